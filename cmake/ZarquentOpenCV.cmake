@@ -1,0 +1,13 @@
+# Debian ships OpenCV's CMake package files only with the full libopencv-dev;
+# we depend on three modules, so locate their headers and libraries directly
+# and expose them as one imported target, Zarquent::OpenCV.
+find_path(ZARQUENT_OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
+set(_zarquent_opencv_libs)
+foreach(module core imgproc imgcodecs)
+  find_library(ZARQUENT_OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
+  list(APPEND _zarquent_opencv_libs ${ZARQUENT_OPENCV_${module}_LIBRARY})
+endforeach()
+add_library(Zarquent::OpenCV INTERFACE IMPORTED)
+set_target_properties(Zarquent::OpenCV PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${_zarquent_opencv_libs}")

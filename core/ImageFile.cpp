@@ -1,0 +1,112 @@
+#include "ImageFile.h"
+
+#include "Errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& why) {
+    throw SaveError("无法保存文件“" + path + "”：" + why);
+}
+
+std::string Extension(const std::string& path) {
+    const std::string name = std::filesystem::path(path).filename().string();
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    return name.substr(dot);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// Closes the descriptor and removes the half-written file unless released.
+class PendingFile {
+public:
+    PendingFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    ~PendingFile() {
+        if (m_fd >= 0) close(m_fd);
+        if (!m_path.empty()) unlink(m_path.c_str());
+    }
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return close(fd) == 0;
+    }
+    void Release() { m_path.clear(); }
+
+private:
+    int m_fd;
+    std::string m_path;
+};
+
+} // namespace
+
+cv::Mat DecodeFile(const std::string& path) {
+    if (path.empty()) return {};
+    try {
+        return cv::imread(path, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        // A decoder that gives up with an error is a file that cannot be
+        // decoded, like any other.
+        return {};
+    }
+}
+
+void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
+    const std::string extension = Extension(path);
+    if (extension.empty()) Fail(path, "文件名没有扩展名，无法确定图像格式");
+
+    std::vector<uchar> bytes;
+    try {
+        if (!cv::imencode(extension, image, bytes)) Fail(path, "无法编码图像");
+    } catch (const cv::Exception&) {
+        Fail(path, "不支持扩展名“" + extension + "”的图像格式");
+    }
+
+    struct stat existing {};
+    const bool replacing = stat(path.c_str(), &existing) == 0;
+    if (replacing && !S_ISREG(existing.st_mode)) Fail(path, "该路径不是普通文件");
+    const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
+
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) Fail(path, std::strerror(errno));
+    PendingFile pending(fd, temporary);
+
+    const uchar* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = write(pending.Fd(), data, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            Fail(path, std::strerror(errno));
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (fchmod(pending.Fd(), mode) != 0 || fsync(pending.Fd()) != 0) {
+        Fail(path, std::strerror(errno));
+    }
+    if (!pending.Close()) Fail(path, std::strerror(errno));
+    if (rename(pending.Path().c_str(), path.c_str()) != 0) Fail(path, std::strerror(errno));
+    pending.Release();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+#include <opencv2/core/mat.hpp>
+
+// Paths are the file system's own bytes (UTF-8 on Linux) and reach the image
+// library unchanged.
+
+// Decodes a file unchanged: its channels and depth as stored. An empty Mat
+// when there is no path or the file cannot be decoded.
+cv::Mat DecodeFile(const std::string& path);
+
+// Encodes the image in the format that the path's extension names and puts it
+// in place atomically: the bytes go to a new file beside the target, which is
+// then renamed over it, so an existing file is either fully replaced or left
+// intact. A new file gets the usual permissions (0666 less the umask), a
+// replaced one keeps its own. Throws SaveError naming the file when no encoder
+// takes the extension or the write fails.
+void SaveFileAtomic(const std::string& path, const cv::Mat& image);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// A pixel position; y grows downwards.
+struct TPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+// The four corners of a subject, in source-picture pixels, always in the order
+// top-left, top-right, bottom-right, bottom-left.
+struct Quad {
+    std::array<TPoint, 4> corners{};
+
+    TPoint& TopLeft() { return corners[0]; }
+    TPoint& TopRight() { return corners[1]; }
+    TPoint& BottomRight() { return corners[2]; }
+    TPoint& BottomLeft() { return corners[3]; }
+    const TPoint& TopLeft() const { return corners[0]; }
+    const TPoint& TopRight() const { return corners[1]; }
+    const TPoint& BottomRight() const { return corners[2]; }
+    const TPoint& BottomLeft() const { return corners[3]; }
+
+    friend bool operator==(const Quad&, const Quad&) = default;
+};
