@@ -1,0 +1,134 @@
+#include "Corrector.h"
+#include "Errors.h"
+#include "ImageFile.h"
+#include "WorkFolder.h"
+
+#include "ImageCompare.h"
+#include "RecordingView.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <fstream>
+#include <iterator>
+
+#include <sys/stat.h>
+
+namespace {
+
+std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+cv::Mat Small() {
+    cv::Mat image(12, 16, CV_8UC3);
+    cv::randu(image, 0, 256);
+    return image;
+}
+
+TEST(SaveFileAtomic, WritesTheFormatOfTheExtension) {
+    TempDir dir;
+    const cv::Mat image = Small();
+    for (const char* name : {"out.png", "out.bmp", "OUT.PNG", "out.tiff"}) {
+        SCOPED_TRACE(name);
+        SaveFileAtomic(dir.File(name), image);
+        EXPECT_TRUE(SameImage(cv::imread(dir.File(name), cv::IMREAD_UNCHANGED), image));
+    }
+    EXPECT_EQ(Contents(dir.File("out.bmp")).substr(0, 2), "BM");
+    // Nothing is left beside the targets.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 4);
+}
+
+TEST(SaveFileAtomic, AFailedSaveNamesTheFileAndLeavesTheOldOneIntact) {
+    TempDir dir;
+    const struct {
+        const char* why;
+        std::string path;
+    } cases[] = {
+        {"unknown extension", dir.File("old.xyz")},
+        {"no extension", dir.File("old")},
+        {"missing folder", dir.File("nowhere/old.png")},
+        {"a folder in the way", dir.File("folder.png")},
+    };
+    std::filesystem::create_directory(dir.File("folder.png"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (!std::filesystem::is_directory(c.path)) WriteText(c.path, "precious");
+        try {
+            SaveFileAtomic(c.path, Small());
+            ADD_FAILURE() << "reported success";
+        } catch (const SaveError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
+        }
+        if (!std::filesystem::is_directory(c.path) && c.why != std::string("missing folder")) {
+            EXPECT_EQ(Contents(c.path), "precious");
+        }
+    }
+}
+
+TEST(SaveFileAtomic, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
+    TempDir dir;
+    const std::string path = dir.File("picture.png");
+    WriteText(path, std::string(100000, 'x'));
+    chmod(path.c_str(), 0640);
+    const cv::Mat image = Small();
+    SaveFileAtomic(path, image);
+    EXPECT_TRUE(SameImage(cv::imread(path, cv::IMREAD_UNCHANGED), image));
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    const std::string fresh = dir.File("fresh.png");
+    const mode_t mask = umask(022);
+    SaveFileAtomic(fresh, Small());
+    umask(mask);
+    ASSERT_EQ(stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST(CorrectorFiles, NamesWithAnyCharactersOpenAndSave) {
+    TempDir dir;
+    const cv::Mat image = Small();
+    const std::string source = dir.File("倾斜 校正 – ü.png");
+    ASSERT_TRUE(cv::imwrite(source, image));
+    RecordingView view;
+    Corrector corrector(view);
+    corrector.LoadSource(source);
+    EXPECT_TRUE(SameImage(corrector.CurrentImage(), image));
+    const std::string target = dir.File("结果 é.bmp");
+    corrector.SaveCurrent(target);
+    EXPECT_TRUE(SameImage(cv::imread(target, cv::IMREAD_UNCHANGED), image));
+    EXPECT_EQ(view.calls.size(), 2u); // clear and show; a successful save says nothing
+}
+
+TEST(WorkFolder, IsPrivateSeparateAndRemovedAtTheEnd) {
+    TempDir runtime;
+    const char* saved = std::getenv("XDG_RUNTIME_DIR");
+    const std::string restore = saved ? saved : "";
+    setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+    std::filesystem::path first, second;
+    {
+        WorkFolder a, b;
+        first = a.Path();
+        second = b.Path();
+        EXPECT_NE(first, second);
+        EXPECT_EQ(first.parent_path(), runtime.Path());
+        struct stat info {};
+        ASSERT_EQ(stat(first.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        WriteText((first / "1.png").string(), "work");
+    }
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_FALSE(std::filesystem::exists(second));
+    if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
