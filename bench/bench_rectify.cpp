@@ -128,6 +128,14 @@ void BM_CliManualDirectFloor(benchmark::State& state) {
     }
 }
 
+// The cost of one decode of the source: the command line, like the window,
+// decodes it once to load and once more to correct.
+void BM_DecodeSource(benchmark::State& state) {
+    const std::string& path = Photo(int(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(path, cv::IMREAD_UNCHANGED).data);
+}
+
+BENCHMARK(BM_DecodeSource)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RectifyQuad)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RectifyDirectFloor)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliManual)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
