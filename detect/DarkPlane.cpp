@@ -1,0 +1,134 @@
+#include "DarkPlane.h"
+
+#include "BitmapProbe.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+// Bit order of a byte reversed: the bitmap keeps its leftmost pixel in the
+// most significant bit, the plane in the least.
+constexpr std::array<std::uint8_t, 256> ReversedBits = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int v = 0; v < 256; ++v) {
+        int r = 0;
+        for (int k = 0; k < 8; ++k) r |= ((v >> k) & 1) << (7 - k);
+        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(r);
+    }
+    return table;
+}();
+
+// The coverage walk's bookkeeping, reduced to the decision. With n = span + 1
+// samples of which `lights` are light, DarkCount x 100 / span > 90 holds
+// exactly when 10 x lights < span + 10 (span 0 included: one dark sample
+// passes, one light one fails); the quotient of two integers this small is
+// never rounded across 90. So the walk may stop at the first light sample
+// that breaks this, as well as at a light run longer than the limit.
+class Verdict {
+public:
+    explicit Verdict(std::int64_t span) : m_lightBudget(span + 10) {}
+
+    // False once the segment can no longer pass.
+    bool Take(bool dark) {
+        if (dark) {
+            m_previousLight = false;
+            m_lightRun = 0;
+            return true;
+        }
+        if (m_previousLight) ++m_lightRun;
+        m_previousLight = true;
+        m_lights += 10;
+        return m_lightRun <= LightRunLimit && m_lights < m_lightBudget;
+    }
+
+private:
+    std::int64_t m_lightBudget;
+    std::int64_t m_lights = 0;
+    int m_lightRun = 0;
+    bool m_previousLight = false;
+};
+
+// Halves to even, as every coordinate of the search is rounded.
+std::int64_t RoundEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+} // namespace
+
+DarkPlane::DarkPlane(const TBitmap& bitmap) {
+    if (bitmap.PixelFormat() != TPixelFormat::pf1bit) {
+        throw std::invalid_argument("the border search needs a one-bit bitmap");
+    }
+    m_width = bitmap.Width();
+    m_height = bitmap.Height();
+    m_rowWords = (static_cast<std::size_t>(m_width) + 63) / 64;
+    const std::size_t words = m_rowWords * static_cast<std::size_t>(m_height);
+    m_dark.assign(words, 0);
+    const std::size_t rowBytes = (static_cast<std::size_t>(m_width) + 7) / 8;
+    const std::uint64_t lastMask =
+        m_width % 64 == 0 ? ~std::uint64_t{0} : (std::uint64_t{1} << (m_width % 64)) - 1;
+
+    for (std::int32_t y = 0; y < m_height; ++y) {
+        const std::uint8_t* source = bitmap.ScanLine(y);
+        std::uint64_t* row = m_dark.data() + static_cast<std::size_t>(y) * m_rowWords;
+        for (std::size_t b = 0; b < rowBytes; ++b) {
+            const std::uint64_t dark = ReversedBits[static_cast<std::uint8_t>(~source[b])];
+            row[b / 8] |= dark << (8 * (b % 8));
+        }
+        if (m_rowWords > 0) row[m_rowWords - 1] &= lastMask;
+    }
+
+    m_vertical = m_dark;
+    m_horizontal = m_dark;
+    for (std::int32_t y = 0; y < m_height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * m_rowWords;
+        for (std::size_t w = 0; w < m_rowWords; ++w) {
+            std::uint64_t around = 0;
+            if (y > 0) around |= m_dark[at - m_rowWords + w];
+            if (y + 1 < m_height) around |= m_dark[at + m_rowWords + w];
+            m_vertical[at + w] |= around;
+
+            const std::uint64_t word = m_dark[at + w];
+            std::uint64_t sideways = (word << 1) | (word >> 1);
+            if (w > 0) sideways |= m_dark[at + w - 1] >> 63;
+            if (w + 1 < m_rowWords) sideways |= m_dark[at + w + 1] << 63;
+            m_horizontal[at + w] |= sideways;
+        }
+        if (m_rowWords > 0) m_horizontal[at + m_rowWords - 1] &= lastMask;
+    }
+}
+
+bool DarkPlane::Passes(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) const {
+    // The dilated planes stand for the three reads only at positions inside
+    // the bitmap, which every sample between two inside points is.
+    if (!Inside(x1, y1) || !Inside(x2, y2)) {
+        throw std::out_of_range("coverage segment leaves the bitmap");
+    }
+    const std::int64_t dx = std::int64_t{x1} - x2;
+    const std::int64_t dy = std::int64_t{y1} - y2;
+    if (dx == 0) {
+        Verdict verdict(std::abs(dy));
+        for (std::int64_t y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) {
+            if (!verdict.Take(Bit(m_dark, x1, y))) return false;
+        }
+        return true;
+    }
+    const double s = static_cast<double>(dy) / static_cast<double>(dx);
+    if (std::abs(dy) < std::abs(dx)) {
+        Verdict verdict(std::abs(dx));
+        for (std::int64_t x = std::min(x1, x2), last = std::max(x1, x2); x <= last; ++x) {
+            const std::int64_t y = RoundEven(static_cast<double>(x - x1) * s + y1);
+            if (!verdict.Take(Bit(m_vertical, x, y))) return false;
+        }
+        return true;
+    }
+    Verdict verdict(std::abs(dy));
+    for (std::int64_t y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) {
+        const std::int64_t x = RoundEven(static_cast<double>(y - y1) / s + x1);
+        if (!verdict.Take(Bit(m_horizontal, x, y))) return false;
+    }
+    return true;
+}
