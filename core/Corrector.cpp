@@ -6,7 +6,6 @@
 #include "Messages.h"
 #include "OrderCorners.h"
 #include "Rounding.h"
-#include "WorkFolder.h"
 
 #include <algorithm>
 #include <limits>
@@ -17,8 +16,6 @@
 
 Corrector::Corrector(ImageView& view, std::filesystem::path workFolder)
     : m_view(view), m_workFolder(std::move(workFolder)) {}
-
-std::filesystem::path Corrector::ProcessWorkFolderPath() { return ProcessWorkFolder(); }
 
 void Corrector::LoadSource(const std::string& Path) {
     m_view.ClearView(false);

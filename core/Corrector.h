@@ -2,6 +2,7 @@
 
 #include "ImageView.h"
 #include "Types.h"
+#include "WorkFolder.h"
 
 #include <array>
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
     // Work files go into workFolder, which must exist and stay for the
     // Corrector's life.
     explicit Corrector(ImageView& view,
-                       std::filesystem::path workFolder = ProcessWorkFolderPath());
+                       std::filesystem::path workFolder = ProcessWorkFolder());
 
     // Clears the view in the pen as it stands, decodes Path unchanged into
     // CurrentImage (no image when it cannot be decoded), resets PickIndex to -1
@@ -73,8 +74,6 @@ public:
     const std::filesystem::path& WorkFolder() const { return m_workFolder; }
 
 private:
-    static std::filesystem::path ProcessWorkFolderPath();
-
     ImageView& m_view;
     std::filesystem::path m_workFolder;
 
