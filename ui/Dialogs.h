@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QFileDialog;
+class QString;
+class QUrl;
+class QWidget;
+
+// Everything the window asks of the user or of the desktop goes through this
+// seam, so that tests can answer in place of a person. QtDialogs is the real
+// one.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // Runs the dialog modally. The chosen file as the file system's bytes
+    // (the locale's 8-bit encoding), or nothing when the user cancels.
+    virtual std::optional<std::string> RunFileDialog(QFileDialog& dialog) = 0;
+
+    // A modal box with an error icon and one OK button; returns once closed.
+    virtual void ShowCritical(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // A modal box with an information icon and one OK button; owner may be
+    // null for a box that belongs to no window.
+    virtual void ShowInformation(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // Opens the address with the desktop's default handler; false when none
+    // takes it.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
+    void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;
+    void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;
+    bool OpenUrl(const QUrl& url) override;
+};
