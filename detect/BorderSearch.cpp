@@ -14,17 +14,21 @@ LineForm LineThrough(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
     return {slope, y1 - x1 * slope};
 }
 
-std::optional<TPoint> IntersectLines(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                                     std::int32_t y2, std::int32_t x3, std::int32_t y3,
-                                     std::int32_t x4, std::int32_t y4) {
-    const LineForm first = LineThrough(x1, y1, x2, y2);
-    const LineForm second = LineThrough(x3, y3, x4, y4);
+std::optional<UnroundedPoint> Intersection(const LineForm& first, const LineForm& second) {
     const double k1 = first.slope, b1 = first.intercept;
     const double k2 = second.slope, b2 = second.intercept;
     if (std::abs(k1 - k2) < ParallelTolerance) return std::nullopt;
     // Y comes from the unrounded quotient, not from X.
-    const std::int32_t x = Round((b2 - b1) / (k1 - k2));
-    const std::int32_t y = Round((b2 - b1) * k1 / (k1 - k2) + b1);
+    return UnroundedPoint{(b2 - b1) / (k1 - k2), (b2 - b1) * k1 / (k1 - k2) + b1};
+}
+
+std::optional<TPoint> IntersectLines(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                     std::int32_t y2, std::int32_t x3, std::int32_t y3,
+                                     std::int32_t x4, std::int32_t y4) {
+    const auto p = Intersection(LineThrough(x1, y1, x2, y2), LineThrough(x3, y3, x4, y4));
+    if (!p) return std::nullopt;
+    const std::int32_t x = Round(p->x);
+    const std::int32_t y = Round(p->y);
     return TPoint{x, y};
 }
 

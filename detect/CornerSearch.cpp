@@ -130,13 +130,13 @@ Quad CornerSearch::Corners(const CandidateLine& t, const CandidateLine& l, const
 
 std::optional<TPoint> IntersectionInside(const CandidateLine& first, const CandidateLine& second,
                                          std::int32_t width, std::int32_t height) {
-    const LineForm a = LineThrough(first.x1, first.y1, first.x2, first.y2);
-    const LineForm b = LineThrough(second.x1, second.y1, second.x2, second.y2);
-    const double k1 = a.slope, b1 = a.intercept, k2 = b.slope, b2 = b.intercept;
-    if (std::abs(k1 - k2) < ParallelTolerance) return std::nullopt;
-    const double x = std::nearbyint((b2 - b1) / (k1 - k2));
-    const double y = std::nearbyint((b2 - b1) * k1 / (k1 - k2) + b1);
-    // Written so that a point beyond any 32-bit coordinate fails as well.
+    const auto p = Intersection(LineThrough(first.x1, first.y1, first.x2, first.y2),
+                                LineThrough(second.x1, second.y1, second.x2, second.y2));
+    if (!p) return std::nullopt;
+    // Rounded as Round does, halves to even; written so that a point beyond
+    // any 32-bit coordinate fails as well.
+    const double x = std::nearbyint(p->x);
+    const double y = std::nearbyint(p->y);
     if (!(x >= 0 && x < width && y >= 0 && y < height)) return std::nullopt;
     return TPoint{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
 }
