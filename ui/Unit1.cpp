@@ -75,6 +75,7 @@ void TForm1::BuildLayout() {
     setPalette(palette);
     setAutoFillBackground(true);
     resize(999, 443);
+    AlignAreas();
 
     Panel1.setObjectName("Panel1");
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -162,7 +163,10 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // The toolbar spans the top; the image area fills the rest.
+    AlignAreas();
+}
+
+void TForm1::AlignAreas() {
     Panel1.setGeometry(0, 0, width(), PanelHeight);
     PaintBox1.setGeometry(0, PanelHeight, width(), std::max(0, height() - PanelHeight));
 }

@@ -92,6 +92,8 @@ protected:
 
 private:
     void BuildLayout();
+    // The toolbar spans the top; the image area fills the rest.
+    void AlignAreas();
     void ConnectEvents();
     // Runs one handler; an error that escapes it is shown in the error box
     // and the program goes on. What the handler changed before stays.

@@ -1,0 +1,120 @@
+#include "Unit1.h"
+
+#include "ScriptedDialogs.h"
+#include "TempDir.h"
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+namespace {
+
+class Layout : public testing::Test {
+protected:
+    Layout() : form(std::make_unique<ScriptedDialogs>(), work.Path()) {}
+
+    TempDir work;
+    TForm1 form;
+};
+
+struct Placed {
+    const char* name;
+    int left, top, width, height;
+    const char* text; // null for controls without text
+};
+
+// The layout at 96 DPI; labels size themselves to their text, so only their
+// position is fixed.
+const Placed Controls[] = {
+    {"Panel1", 0, 0, 999, 41, nullptr},        {"PaintBox1", 0, 41, 999, 402, nullptr},
+    {"Button2", 16, 2, 75, 33, "载入图像"},    {"Button1", 136, 2, 75, 33, "手动校正"},
+    {"Button5", 248, 2, 75, 33, "自动校正"},   {"Button3", 368, 2, 75, 33, "保存文件"},
+    {"Edit1", 560, 8, 49, 21, "100"},          {"Button4", 632, 2, 75, 33, "缩放"},
+};
+
+const Placed Labels[] = {
+    {"Label2", 487, 11, 0, 0, "%"},
+    {"Label1", 520, 11, 0, 0, "缩放"},
+    {"Label3", 728, 11, 0, 0, "下载更多免费软件"},
+    {"Label4", 856, 11, 0, 0, "联系作者定做软件"},
+};
+
+QString TextOf(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    return {};
+}
+
+} // namespace
+
+TEST_F(Layout, WindowHasItsCaptionSizeAndFont) {
+    EXPECT_EQ(form.objectName(), "Form1");
+    EXPECT_EQ(form.windowTitle(), "Zarquent图像倾斜校正");
+    EXPECT_EQ(form.size(), QSize(999, 443));
+    EXPECT_EQ(form.font().pixelSize(), 11);
+    EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
+    EXPECT_EQ(form.PaintBox1.Background(), form.palette().color(QPalette::Button));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(Layout, ControlsStandWhereTheLayoutPutsThem) {
+    for (const Placed& p : Controls) {
+        SCOPED_TRACE(p.name);
+        const auto* widget = form.findChild<QWidget*>(p.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(), QRect(p.left, p.top, p.width, p.height));
+        if (p.text) {
+            EXPECT_EQ(TextOf(widget), QString::fromUtf8(p.text));
+        }
+        EXPECT_EQ(widget->font().pixelSize(), 11);
+    }
+    for (const char* child : {"Button1", "Button2", "Button3", "Button4", "Button5", "Edit1",
+                              "Label1", "Label2", "Label3", "Label4"}) {
+        EXPECT_EQ(form.findChild<QWidget*>(child)->parentWidget(), &form.Panel1) << child;
+    }
+    EXPECT_EQ(form.findChild<QFileDialog*>("OpenPictureDialog1"), &form.OpenPictureDialog1);
+    EXPECT_EQ(form.findChild<QFileDialog*>("SavePictureDialog1"), &form.SavePictureDialog1);
+}
+
+TEST_F(Layout, LabelsHoldTheirTextWithoutRunningIntoTheirNeighbours) {
+    const QWidget* right[] = {&form.Label1, &form.Edit1, &form.Label4, nullptr};
+    for (std::size_t k = 0; k < std::size(Labels); ++k) {
+        const Placed& p = Labels[k];
+        SCOPED_TRACE(p.name);
+        const auto* label = form.findChild<QLabel*>(p.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), QString::fromUtf8(p.text));
+        EXPECT_EQ(label->pos(), QPoint(p.left, p.top));
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        const int limit = right[k] ? right[k]->x() : form.width();
+        EXPECT_LE(label->geometry().right(), limit) << "runs into the next control";
+        EXPECT_LE(label->geometry().bottom(), form.Panel1.height());
+    }
+}
+
+TEST_F(Layout, LinksAreUnderlinedInTheirColoursWithTheirCursors) {
+    EXPECT_TRUE(form.Label3.font().underline());
+    EXPECT_TRUE(form.Label4.font().underline());
+    EXPECT_FALSE(form.Label1.font().underline());
+    EXPECT_EQ(form.Label3.palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(form.Label4.palette().color(QPalette::WindowText), QColor(0, 128, 0));
+    EXPECT_EQ(form.Label3.cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(form.Label4.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
+    std::vector<QWidget*> order;
+    QWidget* widget = &form.Button2;
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+        widget = widget->nextInFocusChain();
+    } while (widget != &form.Button2);
+    const std::vector<QWidget*> expected{&form.Button2, &form.Button1, &form.Button3,
+                                         &form.Edit1,   &form.Button4, &form.Button5};
+    EXPECT_EQ(order, expected);
+}

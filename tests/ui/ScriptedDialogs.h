@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Dialogs.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QUrl>
+
+class QFileDialog;
+class QWidget;
+
+// Answers the window's questions from a script and writes down what it was
+// asked. File dialogs take the next scripted answer (nothing: cancelled);
+// links always fail to open, as on a machine without a browser.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Box {
+        bool critical;
+        QWidget* owner;
+        QString caption;
+        QString text;
+    };
+
+    std::optional<std::string> RunFileDialog(QFileDialog& dialog) override {
+        asked.push_back(&dialog);
+        if (answers.empty()) return std::nullopt;
+        std::optional<std::string> answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override {
+        boxes.push_back({true, owner, caption, text});
+    }
+    void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override {
+        boxes.push_back({false, owner, caption, text});
+    }
+    bool OpenUrl(const QUrl& url) override {
+        opened.push_back(url);
+        return false;
+    }
+
+    std::deque<std::optional<std::string>> answers;
+    std::vector<const QFileDialog*> asked;
+    std::vector<Box> boxes;
+    std::vector<QUrl> opened;
+};
