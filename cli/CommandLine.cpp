@@ -1,7 +1,10 @@
 #include "CommandLine.h"
 
+#include "AutoCorrect.h"
 #include "Corrector.h"
+#include "DetectBorder.h"
 #include "OrderCorners.h"
+#include "WorkFolder.h"
 
 #include <charconv>
 #include <optional>
@@ -23,13 +26,19 @@ Commands:
       Straighten INPUT onto the four corners clicked at display points
       (Xi, Yi) while the picture was shown at PERCENT (default 100), and
       save the result as OUTPUT; its extension chooses the format.
+  detect INPUT
+      Look for a dark rectangular border and print its corners (top-left,
+      top-right, bottom-right, bottom-left) as "x y x y x y x y".
+  auto INPUT OUTPUT
+      Straighten INPUT onto the border that detect finds and save the result
+      as OUTPUT.
 
 Options:
   -h, --help      show this help and exit
       --version   show the version and exit
 
 Negative numbers are coordinates, not options; "--" ends the options.
-Exit status: 0 success, 1 the work failed, 2 usage error.
+Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border found.
 )";
 
 // Tells the user through standard error what a command has to say, and
@@ -161,6 +170,28 @@ int Manual(const Arguments& a, std::ostream& err) {
     return ExitSuccess;
 }
 
+int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
+    Expect(a, 1, "detect INPUT");
+    const std::optional<Quad> quad = DetectBorder(a.positional[0], ProcessWorkFolder());
+    if (!quad) {
+        err << Program << ": " << NoBorderFound << '\n';
+        return ExitNoBorder;
+    }
+    PrintPoints(out, quad->corners);
+    return ExitSuccess;
+}
+
+int Auto(const Arguments& a, std::ostream& err) {
+    Expect(a, 2, "auto INPUT OUTPUT");
+    ConsoleView view(err);
+    Corrector corrector(view);
+    if (!Load(corrector, a.positional[0], err)) return ExitFailed;
+    AutoCorrect(corrector);
+    if (view.Infos() > 0) return view.LastInfo() == NoBorderFound ? ExitNoBorder : ExitFailed;
+    corrector.SaveCurrent(a.positional[1]);
+    return ExitSuccess;
+}
+
 } // namespace
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -180,6 +211,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (parsed.zoom && parsed.command != "manual") throw UsageError("--zoom belongs to manual");
         if (parsed.command == "order") return Order(parsed, out);
         if (parsed.command == "manual") return Manual(parsed, err);
+        if (parsed.command == "detect") return Detect(parsed, out, err);
+        if (parsed.command == "auto") return Auto(parsed, err);
         if (parsed.command.empty()) throw UsageError("no command given");
         throw UsageError("unknown command '" + parsed.command + "'");
     } catch (const UsageError& e) {

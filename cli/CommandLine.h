@@ -9,7 +9,7 @@ enum ExitCode : int {
     ExitSuccess = 0,
     ExitFailed = 1,  // the input could not be read, a correction was declined, a save failed
     ExitUsage = 2,   // the arguments do not make a command
-    ExitNoBorder = 3 // the border search found no border
+    ExitNoBorder = 3 // the border search found no border (detect, auto)
 };
 
 // Runs one zarquent-cli command. `args` are the arguments after the program's

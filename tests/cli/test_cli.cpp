@@ -121,3 +121,59 @@ TEST_F(ManualCommand, ReportsFailedWorkWithExitOneAndWritesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class BorderCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        // A black outline two pixels wide whose outer edge runs along rows 30
+        // and 271 and columns 40 and 361.
+        cv::Mat framed(300, 400, CV_8UC3, cv::Scalar(255, 255, 255));
+        cv::rectangle(framed, {40, 30}, {361, 271}, cv::Scalar(0, 0, 0), 1);
+        cv::rectangle(framed, {41, 31}, {360, 270}, cv::Scalar(0, 0, 0), 1);
+        ASSERT_TRUE(cv::imwrite(framedPath, framed));
+        ASSERT_TRUE(cv::imwrite(whitePath, cv::Mat(300, 400, CV_8UC3, cv::Scalar(255, 255, 255))));
+    }
+
+    TempDir dir;
+    std::string framedPath = dir.File("framed.png");
+    std::string whitePath = dir.File("white.png");
+    std::string output = dir.File("out.png");
+};
+
+TEST_F(BorderCommands, DetectPrintsTheOuterCornersOfTheFrame) {
+    const CliRun run = Cli({"detect", framedPath});
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_EQ(run.out, "40 30 361 30 361 271 40 271\n");
+}
+
+TEST_F(BorderCommands, AutoStraightensOntoTheFrame) {
+    const CliRun run = Cli({"auto", framedPath, output});
+    ASSERT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_EQ(cv::imread(output, cv::IMREAD_UNCHANGED).size(), cv::Size(361, 271));
+}
+
+TEST_F(BorderCommands, NoBorderAndUnreadableInputHaveTheirOwnExitCodes) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* said;
+    } cases[] = {
+        {{"detect", whitePath}, ExitNoBorder, "没有找到边框"},
+        {{"auto", whitePath, output}, ExitNoBorder, "没有找到边框"},
+        {{"detect", dir.File("none.png")}, ExitFailed, "none.png"},
+        {{"auto", dir.File("none.png"), output}, ExitFailed, "none.png"},
+        {{"detect"}, ExitUsage, "detect INPUT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+} // namespace
