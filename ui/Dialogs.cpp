@@ -8,9 +8,11 @@
 #include <QUrl>
 
 std::optional<std::string> QtDialogs::RunFileDialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty()) return std::nullopt;
+    if (chosen.isEmpty())
+        return std::nullopt;
     return QFile::encodeName(chosen.first()).toStdString();
 }
 
@@ -24,4 +26,6 @@ void QtDialogs::ShowInformation(QWidget* owner, const QString& caption, const QS
     box.exec();
 }
 
-bool QtDialogs::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+bool QtDialogs::OpenUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}

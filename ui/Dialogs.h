@@ -12,7 +12,7 @@ class QWidget;
 // seam, so that tests can answer in place of a person. QtDialogs is the real
 // one.
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
 
     // Runs the dialog modally. The chosen file as the file system's bytes
@@ -32,7 +32,7 @@ public:
 };
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
     void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;
     void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;

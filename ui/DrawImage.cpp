@@ -34,9 +34,12 @@ int ToQtExtent(std::int64_t extent) {
 } // namespace
 
 bool DrawImage(QPainter& painter, const cv::Mat& Image, const TRect& rect, bool Stretch) {
-    if (Image.empty()) return false;
-    if (ModelOf(Image) == PixelModel::Neither) return false;
-    if (!MatImage::Supports(Image)) return false;
+    if (Image.empty())
+        return false;
+    if (ModelOf(Image) == PixelModel::Neither)
+        return false;
+    if (!MatImage::Supports(Image))
+        return false;
 
     const MatImage wrapped(Image);
     const QImage& picture = wrapped.Image();

@@ -17,23 +17,27 @@ struct PictureFormat {
 
 // The classic picture dialog's formats, in its order.
 constexpr std::array ClassicFormats{
-    PictureFormat{"Portable Network Graphics", "png"}, PictureFormat{"JPEG Image File", "jpg"},
-    PictureFormat{"JPEG Image File", "jpeg"},          PictureFormat{"Bitmaps", "bmp"},
-    PictureFormat{"Icons", "ico"},                     PictureFormat{"Enhanced Metafiles", "emf"},
-    PictureFormat{"Metafiles", "wmf"},                 PictureFormat{"TIFF Images", "tif"},
+    PictureFormat{"Portable Network Graphics", "png"},
+    PictureFormat{"JPEG Image File", "jpg"},
+    PictureFormat{"JPEG Image File", "jpeg"},
+    PictureFormat{"Bitmaps", "bmp"},
+    PictureFormat{"Icons", "ico"},
+    PictureFormat{"Enhanced Metafiles", "emf"},
+    PictureFormat{"Metafiles", "wmf"},
+    PictureFormat{"TIFF Images", "tif"},
     PictureFormat{"TIFF Images", "tiff"},
 };
 
 // Formats that OpenCV builds may have beyond those.
 constexpr std::array LibraryFormats{
-    PictureFormat{"JPEG Image File", "jpe"},        PictureFormat{"Bitmaps", "dib"},
-    PictureFormat{"WebP Images", "webp"},           PictureFormat{"JPEG 2000 Images", "jp2"},
-    PictureFormat{"Portable Bitmaps", "pbm"},       PictureFormat{"Portable Graymaps", "pgm"},
-    PictureFormat{"Portable Pixmaps", "ppm"},       PictureFormat{"Portable Anymaps", "pnm"},
-    PictureFormat{"Portable Float Maps", "pfm"},    PictureFormat{"Sun Rasters", "sr"},
-    PictureFormat{"Sun Rasters", "ras"},            PictureFormat{"OpenEXR Images", "exr"},
-    PictureFormat{"Radiance HDR Images", "hdr"},    PictureFormat{"Radiance HDR Images", "pic"},
-    PictureFormat{"AVIF Images", "avif"},           PictureFormat{"GIF Images", "gif"},
+    PictureFormat{"JPEG Image File", "jpe"},     PictureFormat{"Bitmaps", "dib"},
+    PictureFormat{"WebP Images", "webp"},        PictureFormat{"JPEG 2000 Images", "jp2"},
+    PictureFormat{"Portable Bitmaps", "pbm"},    PictureFormat{"Portable Graymaps", "pgm"},
+    PictureFormat{"Portable Pixmaps", "ppm"},    PictureFormat{"Portable Anymaps", "pnm"},
+    PictureFormat{"Portable Float Maps", "pfm"}, PictureFormat{"Sun Rasters", "sr"},
+    PictureFormat{"Sun Rasters", "ras"},         PictureFormat{"OpenEXR Images", "exr"},
+    PictureFormat{"Radiance HDR Images", "hdr"}, PictureFormat{"Radiance HDR Images", "pic"},
+    PictureFormat{"AVIF Images", "avif"},        PictureFormat{"GIF Images", "gif"},
 };
 
 bool CanEncode(const char* extension) {
@@ -45,15 +49,18 @@ bool CanEncode(const char* extension) {
 // encoder writes can: a format decodes when one of a few small samples comes
 // back from its bytes.
 bool CanDecode(const char* extension) {
-    if (!CanEncode(extension)) return false;
+    if (!CanEncode(extension))
+        return false;
     const std::array samples{cv::Mat(64, 64, CV_8UC3, cv::Scalar(40, 80, 120)),
                              cv::Mat(64, 64, CV_8UC1, cv::Scalar(90)),
                              cv::Mat(64, 64, CV_32FC3, cv::Scalar(0.25, 0.5, 0.75))};
     for (const cv::Mat& sample : samples) {
         try {
             std::vector<uchar> bytes;
-            if (!cv::imencode(std::string(".") + extension, sample, bytes)) continue;
-            if (!cv::imdecode(bytes, cv::IMREAD_UNCHANGED).empty()) return true;
+            if (!cv::imencode(std::string(".") + extension, sample, bytes))
+                continue;
+            if (!cv::imdecode(bytes, cv::IMREAD_UNCHANGED).empty())
+                return true;
         } catch (const cv::Exception&) {
             // This sample does not suit the format; the next may.
         }
@@ -64,13 +71,13 @@ bool CanDecode(const char* extension) {
 // Silences the image library's log while probing: refused samples are the
 // expected outcome there, not something to tell the user about.
 class QuietLog {
-public:
+  public:
     QuietLog() : m_level(cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT)) {}
     ~QuietLog() { cv::utils::logging::setLogLevel(m_level); }
     QuietLog(const QuietLog&) = delete;
     QuietLog& operator=(const QuietLog&) = delete;
 
-private:
+  private:
     cv::utils::logging::LogLevel m_level;
 };
 
@@ -82,7 +89,8 @@ QStringList BuildFilters(FileAccess access) {
         for (const PictureFormat& format : formats) {
             const bool available = access == FileAccess::Open ? CanDecode(format.extension)
                                                               : CanEncode(format.extension);
-            if (!available) continue;
+            if (!available)
+                continue;
             const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format.extension);
             entries << QString::fromLatin1(format.description) + " (" + pattern + ")";
             patterns << pattern;

@@ -24,10 +24,10 @@ void RoundedTile(cv::Mat& icon) {
     const int size = icon.cols;
     cv::rectangle(icon, {radius, 4}, {size - 1 - radius, size - 5}, Tile, cv::FILLED);
     cv::rectangle(icon, {4, radius}, {size - 5, size - 1 - radius}, Tile, cv::FILLED);
-    for (const cv::Point centre : {cv::Point(radius + 4, radius + 4),
-                                   cv::Point(size - 5 - radius, radius + 4),
-                                   cv::Point(radius + 4, size - 5 - radius),
-                                   cv::Point(size - 5 - radius, size - 5 - radius)}) {
+    for (const cv::Point centre :
+         {cv::Point(radius + 4, radius + 4), cv::Point(size - 5 - radius, radius + 4),
+          cv::Point(radius + 4, size - 5 - radius),
+          cv::Point(size - 5 - radius, size - 5 - radius)}) {
         cv::circle(icon, centre, radius, Tile, cv::FILLED, cv::LINE_AA);
     }
 }

@@ -32,7 +32,8 @@ bool MatImage::Supports(const cv::Mat& picture) {
 }
 
 MatImage::MatImage(const cv::Mat& picture) {
-    if (!Supports(picture)) return;
+    if (!Supports(picture))
+        return;
     const cv::Mat* source = &picture;
     if (picture.depth() == CV_16U) {
         // 65535 / 257 = 255: the full 16-bit range onto the full 8-bit one.

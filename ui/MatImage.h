@@ -15,7 +15,7 @@
 // and while this object lives; copy it with QImage::copy() to keep it longer.
 // The wrap is read-only: Qt copies before it would ever write to it.
 class MatImage {
-public:
+  public:
     // Accepts 1, 3 or 4 channels of 8 or 16 bits; anything else gives a null
     // Image().
     explicit MatImage(const cv::Mat& picture);
@@ -27,7 +27,7 @@ public:
     // True for the channel counts and depths that the constructor accepts.
     static bool Supports(const cv::Mat& picture);
 
-private:
+  private:
     cv::Mat m_eightBit; // the scaled copy of a 16-bit picture, else empty
     QImage m_image;
 };

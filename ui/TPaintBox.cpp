@@ -25,7 +25,8 @@ QRect OnSurface(std::int64_t left, std::int64_t top, std::int64_t right, std::in
     top = std::max<std::int64_t>(top, 0);
     right = std::min<std::int64_t>(right, size.width());
     bottom = std::min<std::int64_t>(bottom, size.height());
-    if (left >= right || top >= bottom) return {};
+    if (left >= right || top >= bottom)
+        return {};
     return QRect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
                  static_cast<int>(bottom - top));
 }
@@ -42,7 +43,9 @@ QSize TPaintBox::DeviceSize() const {
     return QSize(qRound(width() * ratio), qRound(height() * ratio));
 }
 
-QColor TPaintBox::Background() const { return palette().color(QPalette::Window); }
+QColor TPaintBox::Background() const {
+    return palette().color(QPalette::Window);
+}
 
 const QImage& TPaintBox::Surface() {
     FitSurface();
@@ -51,7 +54,8 @@ const QImage& TPaintBox::Surface() {
 
 void TPaintBox::FitSurface() {
     const QSize size = DeviceSize();
-    if (m_surface.size() == size) return;
+    if (m_surface.size() == size)
+        return;
     QImage grown(size, QImage::Format_RGB32);
     grown.fill(Background());
     if (!m_surface.isNull()) {
@@ -65,21 +69,25 @@ void TPaintBox::FitSurface() {
 void TPaintBox::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
                           std::int32_t bottom) {
     FitSurface();
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
+    if (left > right)
+        std::swap(left, right);
+    if (top > bottom)
+        std::swap(top, bottom);
     const std::int64_t outside = Pen.width / 2;
     const std::int64_t inside = Pen.width - outside;
 
     QPainter painter(&m_surface);
     const QSize size = m_surface.size();
-    const QRect outer = OnSurface(std::int64_t{left} - outside, std::int64_t{top} - outside,
-                                  std::int64_t{right} + outside, std::int64_t{bottom} + outside,
-                                  size);
-    if (!outer.isEmpty()) painter.fillRect(outer, PenColour(Pen.colour));
-    const QRect inner = OnSurface(std::int64_t{left} + inside, std::int64_t{top} + inside,
-                                  std::int64_t{right} - inside, std::int64_t{bottom} - inside,
-                                  size);
-    if (!inner.isEmpty()) painter.fillRect(inner, Background());
+    const QRect outer =
+        OnSurface(std::int64_t{left} - outside, std::int64_t{top} - outside,
+                  std::int64_t{right} + outside, std::int64_t{bottom} + outside, size);
+    if (!outer.isEmpty())
+        painter.fillRect(outer, PenColour(Pen.colour));
+    const QRect inner =
+        OnSurface(std::int64_t{left} + inside, std::int64_t{top} + inside,
+                  std::int64_t{right} - inside, std::int64_t{bottom} - inside, size);
+    if (!inner.isEmpty())
+        painter.fillRect(inner, Background());
     painter.end();
     update();
 }
@@ -103,16 +111,23 @@ void TPaintBox::paintEvent(QPaintEvent*) {
                       m_surface, QRectF(m_surface.rect()));
 }
 
-void TPaintBox::resizeEvent(QResizeEvent*) { FitSurface(); }
+void TPaintBox::resizeEvent(QResizeEvent*) {
+    FitSurface();
+}
 
 void TPaintBox::MouseDown(QMouseEvent* event) {
-    if (!OnMouseDown) return;
+    if (!OnMouseDown)
+        return;
     const qreal ratio = devicePixelRatio();
     const QPointF logical = event->position();
     OnMouseDown(event->button(), event->modifiers(), Round(logical.x() * ratio),
                 Round(logical.y() * ratio));
 }
 
-void TPaintBox::mousePressEvent(QMouseEvent* event) { MouseDown(event); }
+void TPaintBox::mousePressEvent(QMouseEvent* event) {
+    MouseDown(event);
+}
 
-void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) { MouseDown(event); }
+void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    MouseDown(event);
+}

@@ -21,7 +21,7 @@
 class TPaintBox : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     explicit TPaintBox(QWidget* parent);
 
     // The canvas pen; it lasts from one drawing to the next.
@@ -49,13 +49,13 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, std::int32_t X, std::int32_t Y)>
         OnMouseDown;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-private:
+  private:
     // Brings the surface to the area's device size, keeping the old drawing.
     void FitSurface();
     void MouseDown(QMouseEvent* event);

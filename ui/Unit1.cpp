@@ -53,10 +53,10 @@ std::int32_t Nudge(std::int32_t value, int by) {
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
-    : PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1),
-      OpenPictureDialog1(this), Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1),
-      Edit1(&Panel1), Label2(&Panel1), Button4(&Panel1), Button5(&Panel1), Label3(&Panel1),
-      Label4(&Panel1), m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)) {
+    : PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
+      Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
+      Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1),
+      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)) {
     m_corrector.emplace(*this, m_workFolder);
     BuildLayout();
     ConnectEvents();
@@ -171,9 +171,13 @@ void TForm1::AlignAreas() {
     PaintBox1.setGeometry(0, PanelHeight, width(), std::max(0, height() - PanelHeight));
 }
 
-void TForm1::FormCreate() { m_corrector.emplace(*this, m_workFolder); }
+void TForm1::FormCreate() {
+    m_corrector.emplace(*this, m_workFolder);
+}
 
-void TForm1::Button1Click() { m_corrector->ManualCorrect(); }
+void TForm1::Button1Click() {
+    m_corrector->ManualCorrect();
+}
 
 void TForm1::Button2Click() {
     if (const auto path = m_dialogs->RunFileDialog(OpenPictureDialog1)) {
@@ -192,13 +196,21 @@ void TForm1::Button3Click() {
     }
 }
 
-void TForm1::Button4Click() { m_corrector->ZoomView(Edit1.text().toStdString()); }
+void TForm1::Button4Click() {
+    m_corrector->ZoomView(Edit1.text().toStdString());
+}
 
-void TForm1::Button5Click() { AutoCorrect(*m_corrector); }
+void TForm1::Button5Click() {
+    AutoCorrect(*m_corrector);
+}
 
-void TForm1::Label3Click() { OpenWithShell(QString::fromUtf8(MoreSoftwareUrl)); }
+void TForm1::Label3Click() {
+    OpenWithShell(QString::fromUtf8(MoreSoftwareUrl));
+}
 
-void TForm1::Label4Click() { OpenWithShell(QString::fromUtf8(ContactUrl)); }
+void TForm1::Label4Click() {
+    OpenWithShell(QString::fromUtf8(ContactUrl));
+}
 
 bool TForm1::OpenWithShell(const QString& FileName) {
     return m_dialogs->OpenUrl(QUrl::fromUserInput(FileName));

@@ -31,7 +31,7 @@
 class TForm1 : public QWidget, public ImageView {
     Q_OBJECT
 
-public:
+  public:
     // The dialogs seam answers every question put to the user; workFolder
     // takes the Corrector's work files and must outlive the window.
     explicit TForm1(std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>(),
@@ -87,10 +87,10 @@ public:
 
     const Corrector& Core() const { return *m_corrector; }
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void BuildLayout();
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();

@@ -36,8 +36,8 @@ Painted Paint(const cv::Mat& picture, const TRect& rect, bool stretch, int width
 }
 
 cv::Mat UntouchedCanvas(int width = 24, int height = 20) {
-    return cv::Mat(height, width, CV_8UC3, cv::Scalar(Untouched.blue(), Untouched.green(),
-                                                      Untouched.red()));
+    return cv::Mat(height, width, CV_8UC3,
+                   cv::Scalar(Untouched.blue(), Untouched.green(), Untouched.red()));
 }
 
 // Every pixel a colour of its own: blue from the column, green from the row.
@@ -85,7 +85,8 @@ TEST(DrawImage, RefusesWhatItCannotShowAndPaintsNothing) {
 
 TEST(DrawImage, GreyPixelsFollowTheLinearRamp) {
     cv::Mat ramp(1, 256, CV_8UC1);
-    for (int i = 0; i < 256; ++i) ramp.at<uchar>(0, i) = static_cast<uchar>(i);
+    for (int i = 0; i < 256; ++i)
+        ramp.at<uchar>(0, i) = static_cast<uchar>(i);
     const Painted painted = Paint(ramp, {0, 0, 0, 0}, false, 256, 1);
     ASSERT_TRUE(painted.result);
     cv::Mat expected;
@@ -150,7 +151,7 @@ TEST(DrawImage, OwnSizeIgnoresRightAndBottomAndIsClippedOnlyByTheDevice) {
 }
 
 struct Scaling {
-    int width, height;   // of the rectangle
+    int width, height; // of the rectangle
     const char* name;
 };
 
@@ -189,12 +190,14 @@ TEST_P(DrawImageScaling, DropsOrRepeatsWholePixels) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rectangles, DrawImageScaling,
-    testing::Values(Scaling{6, 4, "OwnSize"}, Scaling{18, 12, "ThreeTimes"},
-                    Scaling{3, 2, "Half"}, Scaling{7, 5, "SlightlyLarger"},
-                    Scaling{4, 3, "SlightlySmaller"}, Scaling{20, 1, "WideAndFlat"}),
-    [](const testing::TestParamInfo<Scaling>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rectangles, DrawImageScaling,
+                         testing::Values(Scaling{6, 4, "OwnSize"}, Scaling{18, 12, "ThreeTimes"},
+                                         Scaling{3, 2, "Half"}, Scaling{7, 5, "SlightlyLarger"},
+                                         Scaling{4, 3, "SlightlySmaller"},
+                                         Scaling{20, 1, "WideAndFlat"}),
+                         [](const testing::TestParamInfo<Scaling>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(DrawImage, NegativeWidthOrHeightMirrorsThePictureBeforeTheCorner) {
     const cv::Mat picture = Numbered(4, 3);

@@ -14,7 +14,8 @@ namespace {
 QStringList PatternsOf(const QString& entry) {
     const QRegularExpressionMatch match =
         QRegularExpression(QStringLiteral("^(.*) \\(([^()]*)\\)$")).match(entry);
-    if (!match.hasMatch()) return {};
+    if (!match.hasMatch())
+        return {};
     return match.captured(2).split(' ', Qt::SkipEmptyParts);
 }
 
@@ -42,10 +43,14 @@ TEST(PictureFilters, ClassicFormatsLeadInTheirOrderWhereTheLibraryHasThem) {
         const char* entry;
         const char* extension;
     } classic[] = {
-        {"Portable Network Graphics (*.png)", "png"}, {"JPEG Image File (*.jpg)", "jpg"},
-        {"JPEG Image File (*.jpeg)", "jpeg"},          {"Bitmaps (*.bmp)", "bmp"},
-        {"Icons (*.ico)", "ico"},                      {"Enhanced Metafiles (*.emf)", "emf"},
-        {"Metafiles (*.wmf)", "wmf"},                  {"TIFF Images (*.tif)", "tif"},
+        {"Portable Network Graphics (*.png)", "png"},
+        {"JPEG Image File (*.jpg)", "jpg"},
+        {"JPEG Image File (*.jpeg)", "jpeg"},
+        {"Bitmaps (*.bmp)", "bmp"},
+        {"Icons (*.ico)", "ico"},
+        {"Enhanced Metafiles (*.emf)", "emf"},
+        {"Metafiles (*.wmf)", "wmf"},
+        {"TIFF Images (*.tif)", "tif"},
         {"TIFF Images (*.tiff)", "tiff"},
     };
     for (const FileAccess access : {FileAccess::Open, FileAccess::Save}) {

@@ -14,7 +14,7 @@
 namespace {
 
 class Layout : public testing::Test {
-protected:
+  protected:
     Layout() : form(std::make_unique<ScriptedDialogs>(), work.Path()) {}
 
     TempDir work;
@@ -30,10 +30,10 @@ struct Placed {
 // The layout at 96 DPI; labels size themselves to their text, so only their
 // position is fixed.
 const Placed Controls[] = {
-    {"Panel1", 0, 0, 999, 41, nullptr},        {"PaintBox1", 0, 41, 999, 402, nullptr},
-    {"Button2", 16, 2, 75, 33, "载入图像"},    {"Button1", 136, 2, 75, 33, "手动校正"},
-    {"Button5", 248, 2, 75, 33, "自动校正"},   {"Button3", 368, 2, 75, 33, "保存文件"},
-    {"Edit1", 560, 8, 49, 21, "100"},          {"Button4", 632, 2, 75, 33, "缩放"},
+    {"Panel1", 0, 0, 999, 41, nullptr},      {"PaintBox1", 0, 41, 999, 402, nullptr},
+    {"Button2", 16, 2, 75, 33, "载入图像"},  {"Button1", 136, 2, 75, 33, "手动校正"},
+    {"Button5", 248, 2, 75, 33, "自动校正"}, {"Button3", 368, 2, 75, 33, "保存文件"},
+    {"Edit1", 560, 8, 49, 21, "100"},        {"Button4", 632, 2, 75, 33, "缩放"},
 };
 
 const Placed Labels[] = {
@@ -44,9 +44,12 @@ const Placed Labels[] = {
 };
 
 QString TextOf(const QWidget* widget) {
-    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return button->text();
-    if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) return edit->text();
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
     return {};
 }
 
@@ -111,7 +114,8 @@ TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
     std::vector<QWidget*> order;
     QWidget* widget = &form.Button2;
     do {
-        if (widget->focusPolicy() & Qt::TabFocus) order.push_back(widget);
+        if (widget->focusPolicy() & Qt::TabFocus)
+            order.push_back(widget);
         widget = widget->nextInFocusChain();
     } while (widget != &form.Button2);
     const std::vector<QWidget*> expected{&form.Button2, &form.Button1, &form.Button3,

@@ -17,7 +17,7 @@ class QWidget;
 // asked. File dialogs take the next scripted answer (nothing: cancelled);
 // links always fail to open, as on a machine without a browser.
 class ScriptedDialogs : public Dialogs {
-public:
+  public:
     struct Box {
         bool critical;
         QWidget* owner;
@@ -27,7 +27,8 @@ public:
 
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override {
         asked.push_back(&dialog);
-        if (answers.empty()) return std::nullopt;
+        if (answers.empty())
+            return std::nullopt;
         std::optional<std::string> answer = answers.front();
         answers.pop_front();
         return answer;

@@ -39,7 +39,7 @@ cv::Mat Fixture() {
 }
 
 class Form : public testing::Test {
-protected:
+  protected:
     Form() {
         auto dialogs = std::make_unique<ScriptedDialogs>();
         script = dialogs.get();
@@ -93,7 +93,8 @@ protected:
     void ExpectPictureAt(const cv::Mat& picture, int factor = 1) {
         cv::Mat scaled;
         cv::resize(picture, scaled, {}, factor, factor, cv::INTER_NEAREST);
-        const cv::Rect shown(0, 0, std::min(scaled.cols, AreaWidth), std::min(scaled.rows, AreaHeight));
+        const cv::Rect shown(0, 0, std::min(scaled.cols, AreaWidth),
+                             std::min(scaled.rows, AreaHeight));
         EXPECT_TRUE(SameImage(Surface()(shown), scaled(shown)));
     }
 
@@ -107,8 +108,8 @@ protected:
                 EXPECT_EQ(surface.at<cv::Vec3b>(y + dy, x + dx), red) << dx << ", " << dy;
             }
         }
-        for (const auto& [dx, dy] : {std::pair{-3, 0}, std::pair{2, 0}, std::pair{0, -3},
-                                    std::pair{0, 2}}) {
+        for (const auto& [dx, dy] :
+             {std::pair{-3, 0}, std::pair{2, 0}, std::pair{0, -3}, std::pair{0, 2}}) {
             EXPECT_NE(surface.at<cv::Vec3b>(y + dy, x + dx), red) << "beyond the mark";
         }
     }
@@ -150,7 +151,8 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         const std::array<TPoint, 4> picked{TPoint{5, 4}, TPoint{44, 3}, TPoint{46, 27},
                                            TPoint{3, 26}};
         EXPECT_EQ(form->Core().PickedPoints(), picked);
-        for (const TPoint& p : picked) ExpectMark(p.x, p.y);
+        for (const TPoint& p : picked)
+            ExpectMark(p.x, p.y);
         ExpectFrame(Black);
 
         // The double click's second press is a fifth pick, and ignored, like
@@ -249,7 +251,8 @@ TEST_F(Form, ResizingKeepsTheDrawingAndFillsTheNewPartWithBackground) {
     cv::Mat fresh = grown.clone();
     before.copyTo(fresh(cv::Rect(0, 0, AreaWidth, AreaHeight)));
     const cv::Mat background(fresh.size(), CV_8UC3, cv::Scalar(Background()));
-    background(cv::Rect(0, 0, AreaWidth, AreaHeight)).copyTo(fresh(cv::Rect(0, 0, AreaWidth, AreaHeight)));
+    background(cv::Rect(0, 0, AreaWidth, AreaHeight))
+        .copyTo(fresh(cv::Rect(0, 0, AreaWidth, AreaHeight)));
     EXPECT_TRUE(SameImage(fresh, background)) << "the new part is not the background";
 
     form->resize(100, 41 + 50);
