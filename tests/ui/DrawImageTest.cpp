@@ -4,6 +4,7 @@
 #include "SurfaceMat.h"
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,10 @@ struct Scaling {
     int width, height; // of the rectangle
     const char* name;
 };
+
+void PrintTo(const Scaling& s, std::ostream* out) {
+    *out << s.name << " (" << s.width << " x " << s.height << ")";
+}
 
 class DrawImageScaling : public testing::TestWithParam<Scaling> {};
 
