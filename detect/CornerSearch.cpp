@@ -8,30 +8,29 @@
 
 namespace {
 
-// A set of bottom-line indices.
-class IndexSet {
+// What is known of the corner tests of one line with every bottom line: which
+// have been made, and which of those passed. A test is made at most once.
+class BottomRow {
 public:
-    explicit IndexSet(std::size_t size) : m_words((size + 63) / 64, 0) {}
+    explicit BottomRow(std::size_t bottoms) : m_made((bottoms + 63) / 64), m_passed(m_made.size()) {}
 
-    void Add(std::size_t index) { m_words[index / 64] |= std::uint64_t{1} << (index % 64); }
-    bool Empty() const {
-        for (const std::uint64_t word : m_words) {
-            if (word != 0) return false;
+    std::size_t Words() const { return m_made.size(); }
+    // Bottom lines of word w not yet known to fail.
+    std::uint64_t NotFailed(std::size_t w) const { return ~(m_made[w] & ~m_passed[w]); }
+
+    template <typename Test>
+    bool Passes(std::size_t b, Test test) {
+        const std::uint64_t bit = std::uint64_t{1} << (b % 64);
+        if (!(m_made[b / 64] & bit)) {
+            m_made[b / 64] |= bit;
+            if (test()) m_passed[b / 64] |= bit;
         }
-        return true;
-    }
-    // The smallest index in both sets, or -1.
-    std::ptrdiff_t FirstCommon(const IndexSet& other) const {
-        for (std::size_t w = 0; w < m_words.size(); ++w) {
-            if (const std::uint64_t both = m_words[w] & other.m_words[w]; both != 0) {
-                return static_cast<std::ptrdiff_t>(64 * w) + std::countr_zero(both);
-            }
-        }
-        return -1;
+        return m_passed[b / 64] & bit;
     }
 
 private:
-    std::vector<std::uint64_t> m_words;
+    std::vector<std::uint64_t> m_made;
+    std::vector<std::uint64_t> m_passed;
 };
 
 enum class Known : std::uint8_t { Unknown, Passed, Failed };
@@ -39,8 +38,9 @@ enum class Known : std::uint8_t { Unknown, Passed, Failed };
 class CornerSearch {
 public:
     CornerSearch(const DarkPlane& plane, const CandidateLists& lists)
-        : m_plane(plane), m_lists(lists), m_bottomLeft(lists.left.size()),
-          m_bottomRight(lists.right.size()) {}
+        : m_plane(plane), m_lists(lists),
+          m_bottomLeft(lists.left.size(), BottomRow(lists.bottom.size())),
+          m_bottomRight(lists.right.size(), BottomRow(lists.bottom.size())) {}
 
     std::optional<Quad> Run();
 
@@ -55,44 +55,41 @@ private:
                m_plane.Passes(p->x, p->y, secondTarget.x1, secondTarget.y1);
     }
 
-    // The bottom lines that pass the bottom-left test with left line l.
-    const IndexSet& BottomLeftSet(std::size_t l);
-    // The bottom lines that pass the bottom-right test with right line r.
-    const IndexSet& BottomRightSet(std::size_t r);
+    // The first bottom line, in list order, that passes the bottom-right test
+    // with right line r and the bottom-left test with left line l; -1 if none.
+    std::ptrdiff_t FirstBottom(std::size_t l, std::size_t r);
 
     Quad Corners(const CandidateLine& t, const CandidateLine& l, const CandidateLine& r,
                  const CandidateLine& b) const;
 
     const DarkPlane& m_plane;
     const CandidateLists& m_lists;
-    std::vector<std::optional<IndexSet>> m_bottomLeft;
-    std::vector<std::optional<IndexSet>> m_bottomRight;
+    std::vector<BottomRow> m_bottomLeft;  // per left line
+    std::vector<BottomRow> m_bottomRight; // per right line
 };
 
-const IndexSet& CornerSearch::BottomLeftSet(std::size_t l) {
-    if (!m_bottomLeft[l]) {
-        IndexSet passing(m_lists.bottom.size());
-        const CandidateLine& left = m_lists.left[l];
-        for (std::size_t b = 0; b < m_lists.bottom.size(); ++b) {
-            const CandidateLine& bottom = m_lists.bottom[b];
-            if (Corner(bottom, left, left, bottom)) passing.Add(b);
+std::ptrdiff_t CornerSearch::FirstBottom(std::size_t l, std::size_t r) {
+    const std::vector<CandidateLine>& bottoms = m_lists.bottom;
+    const CandidateLine& left = m_lists.left[l];
+    const CandidateLine& right = m_lists.right[r];
+    BottomRow& leftRow = m_bottomLeft[l];
+    BottomRow& rightRow = m_bottomRight[r];
+    for (std::size_t w = 0; w < leftRow.Words(); ++w) {
+        // Lines already known to fail either test are skipped a word at a time.
+        std::uint64_t open = leftRow.NotFailed(w) & rightRow.NotFailed(w);
+        if (w + 1 == leftRow.Words() && bottoms.size() % 64 != 0) {
+            open &= (std::uint64_t{1} << (bottoms.size() % 64)) - 1;
         }
-        m_bottomLeft[l] = std::move(passing);
-    }
-    return *m_bottomLeft[l];
-}
-
-const IndexSet& CornerSearch::BottomRightSet(std::size_t r) {
-    if (!m_bottomRight[r]) {
-        IndexSet passing(m_lists.bottom.size());
-        const CandidateLine& right = m_lists.right[r];
-        for (std::size_t b = 0; b < m_lists.bottom.size(); ++b) {
-            const CandidateLine& bottom = m_lists.bottom[b];
-            if (Corner(bottom, right, right, bottom)) passing.Add(b);
+        for (; open != 0; open &= open - 1) {
+            const std::size_t b = 64 * w + static_cast<std::size_t>(std::countr_zero(open));
+            const CandidateLine& bottom = bottoms[b];
+            if (!rightRow.Passes(b, [&] { return Corner(bottom, right, right, bottom); })) continue;
+            if (leftRow.Passes(b, [&] { return Corner(bottom, left, left, bottom); })) {
+                return static_cast<std::ptrdiff_t>(b);
+            }
         }
-        m_bottomRight[r] = std::move(passing);
     }
-    return *m_bottomRight[r];
+    return -1;
 }
 
 std::optional<Quad> CornerSearch::Run() {
@@ -103,15 +100,15 @@ std::optional<Quad> CornerSearch::Run() {
         std::fill(topRight.begin(), topRight.end(), Known::Unknown);
         for (std::size_t l = 0; l < lefts.size(); ++l) {
             if (!Corner(t, lefts[l], t, lefts[l])) continue;
-            const IndexSet& bottomLeft = BottomLeftSet(l);
-            if (bottomLeft.Empty()) continue;
             for (std::size_t r = 0; r < rights.size(); ++r) {
                 if (topRight[r] == Known::Unknown) {
                     topRight[r] = Corner(t, rights[r], t, rights[r]) ? Known::Passed : Known::Failed;
                 }
                 if (topRight[r] == Known::Failed) continue;
-                const std::ptrdiff_t b = BottomRightSet(r).FirstCommon(bottomLeft);
-                if (b >= 0) return Corners(t, lefts[l], rights[r], bottoms[static_cast<std::size_t>(b)]);
+                const std::ptrdiff_t b = FirstBottom(l, r);
+                if (b >= 0) {
+                    return Corners(t, lefts[l], rights[r], bottoms[static_cast<std::size_t>(b)]);
+                }
             }
         }
     }

@@ -3,7 +3,7 @@
 #include "BitmapProbe.h"
 
 #include <algorithm>
-#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,17 +11,15 @@
 
 namespace {
 
-// Bit order of a byte reversed: the bitmap keeps its leftmost pixel in the
-// most significant bit, the plane in the least.
-constexpr std::array<std::uint8_t, 256> ReversedBits = [] {
-    std::array<std::uint8_t, 256> table{};
-    for (int v = 0; v < 256; ++v) {
-        int r = 0;
-        for (int k = 0; k < 8; ++k) r |= ((v >> k) & 1) << (7 - k);
-        table[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(r);
-    }
-    return table;
-}();
+static_assert(std::endian::native == std::endian::little, "the plane is read as little-endian words");
+
+// The bitmap keeps its leftmost pixel in the most significant bit of a byte,
+// the plane in the least significant: reverses the bits of each byte.
+std::uint64_t ReverseBitsOfBytes(std::uint64_t v) {
+    v = ((v >> 1) & 0x5555555555555555u) | ((v & 0x5555555555555555u) << 1);
+    v = ((v >> 2) & 0x3333333333333333u) | ((v & 0x3333333333333333u) << 2);
+    return ((v >> 4) & 0x0F0F0F0F0F0F0F0Fu) | ((v & 0x0F0F0F0F0F0F0F0Fu) << 4);
+}
 
 // The coverage walk's bookkeeping, reduced to the decision. With n = span + 1
 // samples of which `lights` are light, DarkCount x 100 / span > 90 holds
@@ -74,9 +72,11 @@ DarkPlane::DarkPlane(const TBitmap& bitmap) {
     for (std::int32_t y = 0; y < m_height; ++y) {
         const std::uint8_t* source = bitmap.ScanLine(y);
         std::uint64_t* row = m_dark.data() + static_cast<std::size_t>(y) * m_rowWords;
-        for (std::size_t b = 0; b < rowBytes; ++b) {
-            const std::uint64_t dark = ReversedBits[static_cast<std::uint8_t>(~source[b])];
-            row[b / 8] |= dark << (8 * (b % 8));
+        for (std::size_t w = 0; w < m_rowWords; ++w) {
+            // Byte k of the word is pixels 8k to 8k + 7 (little-endian).
+            std::uint64_t light = 0;
+            std::memcpy(&light, source + 8 * w, std::min<std::size_t>(8, rowBytes - 8 * w));
+            row[w] = ReverseBitsOfBytes(~light);
         }
         if (m_rowWords > 0) row[m_rowWords - 1] &= lastMask;
     }

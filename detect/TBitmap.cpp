@@ -1,6 +1,7 @@
 #include "TBitmap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <utility>
@@ -11,6 +12,8 @@
 
 namespace {
 
+static_assert(std::endian::native == std::endian::little, "pixel packing assumes little-endian words");
+
 int BitsPerPixel(TPixelFormat format) {
     switch (format) {
     case TPixelFormat::pf1bit: return 1;
@@ -20,14 +23,17 @@ int BitsPerPixel(TPixelFormat format) {
     throw std::invalid_argument("unknown pixel format");
 }
 
-// Packs one grey row into one-bit bytes, most significant bit leftmost.
+// Packs one grey row into one-bit bytes, most significant bit leftmost; a
+// value of 128 or more (its top bit set) is a set bit.
 void PackRow(const std::uint8_t* grey, std::int32_t width, std::uint8_t* bits) {
     const std::int32_t whole = width / 8;
     for (std::int32_t b = 0; b < whole; ++b) {
-        const std::uint8_t* g = grey + 8 * b;
-        std::uint8_t byte = 0;
-        for (int k = 0; k < 8; ++k) byte = static_cast<std::uint8_t>((byte << 1) | (g[k] >> 7));
-        bits[b] = byte;
+        std::uint64_t eight;
+        std::memcpy(&eight, grey + 8 * b, 8);
+        // The top bit of byte k moves to bit 7 - k of the top byte; the
+        // partial products never overlap, so nothing carries.
+        const std::uint64_t tops = (eight >> 7) & 0x0101010101010101u;
+        bits[b] = static_cast<std::uint8_t>((tops * 0x8040201008040201u) >> 56);
     }
     if (const std::int32_t rest = width % 8; rest > 0) {
         std::uint8_t byte = 0;
@@ -92,6 +98,12 @@ void TBitmap::LoadFromFile(const std::string& path) {
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == m_format) return;
+    if (format == TPixelFormat::pf1bit && m_format == TPixelFormat::pf8bit) {
+        TBitmap made(m_width, m_height, format);
+        for (std::int32_t y = 0; y < m_height; ++y) PackRow(ScanLine(y), m_width, made.ScanLine(y));
+        *this = std::move(made);
+        return;
+    }
     const cv::Mat current = ToMat();
     cv::Mat grey = current;
     if (current.channels() == 3) cv::cvtColor(current, grey, cv::COLOR_BGR2GRAY);
