@@ -20,7 +20,7 @@
 namespace {
 
 class NoView : public ImageView {
-public:
+  public:
     void ClearView(bool) override {}
     void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
     void MarkPick(std::int32_t, std::int32_t) override {}
@@ -29,8 +29,10 @@ public:
 
 const std::filesystem::path& BenchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarquent-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zarquent-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
         return std::filesystem::path(pattern);
     }();
     return folder;
@@ -74,14 +76,17 @@ Quad QuadFor(int megapixels) {
 cv::Mat DirectRectify(const std::string& path, const Quad& q) {
     cv::Mat working = cv::imread(path, cv::IMREAD_UNCHANGED);
     const TPoint br = q.BottomRight();
-    std::vector<cv::Point2f> from, to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
-    for (const TPoint& p : q.corners) from.emplace_back(float(p.x), float(p.y));
+    std::vector<cv::Point2f> from,
+        to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
+    for (const TPoint& p : q.corners)
+        from.emplace_back(float(p.x), float(p.y));
     cv::Mat m32;
     cv::getPerspectiveTransform(from, to).convertTo(m32, CV_32F);
-    cv::warpPerspective(working, working, m32, working.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
+    cv::warpPerspective(working, working, m32, working.size(), cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
     const std::string work = (BenchFolder() / "direct-1.png").string();
-    cv::imwrite(work, working(cv::Rect(0, 0, std::min(br.x, working.cols), std::min(br.y, working.rows))));
+    cv::imwrite(
+        work, working(cv::Rect(0, 0, std::min(br.x, working.cols), std::min(br.y, working.rows))));
     return cv::imread(work, cv::IMREAD_UNCHANGED);
 }
 
@@ -115,7 +120,8 @@ void BM_CliManual(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::ostringstream out, err;
-        if (RunCommandLine(args, out, err) != 0) state.SkipWithError(err.str().c_str());
+        if (RunCommandLine(args, out, err) != 0)
+            state.SkipWithError(err.str().c_str());
     }
 }
 
@@ -132,12 +138,18 @@ void BM_CliManualDirectFloor(benchmark::State& state) {
 // decodes it once to load and once more to correct.
 void BM_DecodeSource(benchmark::State& state) {
     const std::string& path = Photo(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(cv::imread(path, cv::IMREAD_UNCHANGED).data);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::imread(path, cv::IMREAD_UNCHANGED).data);
 }
 
 BENCHMARK(BM_DecodeSource)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RectifyQuad)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RectifyDirectFloor)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RectifyDirectFloor)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_CliManual)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliManualDirectFloor)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 

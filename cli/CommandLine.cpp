@@ -44,7 +44,7 @@ Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border found.
 // Tells the user through standard error what a command has to say, and
 // remembers that it spoke: a command that speaks has declined its work.
 class ConsoleView : public ImageView {
-public:
+  public:
     explicit ConsoleView(std::ostream& err) : m_err(err) {}
 
     void ClearView(bool) override {}
@@ -59,7 +59,7 @@ public:
     int Infos() const { return m_infos; }
     const std::string& LastInfo() const { return m_lastInfo; }
 
-private:
+  private:
     std::ostream& m_err;
     std::string m_lastInfo;
     int m_infos = 0;
@@ -97,12 +97,15 @@ Arguments Split(const std::vector<std::string>& args) {
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
         if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-" || LooksLikeNumber(arg)) {
-            if (parsed.command.empty()) parsed.command = arg;
-            else parsed.positional.push_back(arg);
+            if (parsed.command.empty())
+                parsed.command = arg;
+            else
+                parsed.positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--zoom") {
-            if (k + 1 == args.size()) throw UsageError("--zoom needs a PERCENT");
+            if (k + 1 == args.size())
+                throw UsageError("--zoom needs a PERCENT");
             parsed.zoom = args[++k];
         } else if (arg.rfind("--zoom=", 0) == 0) {
             parsed.zoom = arg.substr(7);
@@ -114,7 +117,8 @@ Arguments Split(const std::vector<std::string>& args) {
 }
 
 void Expect(const Arguments& a, std::size_t count, const char* shape) {
-    if (a.positional.size() != count) throw UsageError(std::string("usage: ") + Program + " " + shape);
+    if (a.positional.size() != count)
+        throw UsageError(std::string("usage: ") + Program + " " + shape);
 }
 
 std::array<TPoint, 4> Points(const std::vector<std::string>& words, std::size_t first) {
@@ -157,15 +161,18 @@ int Manual(const Arguments& a, std::ostream& err) {
 
     ConsoleView view(err);
     Corrector corrector(view);
-    if (!Load(corrector, a.positional[0], err)) return ExitFailed;
+    if (!Load(corrector, a.positional[0], err))
+        return ExitFailed;
     try {
-        for (const TPoint& click : clicks) corrector.PickPoint(click.x, click.y, zoom);
+        for (const TPoint& click : clicks)
+            corrector.PickPoint(click.x, click.y, zoom);
     } catch (const std::exception& e) {
         // The zoom or the clicks given cannot become picture points.
         throw UsageError(e.what());
     }
     corrector.ManualCorrect();
-    if (view.Infos() > 0) return ExitFailed;
+    if (view.Infos() > 0)
+        return ExitFailed;
     corrector.SaveCurrent(a.positional[1]);
     return ExitSuccess;
 }
@@ -185,9 +192,11 @@ int Auto(const Arguments& a, std::ostream& err) {
     Expect(a, 2, "auto INPUT OUTPUT");
     ConsoleView view(err);
     Corrector corrector(view);
-    if (!Load(corrector, a.positional[0], err)) return ExitFailed;
+    if (!Load(corrector, a.positional[0], err))
+        return ExitFailed;
     AutoCorrect(corrector);
-    if (view.Infos() > 0) return view.LastInfo() == NoBorderFound ? ExitNoBorder : ExitFailed;
+    if (view.Infos() > 0)
+        return view.LastInfo() == NoBorderFound ? ExitNoBorder : ExitFailed;
     corrector.SaveCurrent(a.positional[1]);
     return ExitSuccess;
 }
@@ -196,7 +205,8 @@ int Auto(const Arguments& a, std::ostream& err) {
 
 int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     for (const std::string& arg : args) {
-        if (arg == "--") break;
+        if (arg == "--")
+            break;
         if (arg == "-h" || arg == "--help") {
             out << Help;
             return ExitSuccess;
@@ -208,12 +218,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     try {
         const Arguments parsed = Split(args);
-        if (parsed.zoom && parsed.command != "manual") throw UsageError("--zoom belongs to manual");
-        if (parsed.command == "order") return Order(parsed, out);
-        if (parsed.command == "manual") return Manual(parsed, err);
-        if (parsed.command == "detect") return Detect(parsed, out, err);
-        if (parsed.command == "auto") return Auto(parsed, err);
-        if (parsed.command.empty()) throw UsageError("no command given");
+        if (parsed.zoom && parsed.command != "manual")
+            throw UsageError("--zoom belongs to manual");
+        if (parsed.command == "order")
+            return Order(parsed, out);
+        if (parsed.command == "manual")
+            return Manual(parsed, err);
+        if (parsed.command == "detect")
+            return Detect(parsed, out, err);
+        if (parsed.command == "auto")
+            return Auto(parsed, err);
+        if (parsed.command.empty())
+            throw UsageError("no command given");
         throw UsageError("unknown command '" + parsed.command + "'");
     } catch (const UsageError& e) {
         err << Program << ": " << e.what() << "\nTry '" << Program << " --help'.\n";

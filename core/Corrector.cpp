@@ -15,7 +15,8 @@
 #include <opencv2/imgproc.hpp>
 
 Corrector::Corrector(ImageView& view, std::filesystem::path workFolder)
-    : m_view(view), m_workFolder(std::move(workFolder)) {}
+    : m_view(view), m_workFolder(std::move(workFolder)) {
+}
 
 void Corrector::LoadSource(const std::string& Path) {
     m_view.ClearView(false);
@@ -30,11 +31,14 @@ void Corrector::LoadSource(const std::string& Path) {
 void Corrector::PickPoint(std::int32_t X, std::int32_t Y, std::string_view ZoomPercent) {
     // Clicks go on counting after the fourth; only a load resets the count.
     // Saturating keeps the counter defined however long the user clicks.
-    if (m_pickIndex < std::numeric_limits<std::int32_t>::max()) ++m_pickIndex;
-    if (m_pickIndex > 3) return;
+    if (m_pickIndex < std::numeric_limits<std::int32_t>::max())
+        ++m_pickIndex;
+    if (m_pickIndex > 3)
+        return;
 
     const double zoom = TextToFloat(ZoomPercent);
-    if (zoom == 0) throw ZeroDivideError();
+    if (zoom == 0)
+        throw ZeroDivideError();
     const double displayToSource = 100 / zoom;
 
     TPoint& slot = m_pickedPoints[static_cast<std::size_t>(m_pickIndex)];
@@ -56,7 +60,8 @@ void Corrector::ZoomView(std::string_view ZoomPercent) {
     m_view.ClearView(true);
     const cv::Mat source = DecodeFile(m_sourcePath);
     const double scale = TextToFloat(ZoomPercent) / 100;
-    if (source.empty()) return;
+    if (source.empty())
+        return;
     const std::int32_t height = Round(source.rows * scale);
     const std::int32_t width = Round(source.cols * scale);
     m_view.ShowImage(source, width, height);
@@ -88,8 +93,8 @@ void Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     }
     const float right = static_cast<float>(bottomRight.x);
     const float bottom = static_cast<float>(bottomRight.y);
-    const std::array<cv::Point2f, 4> to{
-        cv::Point2f{0, 0}, cv::Point2f{right, 0}, cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
+    const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
+                                        cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
 
     // The warp receives the transform as 32-bit floats; passing the library's
     // 64-bit result directly moves a few dozen pixels of every picture.
@@ -104,7 +109,8 @@ void Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     const std::string workFile = (m_workFolder / "1.png").string();
     cv::Mat result;
     try {
-        if (cv::imwrite(workFile, kept)) result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
+        if (cv::imwrite(workFile, kept))
+            result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         result.release();
     }

@@ -23,11 +23,10 @@
 // PickedPoints and every Quad hold). The zoom box's percentage converts
 // between them.
 class Corrector {
-public:
+  public:
     // Work files go into workFolder, which must exist and stay for the
     // Corrector's life.
-    explicit Corrector(ImageView& view,
-                       std::filesystem::path workFolder = ProcessWorkFolder());
+    explicit Corrector(ImageView& view, std::filesystem::path workFolder = ProcessWorkFolder());
 
     // Clears the view in the pen as it stands, decodes Path unchanged into
     // CurrentImage (no image when it cannot be decoded), resets PickIndex to -1
@@ -73,7 +72,7 @@ public:
     ImageView& View() const { return m_view; }
     const std::filesystem::path& WorkFolder() const { return m_workFolder; }
 
-private:
+  private:
     ImageView& m_view;
     std::filesystem::path m_workFolder;
 

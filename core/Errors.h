@@ -8,26 +8,26 @@
 
 // A zoom text that is not a decimal number.
 class ConvertError : public std::runtime_error {
-public:
+  public:
     explicit ConvertError(const std::string& text)
         : std::runtime_error("'" + text + "' is not a valid floating point value") {}
 };
 
 // A zoom of zero where the command divides by it.
 class ZeroDivideError : public std::runtime_error {
-public:
+  public:
     ZeroDivideError() : std::runtime_error("Floating point division by zero") {}
 };
 
 // A floating value that cannot become a pixel coordinate (NaN, infinite, or
 // beyond the 32-bit range).
 class InvalidOpError : public std::runtime_error {
-public:
+  public:
     InvalidOpError() : std::runtime_error("Invalid floating point operation") {}
 };
 
 // A save that did not reach the disk; the message names the file.
 class SaveError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };

@@ -9,8 +9,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -18,15 +22,18 @@ double TextToFloat(std::string_view text, std::string_view decimalSeparator) {
     const auto fail = [&]() -> double { throw ConvertError(std::string(text)); };
 
     std::size_t begin = 0, end = text.size();
-    while (begin < end && IsBlank(text[begin])) ++begin;
-    while (end > begin && IsBlank(text[end - 1])) --end;
+    while (begin < end && IsBlank(text[begin]))
+        ++begin;
+    while (end > begin && IsBlank(text[end - 1]))
+        --end;
     const std::string_view body = text.substr(begin, end - begin);
 
     // Rebuild the number in the C locale's spelling: '.' as separator.
     std::string plain;
     std::size_t i = 0;
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) {
-        if (body[i] == '-') plain += '-';
+        if (body[i] == '-')
+            plain += '-';
         ++i;
     }
     bool digits = false, separator = false;
@@ -43,19 +50,23 @@ double TextToFloat(std::string_view text, std::string_view decimalSeparator) {
             break;
         }
     }
-    if (!digits) return fail();
+    if (!digits)
+        return fail();
     if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
         plain += 'e';
         ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-')) plain += body[i++];
+        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
+            plain += body[i++];
         bool exponentDigits = false;
         while (i < body.size() && IsDigit(body[i])) {
             plain += body[i++];
             exponentDigits = true;
         }
-        if (!exponentDigits) return fail();
+        if (!exponentDigits)
+            return fail();
     }
-    if (i != body.size()) return fail();
+    if (i != body.size())
+        return fail();
 
     // The C locale reads '.' whatever the process's locale says. A magnitude
     // too small for a double comes back as zero or a denormal, which is a
@@ -63,7 +74,8 @@ double TextToFloat(std::string_view text, std::string_view decimalSeparator) {
     static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
     char* stop = nullptr;
     const double value = strtod_l(plain.c_str(), &stop, cLocale);
-    if (stop != plain.c_str() + plain.size() || std::isinf(value)) return fail();
+    if (stop != plain.c_str() + plain.size() || std::isinf(value))
+        return fail();
     return value;
 }
 

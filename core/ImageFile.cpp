@@ -23,7 +23,8 @@ namespace {
 std::string Extension(const std::string& path) {
     const std::string name = std::filesystem::path(path).filename().string();
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {};
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
+        return {};
     return name.substr(dot);
 }
 
@@ -35,11 +36,13 @@ mode_t CurrentUmask() {
 
 // Closes the descriptor and removes the half-written file unless released.
 class PendingFile {
-public:
+  public:
     PendingFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
     ~PendingFile() {
-        if (m_fd >= 0) close(m_fd);
-        if (!m_path.empty()) unlink(m_path.c_str());
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_path.empty())
+            unlink(m_path.c_str());
     }
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
@@ -53,7 +56,7 @@ public:
     }
     void Release() { m_path.clear(); }
 
-private:
+  private:
     int m_fd;
     std::string m_path;
 };
@@ -61,7 +64,8 @@ private:
 } // namespace
 
 cv::Mat DecodeFile(const std::string& path) {
-    if (path.empty()) return {};
+    if (path.empty())
+        return {};
     try {
         return cv::imread(path, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
@@ -73,23 +77,27 @@ cv::Mat DecodeFile(const std::string& path) {
 
 void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     const std::string extension = Extension(path);
-    if (extension.empty()) Fail(path, "文件名没有扩展名，无法确定图像格式");
+    if (extension.empty())
+        Fail(path, "文件名没有扩展名，无法确定图像格式");
 
     std::vector<uchar> bytes;
     try {
-        if (!cv::imencode(extension, image, bytes)) Fail(path, "无法编码图像");
+        if (!cv::imencode(extension, image, bytes))
+            Fail(path, "无法编码图像");
     } catch (const cv::Exception&) {
         Fail(path, "不支持扩展名“" + extension + "”的图像格式");
     }
 
     struct stat existing {};
     const bool replacing = stat(path.c_str(), &existing) == 0;
-    if (replacing && !S_ISREG(existing.st_mode)) Fail(path, "该路径不是普通文件");
+    if (replacing && !S_ISREG(existing.st_mode))
+        Fail(path, "该路径不是普通文件");
     const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::string temporary = path + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) Fail(path, std::strerror(errno));
+    if (fd < 0)
+        Fail(path, std::strerror(errno));
     PendingFile pending(fd, temporary);
 
     const uchar* data = bytes.data();
@@ -97,7 +105,8 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     while (left > 0) {
         const ssize_t written = write(pending.Fd(), data, left);
         if (written < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             Fail(path, std::strerror(errno));
         }
         data += written;
@@ -106,7 +115,9 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     if (fchmod(pending.Fd(), mode) != 0 || fsync(pending.Fd()) != 0) {
         Fail(path, std::strerror(errno));
     }
-    if (!pending.Close()) Fail(path, std::strerror(errno));
-    if (rename(pending.Path().c_str(), path.c_str()) != 0) Fail(path, std::strerror(errno));
+    if (!pending.Close())
+        Fail(path, std::strerror(errno));
+    if (rename(pending.Path().c_str(), path.c_str()) != 0)
+        Fail(path, std::strerror(errno));
     pending.Release();
 }

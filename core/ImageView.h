@@ -9,7 +9,7 @@
 // area; the command line with a view that draws nothing. All coordinates are
 // display pixels of the image area, origin at its top-left corner.
 class ImageView {
-public:
+  public:
     virtual ~ImageView() = default;
 
     // Fills the whole area with its background colour and outlines it in the
@@ -43,7 +43,8 @@ struct ViewPen {
     int width = 1;
 
     void OnClear(bool WhitePen) {
-        if (WhitePen) colour = White;
+        if (WhitePen)
+            colour = White;
     }
     void OnMark() {
         colour = Red;

@@ -10,9 +10,11 @@ void OrderCorners(std::array<TPoint, 4>& points) {
     std::array<std::int32_t, 4> s{};
     {
         sortint sorter(4);
-        for (const TPoint& p : copy) sorter.add(p.x);
+        for (const TPoint& p : copy)
+            sorter.add(p.x);
         sorter.Beginsort(true);
-        for (std::int32_t& k : s) k = sorter.Getsortindex();
+        for (std::int32_t& k : s)
+            k = sorter.Getsortindex();
     }
 
     const auto upperLower = [&](std::int32_t a, std::int32_t b) {

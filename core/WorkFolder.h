@@ -8,7 +8,7 @@
 // goes. Two running programs never share one, and no file of the user's can
 // be replaced by a work file. Throws std::runtime_error when it cannot be made.
 class WorkFolder {
-public:
+  public:
     WorkFolder();
     ~WorkFolder();
     WorkFolder(const WorkFolder&) = delete;
@@ -16,7 +16,7 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 

@@ -5,7 +5,8 @@
 #include <utility>
 
 sortint::sortint(std::int32_t count) {
-    if (count < 0) throw std::range_error("Range check error");
+    if (count < 0)
+        throw std::range_error("Range check error");
     ints.resize(static_cast<std::size_t>(count));
 }
 
@@ -25,13 +26,15 @@ void sortint::Beginsort(bool Shengxu) {
 }
 
 std::int32_t sortint::Getsortvalue() {
-    if (getpos >= pos) return -1;
+    if (getpos >= pos)
+        return -1;
     ++getpos;
     return ints[static_cast<std::size_t>(getpos)].value;
 }
 
 std::int32_t sortint::Getsortindex() {
-    if (getposi >= pos) return -1;
+    if (getposi >= pos)
+        return -1;
     ++getposi;
     return ints[static_cast<std::size_t>(getposi)].index;
 }
@@ -54,7 +57,8 @@ void sortint::Sortrange(std::int32_t lo, std::int32_t hi) {
                 lo = p + 1;
             }
         }
-        if (pending.empty()) return;
+        if (pending.empty())
+            return;
         std::tie(lo, hi) = pending.back();
         pending.pop_back();
     }

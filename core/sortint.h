@@ -16,7 +16,7 @@ struct sint {
 // every record, and then stays where it is; since -1 is also a legal value,
 // callers of Getsortvalue count their reads.
 class sortint {
-public:
+  public:
     // Room for `count` records; all of them start as zeros. Throws
     // std::range_error for a negative count.
     explicit sortint(std::int32_t count);
@@ -33,7 +33,7 @@ public:
     std::int32_t Getsortvalue();
     std::int32_t Getsortindex();
 
-private:
+  private:
     void Sortrange(std::int32_t lo, std::int32_t hi);
     std::int32_t Partition(std::int32_t lo, std::int32_t hi);
 

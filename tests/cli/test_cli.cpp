@@ -75,7 +75,7 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
 }
 
 class ManualCommand : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::setlocale(LC_NUMERIC, "C");
         source = cv::Mat(90, 120, CV_8UC3, cv::Scalar(255, 255, 255));
@@ -91,7 +91,8 @@ protected:
 
 TEST_F(ManualCommand, StraightensOntoTheClickedCornersAtTheZoom) {
     // Clicked at 50 %: display point (10, 5) is source pixel (20, 10).
-    const CliRun run = Cli({"manual", "--zoom", "50", input, output, "50", "35", "10", "5", "50", "5", "10", "35"});
+    const CliRun run = Cli(
+        {"manual", "--zoom", "50", input, output, "50", "35", "10", "5", "50", "5", "10", "35"});
     ASSERT_EQ(run.code, ExitSuccess) << run.err;
     const cv::Mat saved = cv::imread(output, cv::IMREAD_UNCHANGED);
     ASSERT_EQ(saved.size(), cv::Size(100, 70));
@@ -105,11 +106,21 @@ TEST_F(ManualCommand, ReportsFailedWorkWithExitOneAndWritesNothing) {
         std::vector<std::string> args;
         int code;
     } cases[] = {
-        {"unreadable input", {"manual", dir.File("none.png"), output, "0", "0", "9", "0", "9", "9", "0", "9"}, ExitFailed},
-        {"corner outside", {"manual", input, output, "0", "0", "0", "0", "0", "0", "0", "0"}, ExitFailed},
-        {"unknown format", {"manual", input, dir.File("out.xyz"), "0", "0", "9", "0", "9", "9", "0", "9"}, ExitFailed},
-        {"zoom no number", {"manual", "--zoom", "abc", input, output, "0", "0", "9", "0", "9", "9", "0", "9"}, ExitUsage},
-        {"zoom zero", {"manual", "--zoom=0", input, output, "0", "0", "9", "0", "9", "9", "0", "9"}, ExitUsage},
+        {"unreadable input",
+         {"manual", dir.File("none.png"), output, "0", "0", "9", "0", "9", "9", "0", "9"},
+         ExitFailed},
+        {"corner outside",
+         {"manual", input, output, "0", "0", "0", "0", "0", "0", "0", "0"},
+         ExitFailed},
+        {"unknown format",
+         {"manual", input, dir.File("out.xyz"), "0", "0", "9", "0", "9", "9", "0", "9"},
+         ExitFailed},
+        {"zoom no number",
+         {"manual", "--zoom", "abc", input, output, "0", "0", "9", "0", "9", "9", "0", "9"},
+         ExitUsage},
+        {"zoom zero",
+         {"manual", "--zoom=0", input, output, "0", "0", "9", "0", "9", "9", "0", "9"},
+         ExitUsage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -125,7 +136,7 @@ TEST_F(ManualCommand, ReportsFailedWorkWithExitOneAndWritesNothing) {
 namespace {
 
 class BorderCommands : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // A black outline two pixels wide whose outer edge runs along rows 30
         // and 271 and columns 40 and 361.

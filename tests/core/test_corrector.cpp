@@ -27,7 +27,7 @@ cv::Mat Gradient(int width, int height) {
 }
 
 class CorrectorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { std::setlocale(LC_NUMERIC, "C"); }
 
     std::string Picture(int width, int height, const std::string& name = "source.png") {
@@ -45,7 +45,8 @@ TEST_F(CorrectorTest, StartsEmpty) {
     EXPECT_EQ(corrector.SourcePath(), "");
     EXPECT_TRUE(corrector.CurrentImage().empty());
     EXPECT_EQ(corrector.PickIndex(), -1);
-    for (const TPoint& p : corrector.PickedPoints()) EXPECT_EQ(p, (TPoint{0, 0}));
+    for (const TPoint& p : corrector.PickedPoints())
+        EXPECT_EQ(p, (TPoint{0, 0}));
     EXPECT_TRUE(view.calls.empty());
 }
 
@@ -84,11 +85,12 @@ TEST_F(CorrectorTest, PicksAreScaledBackToSourcePixelsAndRoundedHalfToEven) {
         std::int32_t x, y;
         TPoint stored;
     } cases[] = {
-        {"100", 7, 9, {7, 9}},  {"50", 7, 9, {14, 18}},  {"200", 5, 3, {2, 2}},
-        {"200", 7, 1, {4, 0}},  {"-100", 3, 4, {-3, -4}}, {"300", 10, 11, {3, 4}},
+        {"100", 7, 9, {7, 9}}, {"50", 7, 9, {14, 18}},   {"200", 5, 3, {2, 2}},
+        {"200", 7, 1, {4, 0}}, {"-100", 3, 4, {-3, -4}}, {"300", 10, 11, {3, 4}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.zoom) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        SCOPED_TRACE(std::string(c.zoom) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
         RecordingView fresh;
         Corrector one(fresh);
         one.PickPoint(c.x, c.y, c.zoom);
@@ -103,7 +105,8 @@ TEST_F(CorrectorTest, ClicksPastTheFourthAreCountedButIgnoredUntilTheNextLoad) {
     const std::string path = Picture(20, 20);
     corrector.LoadSource(path);
     view.calls.clear();
-    for (int k = 0; k < 6; ++k) corrector.PickPoint(k, 10 * k, "100");
+    for (int k = 0; k < 6; ++k)
+        corrector.PickPoint(k, 10 * k, "100");
     EXPECT_EQ(corrector.PickIndex(), 5);
     EXPECT_EQ(view.Kinds(), std::vector<Kind>(4, Kind::Mark));
     EXPECT_EQ(corrector.PickedPoints()[3], (TPoint{3, 30}));
@@ -137,7 +140,8 @@ TEST_F(CorrectorTest, ZoomDrawsTheLoadedPictureScaledAndRounded) {
     const struct {
         const char* zoom;
         std::int32_t width, height;
-    } cases[] = {{"50", 320, 240}, {"100", 641, 479}, {"0", 0, 0}, {"-10", -64, -48}, {"200", 1282, 958}};
+    } cases[] = {
+        {"50", 320, 240}, {"100", 641, 479}, {"0", 0, 0}, {"-10", -64, -48}, {"200", 1282, 958}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zoom);
         view.calls.clear();
@@ -181,7 +185,8 @@ TEST_F(CorrectorTest, ThePenCarriesFromOneDrawingToTheNext) {
     corrector.ZoomView("100");
     EXPECT_EQ(frameOfLastLoad(), (ViewPen{ViewPen::White, 2}));
     corrector.PickPoint(1, 1, "100");
-    for (int k = 0; k < 3; ++k) corrector.PickPoint(5, 5, "100");
+    for (int k = 0; k < 3; ++k)
+        corrector.PickPoint(5, 5, "100");
     corrector.ManualCorrect();
     EXPECT_EQ(frameOfLastLoad(), (ViewPen{ViewPen::White, 2}));
 }
@@ -196,7 +201,8 @@ TEST_F(CorrectorTest, ManualCorrectUsesAllFourSlotsAsTheyStand) {
     corrector.PickPoint(10, 2, "100");
     corrector.PickPoint(52, 36, "100");
     corrector.ManualCorrect();
-    const std::array<TPoint, 4> expected{TPoint{10, 2}, TPoint{50, 4}, TPoint{52, 36}, TPoint{5, 4}};
+    const std::array<TPoint, 4> expected{TPoint{10, 2}, TPoint{50, 4}, TPoint{52, 36},
+                                         TPoint{5, 4}};
     EXPECT_EQ(corrector.PickedPoints(), expected);
     EXPECT_EQ(corrector.PickIndex(), 1);
     EXPECT_EQ(corrector.CurrentImage().size(), cv::Size(52, 36));

@@ -15,9 +15,9 @@ TEST(TextToFloat, ReadsDecimalNumbersWithTheGivenSeparator) {
         const char* separator;
         double value;
     } cases[] = {
-        {"100", ".", 100},   {" 50 ", ".", 50},    {"\t+12.5", ".", 12.5}, {"-3", ".", -3},
-        {".5", ".", 0.5},    {"5.", ".", 5},       {"1e2", ".", 100},      {"2.5E-1", ".", 0.25},
-        {"12,5", ",", 12.5}, {"0", ".", 0},        {"1e-400", ".", 0},     {"007", ".", 7},
+        {"100", ".", 100},   {" 50 ", ".", 50}, {"\t+12.5", ".", 12.5}, {"-3", ".", -3},
+        {".5", ".", 0.5},    {"5.", ".", 5},    {"1e2", ".", 100},      {"2.5E-1", ".", 0.25},
+        {"12,5", ",", 12.5}, {"0", ".", 0},     {"1e-400", ".", 0},     {"007", ".", 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "' with '" + c.separator + "'");
@@ -30,9 +30,9 @@ TEST(TextToFloat, RefusesEverythingElseWithTheTextInTheMessage) {
         const char* text;
         const char* separator;
     } cases[] = {
-        {"", "."},     {"  ", "."},  {"abc", "."},  {"1.2.3", "."}, {"12.5", ","}, {"1,5", "."},
-        {"1e", "."},   {"e5", "."},  {".", "."},    {"+-1", "."},   {"1 0", "."},  {"0x10", "."},
-        {"inf", "."},  {"nan", "."}, {"1e400", "."}, {"5%", "."},
+        {"", "."},    {"  ", "."},  {"abc", "."},   {"1.2.3", "."}, {"12.5", ","}, {"1,5", "."},
+        {"1e", "."},  {"e5", "."},  {".", "."},     {"+-1", "."},   {"1 0", "."},  {"0x10", "."},
+        {"inf", "."}, {"nan", "."}, {"1e400", "."}, {"5%", "."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("'") + c.text + "'");
@@ -40,7 +40,8 @@ TEST(TextToFloat, RefusesEverythingElseWithTheTextInTheMessage) {
             TextToFloat(c.text, c.separator);
             ADD_FAILURE() << "accepted";
         } catch (const ConvertError& e) {
-            EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid floating point value");
+            EXPECT_EQ(e.what(),
+                      "'" + std::string(c.text) + "' is not a valid floating point value");
         }
     }
 }
@@ -56,8 +57,16 @@ TEST(Round, RoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
     const struct {
         double value;
         std::int32_t rounded;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {320.5, 320},
-                 {239.5, 240}, {2.4999, 2}, {-2.6, -3}, {2147483647.0, 2147483647},
+    } cases[] = {{0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {320.5, 320},
+                 {239.5, 240},
+                 {2.4999, 2},
+                 {-2.6, -3},
+                 {2147483647.0, 2147483647},
                  {-2147483648.0, std::numeric_limits<std::int32_t>::min()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -8,7 +8,8 @@ using Points = std::array<TPoint, 4>;
 
 std::string Show(const Points& p) {
     std::string s;
-    for (const TPoint& q : p) s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+    for (const TPoint& q : p)
+        s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
     return s;
 }
 
@@ -18,7 +19,8 @@ TEST(OrderCorners, PutsPointsIntoQuadOrderWithTheSortersTies) {
     } cases[] = {
         {{{{10, 10}, {100, 12}, {98, 90}, {12, 95}}}, {{{10, 10}, {100, 12}, {98, 90}, {12, 95}}}},
         {{{{98, 90}, {12, 95}, {10, 10}, {100, 12}}}, {{{10, 10}, {100, 12}, {98, 90}, {12, 95}}}},
-        {{{{10, 10}, {10, 90}, {100, 10}, {100, 90}}}, {{{10, 10}, {100, 10}, {100, 90}, {10, 90}}}},
+        {{{{10, 10}, {10, 90}, {100, 10}, {100, 90}}},
+         {{{10, 10}, {100, 10}, {100, 90}, {10, 90}}}},
         // equal y within the left pair: the larger x goes on top
         {{{{10, 50}, {20, 50}, {100, 10}, {90, 90}}}, {{{20, 50}, {100, 10}, {90, 90}, {10, 50}}}},
         // equal x across the pairs: the click order decides

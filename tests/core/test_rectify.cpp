@@ -30,8 +30,10 @@ cv::Mat Pattern(int width, int height, int type) {
 // region kept.
 cv::Mat Reference(const cv::Mat& source, const Quad& q) {
     const TPoint br = q.BottomRight();
-    std::vector<cv::Point2f> from, to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
-    for (const TPoint& p : q.corners) from.emplace_back(float(p.x), float(p.y));
+    std::vector<cv::Point2f> from,
+        to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
+    for (const TPoint& p : q.corners)
+        from.emplace_back(float(p.x), float(p.y));
     cv::Mat m32;
     cv::getPerspectiveTransform(from, to).convertTo(m32, CV_32F);
     cv::Mat warped;
@@ -41,7 +43,7 @@ cv::Mat Reference(const cv::Mat& source, const Quad& q) {
 }
 
 class RectifyTest : public testing::Test {
-protected:
+  protected:
     std::string Write(const cv::Mat& image, const std::string& name = "source.png") {
         const std::string path = dir.File(name);
         EXPECT_TRUE(cv::imwrite(path, image));
@@ -93,7 +95,8 @@ TEST_F(RectifyTest, MatchesTheLibraryCalledDirectlyForEveryKindOfSource) {
 TEST_F(RectifyTest, StretchesTheRegionToFillTheResult) {
     cv::Mat source(100, 200, CV_16UC1);
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 200; ++x) source.at<ushort>(y, x) = ushort(3 * x + 2 * y);
+        for (int x = 0; x < 200; ++x)
+            source.at<ushort>(y, x) = ushort(3 * x + 2 * y);
     corrector.RectifyQuad(Write(source), Quad{{{{10, 10}, {110, 10}, {110, 60}, {10, 60}}}});
     const cv::Mat& result = corrector.CurrentImage();
     ASSERT_EQ(result.size(), cv::Size(110, 60));
@@ -142,12 +145,31 @@ TEST_F(RectifyTest, DeclinesAndChangesNothingWhenItCannotWork) {
         Quad quad;
         const char* message;
     } cases[] = {
-        {"corner at x 0", corrector, path, {{{{0, 0}, {0, 0}, {0, 10}, {0, 0}}}}, Messages::CornerInvalid},
-        {"corner above", corrector, path, {{{{0, 0}, {9, 0}, {9, -3}, {0, 0}}}}, Messages::CornerInvalid},
-        {"no file", corrector, dir.File("missing.png"), {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}},
+        {"corner at x 0",
+         corrector,
+         path,
+         {{{{0, 0}, {0, 0}, {0, 10}, {0, 0}}}},
+         Messages::CornerInvalid},
+        {"corner above",
+         corrector,
+         path,
+         {{{{0, 0}, {9, 0}, {9, -3}, {0, 0}}}},
+         Messages::CornerInvalid},
+        {"no file",
+         corrector,
+         dir.File("missing.png"),
+         {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}},
          Messages::SourceUnreadable},
-        {"no path", corrector, "", {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}}, Messages::SourceUnreadable},
-        {"work file", unwritable, path, {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}}, Messages::WorkFileFailed},
+        {"no path",
+         corrector,
+         "",
+         {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}},
+         Messages::SourceUnreadable},
+        {"work file",
+         unwritable,
+         path,
+         {{{{0, 0}, {9, 0}, {9, 9}, {0, 9}}}},
+         Messages::WorkFileFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);

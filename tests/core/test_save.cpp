@@ -61,7 +61,8 @@ TEST(SaveFileAtomic, AFailedSaveNamesTheFileAndLeavesTheOldOneIntact) {
     std::filesystem::create_directory(dir.File("folder.png"));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (!std::filesystem::is_directory(c.path)) WriteText(c.path, "precious");
+        if (!std::filesystem::is_directory(c.path))
+            WriteText(c.path, "precious");
         try {
             SaveFileAtomic(c.path, Small());
             ADD_FAILURE() << "reported success";
@@ -128,7 +129,10 @@ TEST(WorkFolder, IsPrivateSeparateAndRemovedAtTheEnd) {
     }
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_FALSE(std::filesystem::exists(second));
-    if (saved) setenv("XDG_RUNTIME_DIR", restore.c_str(), 1); else unsetenv("XDG_RUNTIME_DIR");
+    if (saved)
+        setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 } // namespace

@@ -18,11 +18,15 @@ struct Readout {
 // added, plus one more of each to see the end marker.
 Readout SortAndRead(const std::vector<std::int32_t>& added, bool ascending, int sorts = 1) {
     sortint sorter(static_cast<std::int32_t>(added.size()));
-    for (std::int32_t v : added) sorter.add(v);
-    for (int k = 0; k < sorts; ++k) sorter.Beginsort(ascending);
+    for (std::int32_t v : added)
+        sorter.add(v);
+    for (int k = 0; k < sorts; ++k)
+        sorter.Beginsort(ascending);
     Readout out;
-    for (std::size_t k = 0; k < added.size(); ++k) out.values.push_back(sorter.Getsortvalue());
-    for (std::size_t k = 0; k < added.size(); ++k) out.indices.push_back(sorter.Getsortindex());
+    for (std::size_t k = 0; k < added.size(); ++k)
+        out.values.push_back(sorter.Getsortvalue());
+    for (std::size_t k = 0; k < added.size(); ++k)
+        out.indices.push_back(sorter.Getsortindex());
     EXPECT_EQ(sorter.Getsortindex(), -1);
     return out;
 }
@@ -43,13 +47,18 @@ TEST(Sortint, OrdersEqualValuesAsPartitioningLeavesThem) {
         {{1, 2, 3, 4}, false, {4, 3, 2, 1}, {3, 2, 1, 0}},
         {{4, 3, 2, 1}, true, {1, 2, 3, 4}, {3, 2, 1, 0}},
         {{8, 8}, true, {8, 8}, {1, 0}},
-        {std::vector<std::int32_t>(10, 6), true, std::vector<std::int32_t>(10, 6),
+        {std::vector<std::int32_t>(10, 6),
+         true,
+         std::vector<std::int32_t>(10, 6),
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
-        {std::vector<std::int32_t>(10, 6), false, std::vector<std::int32_t>(10, 6),
+        {std::vector<std::int32_t>(10, 6),
+         false,
+         std::vector<std::int32_t>(10, 6),
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
     };
     for (const TieCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.added) + (c.ascending ? " ascending" : " descending"));
+        SCOPED_TRACE(testing::PrintToString(c.added) +
+                     (c.ascending ? " ascending" : " descending"));
         const Readout out = SortAndRead(c.added, c.ascending);
         EXPECT_EQ(out.values, c.values);
         EXPECT_EQ(out.indices, c.indices);
@@ -63,7 +72,8 @@ TEST(Sortint, SecondSortStartsFromTheCurrentArrangement) {
 
 TEST(Sortint, ReadersHaveIndependentCursorsAndStopAtTheEnd) {
     sortint sorter(3);
-    for (std::int32_t v : {9, -1, 4}) sorter.add(v);
+    for (std::int32_t v : {9, -1, 4})
+        sorter.add(v);
     sorter.Beginsort(true);
     EXPECT_EQ(sorter.Getsortvalue(), -1); // a real value
     EXPECT_EQ(sorter.Getsortindex(), 1);
@@ -78,11 +88,13 @@ TEST(Sortint, ReadersHaveIndependentCursorsAndStopAtTheEnd) {
 
 TEST(Sortint, ReadsBeforeSortingWalkTheOrderAdded) {
     sortint sorter(3);
-    for (std::int32_t v : {9, -1, 4}) sorter.add(v);
+    for (std::int32_t v : {9, -1, 4})
+        sorter.add(v);
     EXPECT_EQ(sorter.Getsortvalue(), 9);
     EXPECT_EQ(sorter.Getsortvalue(), -1);
     EXPECT_EQ(sorter.Getsortvalue(), 4);
-    for (std::int32_t index : {0, 1, 2}) EXPECT_EQ(sorter.Getsortindex(), index);
+    for (std::int32_t index : {0, 1, 2})
+        EXPECT_EQ(sorter.Getsortindex(), index);
 }
 
 TEST(Sortint, EmptyAndSingleSorters) {
@@ -136,7 +148,8 @@ TEST(Sortint, LongSortedRunsFitOnASmallStack) {
         std::vector<std::int32_t> values;
         bool ok = false;
     } job;
-    for (std::int32_t v = 0; v < 8000; ++v) job.values.push_back(v);
+    for (std::int32_t v = 0; v < 8000; ++v)
+        job.values.push_back(v);
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -145,10 +158,12 @@ TEST(Sortint, LongSortedRunsFitOnASmallStack) {
     const auto run = [](void* arg) -> void* {
         Job& j = *static_cast<Job*>(arg);
         sortint sorter(static_cast<std::int32_t>(j.values.size()));
-        for (std::int32_t v : j.values) sorter.add(v);
+        for (std::int32_t v : j.values)
+            sorter.add(v);
         sorter.Beginsort(false);
         j.ok = true;
-        for (std::size_t k = j.values.size(); k-- > 0;) j.ok = j.ok && sorter.Getsortvalue() == j.values[k];
+        for (std::size_t k = j.values.size(); k-- > 0;)
+            j.ok = j.ok && sorter.Getsortvalue() == j.values[k];
         return nullptr;
     };
     ASSERT_EQ(pthread_create(&thread, &attr, +run, &job), 0);

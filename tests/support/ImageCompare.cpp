@@ -7,9 +7,9 @@
 
 testing::AssertionResult SameImage(const cv::Mat& actual, const cv::Mat& expected) {
     if (actual.size() != expected.size()) {
-        return testing::AssertionFailure() << "size " << actual.cols << "x" << actual.rows
-                                           << ", expected " << expected.cols << "x"
-                                           << expected.rows;
+        return testing::AssertionFailure()
+               << "size " << actual.cols << "x" << actual.rows << ", expected " << expected.cols
+               << "x" << expected.rows;
     }
     if (actual.type() != expected.type()) {
         return testing::AssertionFailure() << "type " << cv::typeToString(actual.type())
@@ -25,9 +25,8 @@ testing::AssertionResult SameImage(const cv::Mat& actual, const cv::Mat& expecte
                 for (std::size_t k = 0; k < pixelBytes; ++k) {
                     values << (k ? " " : "") << int(a[k]) << "/" << int(e[k]);
                 }
-                return testing::AssertionFailure()
-                       << "first difference at (" << x << ", " << y << "): bytes actual/expected "
-                       << values.str();
+                return testing::AssertionFailure() << "first difference at (" << x << ", " << y
+                                                   << "): bytes actual/expected " << values.str();
             }
         }
     }

@@ -11,12 +11,12 @@
 // An ImageView that draws nothing and writes down every request, with the pen
 // each drawing was made in.
 class RecordingView : public ImageView {
-public:
+  public:
     enum class Kind { Clear, Show, Mark, Info };
 
     struct Call {
         Kind kind;
-        ViewPen pen;        // the pen after the call's own pen change
+        ViewPen pen; // the pen after the call's own pen change
         bool whitePen = false;
         cv::Mat image;      // a copy of what ShowImage received
         std::int32_t a = 0; // ShowImage: width, MarkPick: X
@@ -41,7 +41,8 @@ public:
 
     std::vector<Kind> Kinds() const {
         std::vector<Kind> kinds;
-        for (const Call& call : calls) kinds.push_back(call.kind);
+        for (const Call& call : calls)
+            kinds.push_back(call.kind);
         return kinds;
     }
 

@@ -6,7 +6,7 @@
 // A fresh folder under the temp directory, removed with its contents when the
 // object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -16,6 +16,6 @@ public:
     // The path of a file named `name` inside the folder, as the image library takes it.
     std::string File(const std::string& name) const { return (m_path / name).string(); }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
