@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <opencv2/core/utils/logger.hpp>
+
 namespace {
 
 bool Set(const char* name) {
@@ -28,6 +30,9 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 2;
     }
+    // A picture that cannot be read shows as an empty image area; the image
+    // library's warnings about it on the terminal would say nothing more.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_ERROR);
     // QApplication calls setlocale(LC_ALL, "") on Unix, so the zoom box is
     // read with the user's decimal separator.
     QApplication application(argc, argv);
