@@ -12,9 +12,12 @@ namespace {
 // have been made, and which of those passed. A test is made at most once.
 class BottomRow {
 public:
-    explicit BottomRow(std::size_t bottoms) : m_made((bottoms + 63) / 64), m_passed(m_made.size()) {}
+    explicit BottomRow(std::size_t bottoms)
+        : m_bottoms(bottoms), m_made((bottoms + 63) / 64), m_passed(m_made.size()) {}
 
     std::size_t Words() const { return m_made.size(); }
+    // Every test made and none passed: the line takes part in no result.
+    bool Dead() const { return m_madeCount == m_bottoms && m_passedCount == 0; }
     // Bottom lines of word w not yet known to fail.
     std::uint64_t NotFailed(std::size_t w) const { return ~(m_made[w] & ~m_passed[w]); }
 
@@ -23,12 +26,19 @@ public:
         const std::uint64_t bit = std::uint64_t{1} << (b % 64);
         if (!(m_made[b / 64] & bit)) {
             m_made[b / 64] |= bit;
-            if (test()) m_passed[b / 64] |= bit;
+            ++m_madeCount;
+            if (test()) {
+                m_passed[b / 64] |= bit;
+                ++m_passedCount;
+            }
         }
         return m_passed[b / 64] & bit;
     }
 
 private:
+    std::size_t m_bottoms;
+    std::size_t m_madeCount = 0;
+    std::size_t m_passedCount = 0;
     std::vector<std::uint64_t> m_made;
     std::vector<std::uint64_t> m_passed;
 };
@@ -83,8 +93,11 @@ std::ptrdiff_t CornerSearch::FirstBottom(std::size_t l, std::size_t r) {
         for (; open != 0; open &= open - 1) {
             const std::size_t b = 64 * w + static_cast<std::size_t>(std::countr_zero(open));
             const CandidateLine& bottom = bottoms[b];
-            if (!rightRow.Passes(b, [&] { return Corner(bottom, right, right, bottom); })) continue;
-            if (leftRow.Passes(b, [&] { return Corner(bottom, left, left, bottom); })) {
+            // Both tests must pass and neither has side effects, so the order
+            // is free: the bottom-left one first, because a left line that
+            // fails it with every bottom line drops out of the whole search.
+            if (!leftRow.Passes(b, [&] { return Corner(bottom, left, left, bottom); })) continue;
+            if (rightRow.Passes(b, [&] { return Corner(bottom, right, right, bottom); })) {
                 return static_cast<std::ptrdiff_t>(b);
             }
         }
@@ -97,10 +110,16 @@ std::optional<Quad> CornerSearch::Run() {
     if (tops.empty() || lefts.empty() || rights.empty() || bottoms.empty()) return std::nullopt;
     std::vector<Known> topRight(rights.size());
     for (const CandidateLine& t : tops) {
+        // Once every left line has dropped out, no later top line can help.
+        if (std::all_of(m_bottomLeft.begin(), m_bottomLeft.end(),
+                        [](const BottomRow& row) { return row.Dead(); })) {
+            return std::nullopt;
+        }
         std::fill(topRight.begin(), topRight.end(), Known::Unknown);
         for (std::size_t l = 0; l < lefts.size(); ++l) {
-            if (!Corner(t, lefts[l], t, lefts[l])) continue;
+            if (m_bottomLeft[l].Dead() || !Corner(t, lefts[l], t, lefts[l])) continue;
             for (std::size_t r = 0; r < rights.size(); ++r) {
+                if (m_bottomRight[r].Dead()) continue;
                 if (topRight[r] == Known::Unknown) {
                     topRight[r] = Corner(t, rights[r], t, rights[r]) ? Known::Passed : Known::Failed;
                 }

@@ -31,6 +31,7 @@ bool Passes(const TBitmap& bitmap, std::int32_t x1, std::int32_t y1, std::int32_
 bool CornerTest(const TBitmap& bitmap, const CandidateLine& a, const CandidateLine& b,
                 const CandidateLine& first, const CandidateLine& second, TPoint& corner,
                 Budget& budget) {
+    budget.CountCornerTest();
     std::optional<TPoint> p;
     try {
         p = IntersectLines(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1, b.x2, b.y2);

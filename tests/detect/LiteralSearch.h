@@ -33,10 +33,14 @@ public:
     // Counts one coverage measurement; throws Exhausted when none is left.
     void Spend();
     std::uint64_t CallsMade() const { return m_callsMade; }
+    // Counts one corner test, for reports of how far a search got.
+    void CountCornerTest() { ++m_cornerTests; }
+    std::uint64_t CornerTestsMade() const { return m_cornerTests; }
 
 private:
     std::uint64_t m_callLimit = UINT64_MAX;
     std::uint64_t m_callsMade = 0;
+    std::uint64_t m_cornerTests = 0;
     std::chrono::steady_clock::time_point m_deadline{};
     bool m_timed = false;
 };
