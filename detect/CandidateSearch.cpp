@@ -1,5 +1,7 @@
 #include "CandidateSearch.h"
 
+#include "ProbePairs.h"
+
 #include <cstdint>
 
 namespace {
@@ -21,12 +23,12 @@ std::vector<TPoint> DarkProbes(const DarkPlane& plane, std::int32_t first, std::
 
 // Every passing pair of one dark pixel of each probe line, in the order of the
 // probe walks: by the first pixel, then by the second.
-std::vector<CandidateLine> PassingPairs(const DarkPlane& plane, const std::vector<TPoint>& firsts,
+std::vector<CandidateLine> PassingPairs(const ProbePairs& pairs, const std::vector<TPoint>& firsts,
                                         const std::vector<TPoint>& seconds) {
     std::vector<CandidateLine> lines;
     for (const TPoint a : firsts) {
         for (const TPoint b : seconds) {
-            if (plane.Passes(a.x, a.y, b.x, b.y)) lines.push_back({a.x, a.y, b.x, b.y});
+            if (pairs.Passes(a, b)) lines.push_back({a.x, a.y, b.x, b.y});
         }
     }
     return lines;
@@ -42,7 +44,8 @@ std::vector<CandidateLine> HorizontalLines(const DarkPlane& plane, std::int32_t 
     if (!Searchable(plane)) return {};
     const std::int32_t left = plane.Width() / 2 - ProbeSpread;
     const std::int32_t right = plane.Width() / 2 + ProbeSpread;
-    return PassingPairs(plane, DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{left, y}; }),
+    const ProbePairs pairs(plane, ProbePairs::Sides::TopBottom);
+    return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{left, y}; }),
                         DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{right, y}; }));
 }
 
@@ -52,7 +55,8 @@ std::vector<CandidateLine> VerticalLines(const DarkPlane& plane, std::int32_t fi
     if (!Searchable(plane)) return {};
     const std::int32_t upper = plane.Height() / 2 - ProbeSpread;
     const std::int32_t lower = plane.Height() / 2 + ProbeSpread;
-    return PassingPairs(plane, DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, upper}; }),
+    const ProbePairs pairs(plane, ProbePairs::Sides::LeftRight);
+    return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, upper}; }),
                         DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, lower}; }));
 }
 

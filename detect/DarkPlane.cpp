@@ -51,9 +51,6 @@ private:
     bool m_previousLight = false;
 };
 
-// Halves to even, as every coordinate of the search is rounded.
-std::int64_t RoundEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
-
 } // namespace
 
 DarkPlane::DarkPlane(const TBitmap& bitmap) {
@@ -116,18 +113,18 @@ bool DarkPlane::Passes(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
         }
         return true;
     }
-    const double s = static_cast<double>(dy) / static_cast<double>(dx);
+    const double s = WalkSlope(x1, y1, x2, y2);
     if (std::abs(dy) < std::abs(dx)) {
         Verdict verdict(std::abs(dx));
         for (std::int64_t x = std::min(x1, x2), last = std::max(x1, x2); x <= last; ++x) {
-            const std::int64_t y = RoundEven(static_cast<double>(x - x1) * s + y1);
+            const std::int64_t y = ShallowSampleY(x1, y1, s, x);
             if (!verdict.Take(Bit(m_vertical, x, y))) return false;
         }
         return true;
     }
     Verdict verdict(std::abs(dy));
     for (std::int64_t y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) {
-        const std::int64_t x = RoundEven(static_cast<double>(y - y1) / s + x1);
+        const std::int64_t x = SteepSampleX(x1, y1, s, y);
         if (!verdict.Take(Bit(m_horizontal, x, y))) return false;
     }
     return true;

@@ -2,9 +2,24 @@
 
 #include "TBitmap.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Where the coverage walk samples, computed exactly as the measure does: the
+// slope s = (y1 - y2) / (x1 - x2) as a double, then y = Round((x - x1) * s + y1)
+// on a shallow segment and x = Round((y - y1) / s + x1) on a steep one,
+// rounded halves to even.
+inline double WalkSlope(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2) {
+    return static_cast<double>(std::int64_t{y1} - y2) / static_cast<double>(std::int64_t{x1} - x2);
+}
+inline std::int64_t ShallowSampleY(std::int32_t x1, std::int32_t y1, double s, std::int64_t x) {
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(x - x1) * s + y1));
+}
+inline std::int64_t SteepSampleX(std::int32_t x1, std::int32_t y1, double s, std::int64_t y) {
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(y - y1) / s + x1));
+}
 
 // The dark pixels of a one-bit bitmap, one bit per pixel with 1 for dark, in
 // 64-bit words (bit x mod 64 of word x div 64 of a row), together with two
@@ -18,7 +33,13 @@ public:
     std::int32_t Width() const { return m_width; }
     std::int32_t Height() const { return m_height; }
 
-    bool Dark(std::int32_t x, std::int32_t y) const { return Bit(m_dark, x, y); }
+    bool Dark(std::int64_t x, std::int64_t y) const { return Bit(m_dark, x, y); }
+    // A shallow segment's sample at (x, y): dark when the pixel or the one
+    // above or below it is.
+    bool ShallowDark(std::int64_t x, std::int64_t y) const { return Bit(m_vertical, x, y); }
+    // A steep segment's sample at (x, y): dark when the pixel or the one left
+    // or right of it is.
+    bool SteepDark(std::int64_t x, std::int64_t y) const { return Bit(m_horizontal, x, y); }
 
     // Whether SegmentCoverage from the first point to the second would exceed
     // CoverageThreshold; both points must lie inside the bitmap. Stops as soon

@@ -1,6 +1,7 @@
 #include "BitmapProbe.h"
 #include "BorderSearch.h"
 #include "DarkPlane.h"
+#include "ProbePairs.h"
 #include "SyntheticPictures.h"
 #include "TBitmap.h"
 
@@ -178,6 +179,61 @@ TEST(SegmentCoverageTest, FastDecisionEqualsTheMeasure) {
     // Both outcomes must be well represented for the comparison to mean much.
     EXPECT_GT(passed, checked / 20);
     EXPECT_LT(passed, checked - checked / 20);
+}
+
+// Long segments between the probe lines, as the candidate searches make
+// them, drawn and then thinned so that their coverage lies near the
+// threshold: the counted test against the measure. Spans divisible by four
+// put samples exactly on halves.
+TEST(SegmentCoverageTest, CountedProbePairsEqualTheMeasure) {
+    std::mt19937 random(5150);
+    int passed = 0, checked = 0;
+    for (int picture = 0; picture < 60; ++picture) {
+        const bool columns = picture % 2 == 0; // top and bottom, else left and right
+        std::uniform_int_distribution<int> across(51, 90), along(130, 400);
+        const cv::Size size = columns ? cv::Size(across(random), along(random))
+                                      : cv::Size(along(random), across(random));
+        const int length = columns ? size.height : size.width;
+        const int centre = (columns ? size.width : size.height) / 2;
+        const int first = centre - ProbeSpread, second = centre + ProbeSpread;
+        const auto point = [&](int line, int at) {
+            return columns ? cv::Point(line, at) : cv::Point(at, line);
+        };
+        std::uniform_int_distribution<int> position(0, length - 1);
+        cv::Mat image = WhitePicture(size);
+        std::vector<std::pair<cv::Point, cv::Point>> segments;
+        for (int k = 0; k < 6; ++k) {
+            // Spans of 64 or more, every other one a multiple of four.
+            int i = std::uniform_int_distribution<int>(0, length - 65)(random);
+            int j = std::uniform_int_distribution<int>(i + 64, length - 1)(random);
+            if (k % 2 == 0) j -= (j - i) % 4;
+            if (k % 3 == 0) std::swap(i, j);
+            segments.push_back({point(first, i), point(second, j)});
+            cv::line(image, point(first, i), point(second, j), cv::Scalar(0), 1 + k % 2, cv::LINE_8);
+        }
+        // Thin the lines: drop dark pixels at a rate around what passing allows.
+        std::bernoulli_distribution drop(std::uniform_real_distribution<double>(0.0, 0.3)(random));
+        for (int y = 0; y < image.rows; ++y) {
+            for (int x = 0; x < image.cols; ++x) {
+                if (image.at<std::uint8_t>(y, x) == 0 && drop(random)) image.at<std::uint8_t>(y, x) = 255;
+            }
+        }
+        const TBitmap bitmap = OneBit(image);
+        const DarkPlane plane(bitmap);
+        const ProbePairs pairs(plane, columns ? ProbePairs::Sides::TopBottom : ProbePairs::Sides::LeftRight);
+        // The drawn segments, then any other pairs of probe pixels.
+        for (int k = 0; k < 200; ++k) {
+            const auto [a, b] = k < static_cast<int>(segments.size())
+                                    ? segments[static_cast<std::size_t>(k)]
+                                    : std::pair{point(first, position(random)), point(second, position(random))};
+            const bool expected = SegmentCoverage(bitmap, a.x, a.y, b.x, b.y) > CoverageThreshold;
+            ASSERT_EQ(pairs.Passes({a.x, a.y}, {b.x, b.y}), expected) << size << " " << a << " to " << b;
+            passed += expected;
+            ++checked;
+        }
+    }
+    EXPECT_GT(passed, 100);
+    EXPECT_LT(passed, checked / 2);
 }
 
 } // namespace

@@ -1,0 +1,109 @@
+#include "ProbePairs.h"
+
+#include "BorderSearch.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// Shorter walks are cheaper to walk than to count; longer ones are steep for
+// top and bottom lines and shallow for left and right ones, since the probe
+// lines are 2 x ProbeSpread apart.
+constexpr std::int64_t CountFrom = 64;
+static_assert(CountFrom > 2 * ProbeSpread);
+
+std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { // d > 0
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+} // namespace
+
+ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides) : m_plane(plane), m_sides(sides) {
+    const bool columns = sides == Sides::TopBottom;
+    const std::int32_t centre = (columns ? plane.Width() : plane.Height()) / 2;
+    m_firstLine = centre - ProbeSpread;
+    const std::int32_t length = columns ? plane.Height() : plane.Width();
+    for (std::int32_t k = m_firstLine; k <= centre + ProbeSpread; ++k) {
+        std::vector<std::uint32_t> before(static_cast<std::size_t>(length) + 1);
+        std::uint32_t count = 0;
+        for (std::int32_t at = 0; at < length; ++at) {
+            before[static_cast<std::size_t>(at)] = count;
+            count += columns ? plane.SteepDark(k, at) : plane.ShallowDark(at, k);
+        }
+        before[static_cast<std::size_t>(length)] = count;
+        m_lines.push_back(std::move(before));
+    }
+}
+
+// A walk along u from u1 to u2 samples at the cross position
+// v1 + (u - u1) x dv / du, rounded. With a = |dv| and b = |du|, the exact
+// offset p = (u - u1) x a / b lies strictly between m - 1/2 and m + 1/2 on a
+// run of samples that all fall on line v1 +/- m: the computed position rounds
+// the same way there, being off by far less than the offset's distance of at
+// least 1 / (2b) from a half. Where p is exactly a half the rounding of the
+// computed value decides, so that sample is taken as the walk takes it. The
+// runs come in walking order; the count stops once too many samples are light.
+template <typename CrossAt, typename DarkAt>
+bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std::int64_t v2,
+                          CrossAt crossAt, DarkAt darkAt) const {
+    const std::int64_t du = u1 - u2, dv = v1 - v2;
+    const std::int64_t a = std::abs(dv), b = std::abs(du);
+    const std::int64_t sign = (dv > 0) == (du > 0) ? 1 : -1;
+    const std::int64_t t0 = std::min<std::int64_t>(0, u2 - u1);
+    const std::int64_t t1 = std::max<std::int64_t>(0, u2 - u1);
+    const std::int64_t mFirst = t0 * a / b, mLast = t1 * a / b; // whole: t0 and t1 are 0 or +/- b
+    const std::int64_t lightLimit = b + 10;                     // ten times the light samples allowed
+
+    // The boundary after run m lies at offset (2m + 1) b / (2a): kept as a
+    // quotient and remainder, stepped by 2b / (2a) from one run to the next.
+    const std::int64_t twoA = 2 * a;
+    std::int64_t quotient = FloorDiv((2 * mFirst + 1) * b, twoA);
+    std::int64_t remainder = (2 * mFirst + 1) * b - quotient * twoA;
+    const std::int64_t stepQuotient = 2 * b / twoA, stepRemainder = 2 * b % twoA;
+
+    std::int64_t lo = t0, samples = 0, dark = 0;
+    for (std::int64_t m = mFirst; m <= mLast; ++m) {
+        const bool last = m == mLast;
+        const bool tie = !last && remainder == 0;
+        const std::int64_t hi = last ? t1 : (tie ? quotient - 1 : quotient);
+        if (lo <= hi) {
+            dark += CountOnLine(v1 + sign * m, u1 + lo, u1 + hi);
+            samples += hi - lo + 1;
+        }
+        if (tie) {
+            const std::int64_t u = u1 + quotient;
+            dark += darkAt(crossAt(u), u);
+            ++samples;
+        }
+        if (10 * (samples - dark) >= lightLimit) return true;
+        lo = quotient + 1;
+        quotient += stepQuotient;
+        remainder += stepRemainder;
+        if (remainder >= twoA) {
+            remainder -= twoA;
+            ++quotient;
+        }
+    }
+    return false;
+}
+
+bool ProbePairs::Passes(TPoint first, TPoint second) const {
+    const auto [x1, y1] = first;
+    const auto [x2, y2] = second;
+    const double s = x1 == x2 ? 0 : WalkSlope(x1, y1, x2, y2);
+    // Too many light samples fail whatever their order (see DarkPlane); the
+    // walk then only has the light-run rule left to decide.
+    if (m_sides == Sides::TopBottom) {
+        if (std::abs(std::int64_t{y1} - y2) >= CountFrom &&
+            TooLight(y1, x1, y2, x2, [&](std::int64_t y) { return SteepSampleX(x1, y1, s, y); },
+                     [&](std::int64_t x, std::int64_t y) { return m_plane.SteepDark(x, y); })) {
+            return false;
+        }
+    } else if (std::abs(std::int64_t{x1} - x2) >= CountFrom &&
+               TooLight(x1, y1, x2, y2, [&](std::int64_t x) { return ShallowSampleY(x1, y1, s, x); },
+                        [&](std::int64_t y, std::int64_t x) { return m_plane.ShallowDark(x, y); })) {
+        return false;
+    }
+    return m_plane.Passes(x1, y1, x2, y2);
+}
