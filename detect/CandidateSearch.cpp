@@ -44,7 +44,7 @@ std::vector<CandidateLine> HorizontalLines(const DarkPlane& plane, std::int32_t 
     if (!Searchable(plane)) return {};
     const std::int32_t left = plane.Width() / 2 - ProbeSpread;
     const std::int32_t right = plane.Width() / 2 + ProbeSpread;
-    const ProbePairs pairs(plane, ProbePairs::Sides::TopBottom);
+    const ProbePairs pairs(plane, ProbePairs::Sides::TopBottom, first, last);
     return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{left, y}; }),
                         DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{right, y}; }));
 }
@@ -55,7 +55,7 @@ std::vector<CandidateLine> VerticalLines(const DarkPlane& plane, std::int32_t fi
     if (!Searchable(plane)) return {};
     const std::int32_t upper = plane.Height() / 2 - ProbeSpread;
     const std::int32_t lower = plane.Height() / 2 + ProbeSpread;
-    const ProbePairs pairs(plane, ProbePairs::Sides::LeftRight);
+    const ProbePairs pairs(plane, ProbePairs::Sides::LeftRight, first, last);
     return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, upper}; }),
                         DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, lower}; }));
 }

@@ -19,19 +19,21 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { // d > 0
 
 } // namespace
 
-ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides) : m_plane(plane), m_sides(sides) {
+ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to)
+    : m_plane(plane), m_sides(sides), m_from(std::min(from, to)) {
     const bool columns = sides == Sides::TopBottom;
     const std::int32_t centre = (columns ? plane.Width() : plane.Height()) / 2;
     m_firstLine = centre - ProbeSpread;
-    const std::int32_t length = columns ? plane.Height() : plane.Width();
+    const std::int32_t last = std::max(from, to);
     for (std::int32_t k = m_firstLine; k <= centre + ProbeSpread; ++k) {
-        std::vector<std::uint32_t> before(static_cast<std::size_t>(length) + 1);
+        std::vector<std::uint32_t> before;
+        before.reserve(static_cast<std::size_t>(last - m_from) + 2);
         std::uint32_t count = 0;
-        for (std::int32_t at = 0; at < length; ++at) {
-            before[static_cast<std::size_t>(at)] = count;
+        for (std::int32_t at = m_from; at <= last; ++at) {
+            before.push_back(count);
             count += columns ? plane.SteepDark(k, at) : plane.ShallowDark(at, k);
         }
-        before[static_cast<std::size_t>(length)] = count;
+        before.push_back(count);
         m_lines.push_back(std::move(before));
     }
 }

@@ -20,9 +20,10 @@ public:
         LeftRight, // first point on row H div 2 - ProbeSpread, second on H div 2 + ProbeSpread
     };
 
-    // The plane must be at least MinimumSearchSize wide and high, and outlive
-    // this object.
-    ProbePairs(const DarkPlane& plane, Sides sides);
+    // For pairs whose two pixels both lie between positions from and to
+    // (both included) along the probe lines. The plane must be at least
+    // MinimumSearchSize wide and high, and outlive this object.
+    ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to);
 
     bool Passes(TPoint first, TPoint second) const;
 
@@ -31,7 +32,8 @@ private:
     // the probe lines: a column for top and bottom, a row for left and right.
     std::int64_t CountOnLine(std::int64_t line, std::int64_t from, std::int64_t to) const {
         const std::vector<std::uint32_t>& before = m_lines[static_cast<std::size_t>(line - m_firstLine)];
-        return std::int64_t{before[static_cast<std::size_t>(to) + 1]} - before[static_cast<std::size_t>(from)];
+        return std::int64_t{before[static_cast<std::size_t>(to - m_from) + 1]} -
+               before[static_cast<std::size_t>(from - m_from)];
     }
 
     // Whether the walk from (u1, v1) to (u2, v2) along u, across the lines,
@@ -43,7 +45,8 @@ private:
     const DarkPlane& m_plane;
     Sides m_sides;
     std::int32_t m_firstLine; // the coordinate of m_lines[0] across the probe lines
-    // Per line, the dark samples before each position (one entry more than
-    // the line is long).
+    std::int32_t m_from;      // the position of the first entry along the lines
+    // Per line, the dark samples from m_from up to each position (one entry
+    // more than the range is long).
     std::vector<std::vector<std::uint32_t>> m_lines;
 };

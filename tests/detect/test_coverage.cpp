@@ -220,7 +220,8 @@ TEST(SegmentCoverageTest, CountedProbePairsEqualTheMeasure) {
         }
         const TBitmap bitmap = OneBit(image);
         const DarkPlane plane(bitmap);
-        const ProbePairs pairs(plane, columns ? ProbePairs::Sides::TopBottom : ProbePairs::Sides::LeftRight);
+        const ProbePairs pairs(plane, columns ? ProbePairs::Sides::TopBottom : ProbePairs::Sides::LeftRight,
+                               0, length - 1);
         // The drawn segments, then any other pairs of probe pixels.
         for (int k = 0; k < 200; ++k) {
             const auto [a, b] = k < static_cast<int>(segments.size())
