@@ -7,6 +7,9 @@
 
 namespace {
 
+// The integer forms of the pass rule below are worked out for this threshold.
+static_assert(CoverageThreshold == 90);
+
 // Shorter walks are cheaper to walk than to count; longer ones are steep for
 // top and bottom lines and shallow for left and right ones, since the probe
 // lines are 2 x ProbeSpread apart.
@@ -19,13 +22,21 @@ std::int64_t FloorDiv(std::int64_t n, std::int64_t d) { // d > 0
 
 } // namespace
 
-ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to)
-    : m_plane(plane), m_sides(sides), m_from(std::min(from, to)) {
-    const bool columns = sides == Sides::TopBottom;
-    const std::int32_t centre = (columns ? plane.Width() : plane.Height()) / 2;
-    m_firstLine = centre - ProbeSpread;
-    const std::int32_t last = std::max(from, to);
-    for (std::int32_t k = m_firstLine; k <= centre + ProbeSpread; ++k) {
+ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to,
+                       std::int64_t countAfter)
+    : m_plane(plane), m_sides(sides),
+      m_firstLine((sides == Sides::TopBottom ? plane.Width() : plane.Height()) / 2 - ProbeSpread),
+      m_from(std::min(from, to)), m_to(std::max(from, to)) {
+    // The counts cost about one sample's work per entry.
+    m_countAfter = countAfter >= 0 ? countAfter : (2 * ProbeSpread + 1) * std::int64_t{m_to - m_from + 1};
+    if (m_countAfter == 0) CountLines();
+}
+
+void ProbePairs::CountLines() const {
+    const bool columns = m_sides == Sides::TopBottom;
+    const DarkPlane& plane = m_plane;
+    const std::int32_t last = m_to;
+    for (std::int32_t k = m_firstLine; k <= m_firstLine + 2 * ProbeSpread; ++k) {
         std::vector<std::uint32_t> before;
         before.reserve(static_cast<std::size_t>(last - m_from) + 2);
         std::uint32_t count = 0;
@@ -94,6 +105,15 @@ bool ProbePairs::Passes(TPoint first, TPoint second) const {
     const auto [x1, y1] = first;
     const auto [x2, y2] = second;
     const double s = x1 == x2 ? 0 : WalkSlope(x1, y1, x2, y2);
+    const bool longWalk = std::abs(std::int64_t{m_sides == Sides::TopBottom ? y1 - y2 : x1 - x2}) >= CountFrom;
+    if (longWalk && m_lines.empty()) {
+        // Until counting pays, walk.
+        const std::int64_t before = m_plane.SamplesWalked();
+        const bool passes = m_plane.Passes(x1, y1, x2, y2);
+        m_longSamples += m_plane.SamplesWalked() - before;
+        if (m_longSamples >= m_countAfter) CountLines();
+        return passes;
+    }
     // Too many light samples fail whatever their order (see DarkPlane); the
     // walk then only has the light-run rule left to decide.
     if (m_sides == Sides::TopBottom) {

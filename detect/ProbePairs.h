@@ -13,6 +13,8 @@
 // samples are counted run by run from per-line prefix counts, which rules out
 // nearly every failing segment at once; the few that the count lets through
 // are walked to decide the light-run rule. Same answers as DarkPlane::Passes.
+// The counts are made once long walks have cost about as much as making
+// them; for use from one thread.
 class ProbePairs {
 public:
     enum class Sides {
@@ -21,13 +23,17 @@ public:
     };
 
     // For pairs whose two pixels both lie between positions from and to
-    // (both included) along the probe lines. The plane must be at least
-    // MinimumSearchSize wide and high, and outlive this object.
-    ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to);
+    // (both included) along the probe lines. Counting starts once long walks
+    // have taken countAfter samples, by default as many as the counts cost.
+    // The plane must be at least MinimumSearchSize wide and high, and outlive
+    // this object.
+    ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to,
+               std::int64_t countAfter = -1);
 
     bool Passes(TPoint first, TPoint second) const;
 
 private:
+    void CountLines() const;
     // Dark samples at positions from..to (both included) of a line between
     // the probe lines: a column for top and bottom, a row for left and right.
     std::int64_t CountOnLine(std::int64_t line, std::int64_t from, std::int64_t to) const {
@@ -46,7 +52,10 @@ private:
     Sides m_sides;
     std::int32_t m_firstLine; // the coordinate of m_lines[0] across the probe lines
     std::int32_t m_from;      // the position of the first entry along the lines
+    std::int32_t m_to;        // and of the last
     // Per line, the dark samples from m_from up to each position (one entry
     // more than the range is long).
-    std::vector<std::vector<std::uint32_t>> m_lines;
+    mutable std::vector<std::vector<std::uint32_t>> m_lines;
+    std::int64_t m_countAfter;
+    mutable std::int64_t m_longSamples = 0; // taken by long walks before the counts existed
 };

@@ -79,7 +79,9 @@ std::string Unfinished(const TBitmap& oneBit, const Literal::Budget& budget) {
 void LiteralSearch(benchmark::State& state, Scene scene, int megapixels) {
     const TBitmap loaded(SceneBinary(scene, megapixels));
     for (auto _ : state) {
+        state.PauseTiming();
         TBitmap bitmap = loaded;
+        state.ResumeTiming();
         Literal::Budget budget{std::chrono::seconds{LiteralSeconds()}};
         try {
             Note(state, Literal::FindBorderCorners(bitmap, budget));
@@ -134,8 +136,7 @@ void Register() {
             benchmark::RegisterBenchmark(("LiteralSearch" + suffix).c_str(), LiteralSearch, scene,
                                          megapixels)
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(1);
+                ->UseRealTime();
             benchmark::RegisterBenchmark(("AutoCorrect" + suffix).c_str(), WholeAutoCorrect, scene,
                                          megapixels)
                 ->Unit(benchmark::kMillisecond)
@@ -143,8 +144,7 @@ void Register() {
             benchmark::RegisterBenchmark(("LiteralAutoCorrect" + suffix).c_str(),
                                          WholeLiteralAutoCorrect, scene, megapixels)
                 ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(1);
+                ->UseRealTime();
         }
     }
 }

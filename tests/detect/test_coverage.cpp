@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -162,7 +163,10 @@ TEST(SegmentCoverageTest, FastDecisionEqualsTheMeasure) {
         }
         AddSpeckle(image, std::uniform_real_distribution<double>(0, 0.3)(random), random);
         const TBitmap bitmap = OneBit(image);
-        const DarkPlane plane(bitmap);
+        // Reading the bitmap itself, dilated copies from the start, and the
+        // switch from one to the other on the way.
+        const DarkPlane planes[] = {DarkPlane(bitmap, INT64_MAX), DarkPlane(bitmap, 0),
+                                    DarkPlane(bitmap)};
         for (int k = 0; k < 300; ++k) {
             const int x1 = xOf(random), y1 = yOf(random);
             // Mostly segments along a line, so that many pass.
@@ -170,8 +174,10 @@ TEST(SegmentCoverageTest, FastDecisionEqualsTheMeasure) {
             const int x2 = along ? std::clamp(x1 + (xOf(random) - x1) / 3, 0, size.width - 1) : xOf(random);
             const int y2 = along ? std::clamp(y1 + (yOf(random) - y1) / 3, 0, size.height - 1) : yOf(random);
             const bool expected = SegmentCoverage(bitmap, x1, y1, x2, y2) > CoverageThreshold;
-            ASSERT_EQ(plane.Passes(x1, y1, x2, y2), expected)
-                << size << " (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+            for (const DarkPlane& plane : planes) {
+                ASSERT_EQ(plane.Passes(x1, y1, x2, y2), expected)
+                    << size << " (" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+            }
             passed += expected;
             ++checked;
         }
@@ -219,16 +225,20 @@ TEST(SegmentCoverageTest, CountedProbePairsEqualTheMeasure) {
             }
         }
         const TBitmap bitmap = OneBit(image);
-        const DarkPlane plane(bitmap);
-        const ProbePairs pairs(plane, columns ? ProbePairs::Sides::TopBottom : ProbePairs::Sides::LeftRight,
-                               0, length - 1);
+        // Counting from the first pair, on a plain and on a dilated plane.
+        const DarkPlane plain(bitmap, INT64_MAX), dilated(bitmap, 0);
+        const auto sides = columns ? ProbePairs::Sides::TopBottom : ProbePairs::Sides::LeftRight;
+        const ProbePairs counted[] = {ProbePairs(plain, sides, 0, length - 1, 0),
+                                      ProbePairs(dilated, sides, 0, length - 1, 0)};
         // The drawn segments, then any other pairs of probe pixels.
         for (int k = 0; k < 200; ++k) {
             const auto [a, b] = k < static_cast<int>(segments.size())
                                     ? segments[static_cast<std::size_t>(k)]
                                     : std::pair{point(first, position(random)), point(second, position(random))};
             const bool expected = SegmentCoverage(bitmap, a.x, a.y, b.x, b.y) > CoverageThreshold;
-            ASSERT_EQ(pairs.Passes({a.x, a.y}, {b.x, b.y}), expected) << size << " " << a << " to " << b;
+            for (const ProbePairs& pairs : counted) {
+                ASSERT_EQ(pairs.Passes({a.x, a.y}, {b.x, b.y}), expected) << size << " " << a << " to " << b;
+            }
             passed += expected;
             ++checked;
         }
