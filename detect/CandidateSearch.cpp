@@ -15,8 +15,10 @@ std::vector<TPoint> DarkProbes(const DarkPlane& plane, std::int32_t first, std::
     const std::int32_t step = first <= last ? 1 : -1;
     for (std::int32_t k = first;; k += step) {
         const TPoint p = at(k);
-        if (plane.Dark(p.x, p.y)) dark.push_back(p);
-        if (k == last) break;
+        if (plane.Dark(p.x, p.y))
+            dark.push_back(p);
+        if (k == last)
+            break;
     }
     return dark;
 }
@@ -28,7 +30,8 @@ std::vector<CandidateLine> PassingPairs(const ProbePairs& pairs, const std::vect
     std::vector<CandidateLine> lines;
     for (const TPoint a : firsts) {
         for (const TPoint b : seconds) {
-            if (pairs.Passes(a, b)) lines.push_back({a.x, a.y, b.x, b.y});
+            if (pairs.Passes(a, b))
+                lines.push_back({a.x, a.y, b.x, b.y});
         }
     }
     return lines;
@@ -41,23 +44,37 @@ bool Searchable(const DarkPlane& plane) {
 // Top and bottom lines: probe columns either side of the vertical centre line.
 std::vector<CandidateLine> HorizontalLines(const DarkPlane& plane, std::int32_t first,
                                            std::int32_t last) {
-    if (!Searchable(plane)) return {};
+    if (!Searchable(plane))
+        return {};
     const std::int32_t left = plane.Width() / 2 - ProbeSpread;
     const std::int32_t right = plane.Width() / 2 + ProbeSpread;
     const ProbePairs pairs(plane, ProbePairs::Sides::TopBottom, first, last);
-    return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{left, y}; }),
-                        DarkProbes(plane, first, last, [&](std::int32_t y) { return TPoint{right, y}; }));
+    return PassingPairs(pairs,
+                        DarkProbes(plane, first, last,
+                                   [&](std::int32_t y) {
+                                       return TPoint{left, y};
+                                   }),
+                        DarkProbes(plane, first, last, [&](std::int32_t y) {
+                            return TPoint{right, y};
+                        }));
 }
 
 // Left and right lines: probe rows either side of the horizontal centre line.
 std::vector<CandidateLine> VerticalLines(const DarkPlane& plane, std::int32_t first,
                                          std::int32_t last) {
-    if (!Searchable(plane)) return {};
+    if (!Searchable(plane))
+        return {};
     const std::int32_t upper = plane.Height() / 2 - ProbeSpread;
     const std::int32_t lower = plane.Height() / 2 + ProbeSpread;
     const ProbePairs pairs(plane, ProbePairs::Sides::LeftRight, first, last);
-    return PassingPairs(pairs, DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, upper}; }),
-                        DarkProbes(plane, first, last, [&](std::int32_t x) { return TPoint{x, lower}; }));
+    return PassingPairs(pairs,
+                        DarkProbes(plane, first, last,
+                                   [&](std::int32_t x) {
+                                       return TPoint{x, upper};
+                                   }),
+                        DarkProbes(plane, first, last, [&](std::int32_t x) {
+                            return TPoint{x, lower};
+                        }));
 }
 
 } // namespace

@@ -11,7 +11,7 @@ namespace {
 // What is known of the corner tests of one line with every bottom line: which
 // have been made, and which of those passed. A test is made at most once.
 class BottomRow {
-public:
+  public:
     explicit BottomRow(std::size_t bottoms)
         : m_bottoms(bottoms), m_made((bottoms + 63) / 64), m_passed(m_made.size()) {}
 
@@ -21,8 +21,7 @@ public:
     // Bottom lines of word w not yet known to fail.
     std::uint64_t NotFailed(std::size_t w) const { return ~(m_made[w] & ~m_passed[w]); }
 
-    template <typename Test>
-    bool Passes(std::size_t b, Test test) {
+    template <typename Test> bool Passes(std::size_t b, Test test) {
         const std::uint64_t bit = std::uint64_t{1} << (b % 64);
         if (!(m_made[b / 64] & bit)) {
             m_made[b / 64] |= bit;
@@ -35,7 +34,7 @@ public:
         return m_passed[b / 64] & bit;
     }
 
-private:
+  private:
     std::size_t m_bottoms;
     std::size_t m_madeCount = 0;
     std::size_t m_passedCount = 0;
@@ -46,7 +45,7 @@ private:
 enum class Known : std::uint8_t { Unknown, Passed, Failed };
 
 class CornerSearch {
-public:
+  public:
     CornerSearch(const DarkPlane& plane, const CandidateLists& lists)
         : m_plane(plane), m_lists(lists),
           m_bottomLeft(lists.left.size(), BottomRow(lists.bottom.size())),
@@ -54,7 +53,7 @@ public:
 
     std::optional<Quad> Run();
 
-private:
+  private:
     // The corner of lines a and b, intersected in this order, passes when the
     // point lies inside and is joined by passing segments to the first points
     // of both targets.
@@ -96,7 +95,8 @@ std::ptrdiff_t CornerSearch::FirstBottom(std::size_t l, std::size_t r) {
             // Both tests must pass and neither has side effects, so the order
             // is free: the bottom-left one first, because a left line that
             // fails it with every bottom line drops out of the whole search.
-            if (!leftRow.Passes(b, [&] { return Corner(bottom, left, left, bottom); })) continue;
+            if (!leftRow.Passes(b, [&] { return Corner(bottom, left, left, bottom); }))
+                continue;
             if (rightRow.Passes(b, [&] { return Corner(bottom, right, right, bottom); })) {
                 return static_cast<std::ptrdiff_t>(b);
             }
@@ -107,7 +107,8 @@ std::ptrdiff_t CornerSearch::FirstBottom(std::size_t l, std::size_t r) {
 
 std::optional<Quad> CornerSearch::Run() {
     const auto& [tops, lefts, rights, bottoms] = m_lists;
-    if (tops.empty() || lefts.empty() || rights.empty() || bottoms.empty()) return std::nullopt;
+    if (tops.empty() || lefts.empty() || rights.empty() || bottoms.empty())
+        return std::nullopt;
     std::vector<Known> topRight(rights.size());
     for (const CandidateLine& t : tops) {
         // Once every left line has dropped out, no later top line can help.
@@ -117,13 +118,17 @@ std::optional<Quad> CornerSearch::Run() {
         }
         std::fill(topRight.begin(), topRight.end(), Known::Unknown);
         for (std::size_t l = 0; l < lefts.size(); ++l) {
-            if (m_bottomLeft[l].Dead() || !Corner(t, lefts[l], t, lefts[l])) continue;
+            if (m_bottomLeft[l].Dead() || !Corner(t, lefts[l], t, lefts[l]))
+                continue;
             for (std::size_t r = 0; r < rights.size(); ++r) {
-                if (m_bottomRight[r].Dead()) continue;
+                if (m_bottomRight[r].Dead())
+                    continue;
                 if (topRight[r] == Known::Unknown) {
-                    topRight[r] = Corner(t, rights[r], t, rights[r]) ? Known::Passed : Known::Failed;
+                    topRight[r] =
+                        Corner(t, rights[r], t, rights[r]) ? Known::Passed : Known::Failed;
                 }
-                if (topRight[r] == Known::Failed) continue;
+                if (topRight[r] == Known::Failed)
+                    continue;
                 const std::ptrdiff_t b = FirstBottom(l, r);
                 if (b >= 0) {
                     return Corners(t, lefts[l], rights[r], bottoms[static_cast<std::size_t>(b)]);
@@ -148,12 +153,14 @@ std::optional<TPoint> IntersectionInside(const CandidateLine& first, const Candi
                                          std::int32_t width, std::int32_t height) {
     const auto p = Intersection(LineThrough(first.x1, first.y1, first.x2, first.y2),
                                 LineThrough(second.x1, second.y1, second.x2, second.y2));
-    if (!p) return std::nullopt;
+    if (!p)
+        return std::nullopt;
     // Rounded as Round does, halves to even; written so that a point beyond
     // any 32-bit coordinate fails as well.
     const double x = std::nearbyint(p->x);
     const double y = std::nearbyint(p->y);
-    if (!(x >= 0 && x < width && y >= 0 && y < height)) return std::nullopt;
+    if (!(x >= 0 && x < width && y >= 0 && y < height))
+        return std::nullopt;
     return TPoint{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
 }
 

@@ -11,7 +11,8 @@
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the plane is read as little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "the plane is read as little-endian words");
 
 // The bitmap keeps its leftmost pixel in the most significant bit of a byte,
 // the plane in the least significant: reverses the bits of each byte.
@@ -28,7 +29,7 @@ std::uint64_t ReverseBitsOfBytes(std::uint64_t v) {
 // never rounded across 90. So the walk may stop at the first light sample
 // that breaks this, as well as at a light run longer than the limit.
 class Verdict {
-public:
+  public:
     explicit Verdict(std::int64_t span) : m_lightBudget(span + 10) {}
 
     // False once the segment can no longer pass.
@@ -38,13 +39,14 @@ public:
             m_lightRun = 0;
             return true;
         }
-        if (m_previousLight) ++m_lightRun;
+        if (m_previousLight)
+            ++m_lightRun;
         m_previousLight = true;
         m_lights += 10;
         return m_lightRun <= LightRunLimit && m_lights < m_lightBudget;
     }
 
-private:
+  private:
     std::int64_t m_lightBudget;
     std::int64_t m_lights = 0;
     int m_lightRun = 0;
@@ -65,7 +67,8 @@ DarkPlane::DarkPlane(const TBitmap& bitmap, std::int64_t dilateAfter) {
     // A dilated sample saves about two reads; making the copies touches every
     // word a few times. Measured, they pay off after some pixels / 32 samples.
     m_dilateAfter = dilateAfter >= 0 ? dilateAfter : std::int64_t{m_width} * m_height / 32;
-    if (m_dilateAfter == 0) MakeDilated();
+    if (m_dilateAfter == 0)
+        MakeDilated();
 }
 
 void DarkPlane::MakeDilated() const {
@@ -84,7 +87,8 @@ void DarkPlane::MakeDilated() const {
             std::memcpy(&light, source + 8 * w, std::min<std::size_t>(8, rowBytes - 8 * w));
             row[w] = ReverseBitsOfBytes(~light);
         }
-        if (m_rowWords > 0) row[m_rowWords - 1] &= lastMask;
+        if (m_rowWords > 0)
+            row[m_rowWords - 1] &= lastMask;
     }
 
     m_vertical = dark;
@@ -93,17 +97,22 @@ void DarkPlane::MakeDilated() const {
         const std::size_t at = static_cast<std::size_t>(y) * m_rowWords;
         for (std::size_t w = 0; w < m_rowWords; ++w) {
             std::uint64_t around = 0;
-            if (y > 0) around |= dark[at - m_rowWords + w];
-            if (y + 1 < m_height) around |= dark[at + m_rowWords + w];
+            if (y > 0)
+                around |= dark[at - m_rowWords + w];
+            if (y + 1 < m_height)
+                around |= dark[at + m_rowWords + w];
             m_vertical[at + w] |= around;
 
             const std::uint64_t word = dark[at + w];
             std::uint64_t sideways = (word << 1) | (word >> 1);
-            if (w > 0) sideways |= dark[at + w - 1] >> 63;
-            if (w + 1 < m_rowWords) sideways |= dark[at + w + 1] << 63;
+            if (w > 0)
+                sideways |= dark[at + w - 1] >> 63;
+            if (w + 1 < m_rowWords)
+                sideways |= dark[at + w + 1] << 63;
             m_horizontal[at + w] |= sideways;
         }
-        if (m_rowWords > 0) m_horizontal[at + m_rowWords - 1] &= lastMask;
+        if (m_rowWords > 0)
+            m_horizontal[at + m_rowWords - 1] &= lastMask;
     }
     m_dilated = true;
 }
@@ -119,7 +128,8 @@ bool DarkPlane::Passes(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::i
     m_samplesWalked += taken;
     // The copies pay off once the walks have taken about as many samples as
     // making them costs.
-    if (!m_dilated && m_samplesWalked >= m_dilateAfter) MakeDilated();
+    if (!m_dilated && m_samplesWalked >= m_dilateAfter)
+        MakeDilated();
     return passes;
 }
 
@@ -131,7 +141,8 @@ bool DarkPlane::Walk(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
         Verdict verdict(std::abs(dy));
         for (std::int64_t y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) {
             ++taken;
-            if (!verdict.Take(Dark(x1, y))) return false;
+            if (!verdict.Take(Dark(x1, y)))
+                return false;
         }
         return true;
     }
@@ -140,14 +151,16 @@ bool DarkPlane::Walk(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int
         Verdict verdict(std::abs(dx));
         for (std::int64_t x = std::min(x1, x2), last = std::max(x1, x2); x <= last; ++x) {
             ++taken;
-            if (!verdict.Take(ShallowDark(x, ShallowSampleY(x1, y1, s, x)))) return false;
+            if (!verdict.Take(ShallowDark(x, ShallowSampleY(x1, y1, s, x))))
+                return false;
         }
         return true;
     }
     Verdict verdict(std::abs(dy));
     for (std::int64_t y = std::min(y1, y2), last = std::max(y1, y2); y <= last; ++y) {
         ++taken;
-        if (!verdict.Take(SteepDark(SteepSampleX(x1, y1, s, y), y))) return false;
+        if (!verdict.Take(SteepDark(SteepSampleX(x1, y1, s, y), y)))
+            return false;
     }
     return true;
 }

@@ -29,7 +29,7 @@ inline std::int64_t SteepSampleX(std::int32_t x1, std::int32_t y1, double s, std
 // the bitmap are never dark. Borrows the bitmap, which must outlive the plane
 // and stay unchanged; for use from one thread.
 class DarkPlane {
-public:
+  public:
     // Walks at least dilateAfter samples before making the dilated copies;
     // by default as many as pay for them. Throws std::invalid_argument unless
     // the bitmap is pf1bit.
@@ -39,21 +39,24 @@ public:
     std::int32_t Height() const { return m_height; }
 
     bool Dark(std::int64_t x, std::int64_t y) const {
-        if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
-        const std::uint8_t byte = m_rows[static_cast<std::size_t>(y) * m_stride +
-                                         static_cast<std::size_t>(x >> 3)];
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+            return false;
+        const std::uint8_t byte =
+            m_rows[static_cast<std::size_t>(y) * m_stride + static_cast<std::size_t>(x >> 3)];
         return !(byte & (0x80u >> (x & 7)));
     }
     // A shallow segment's sample at (x, y): dark when the pixel or the one
     // above or below it is.
     bool ShallowDark(std::int64_t x, std::int64_t y) const {
-        if (m_dilated) return Bit(m_vertical, x, y);
+        if (m_dilated)
+            return Bit(m_vertical, x, y);
         return Dark(x, y) || Dark(x, y + 1) || Dark(x, y - 1);
     }
     // A steep segment's sample at (x, y): dark when the pixel or the one left
     // or right of it is.
     bool SteepDark(std::int64_t x, std::int64_t y) const {
-        if (m_dilated) return Bit(m_horizontal, x, y);
+        if (m_dilated)
+            return Bit(m_horizontal, x, y);
         return Dark(x, y) || Dark(x + 1, y) || Dark(x - 1, y);
     }
 
@@ -64,7 +67,7 @@ public:
     // Samples taken by all walks so far, a measure of the work done.
     std::int64_t SamplesWalked() const { return m_samplesWalked; }
 
-private:
+  private:
     // Passes without the bookkeeping; counts the samples it takes.
     bool Walk(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
               std::int64_t& taken) const;
@@ -73,7 +76,8 @@ private:
         return x >= 0 && x < m_width && y >= 0 && y < m_height;
     }
     bool Bit(const std::vector<std::uint64_t>& plane, std::int64_t x, std::int64_t y) const {
-        if (x < 0 || x >= m_width || y < 0 || y >= m_height) return false;
+        if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+            return false;
         const std::uint64_t word =
             plane[static_cast<std::size_t>(y) * m_rowWords + static_cast<std::size_t>(x >> 6)];
         return (word >> (x & 63)) & 1u;

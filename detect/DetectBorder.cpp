@@ -13,17 +13,31 @@ namespace {
 cv::Mat Grey(const cv::Mat& decoded, const std::string& path) {
     cv::Mat eightBit;
     switch (decoded.depth()) {
-    case CV_8U: eightBit = decoded; break;
-    case CV_16U: decoded.convertTo(eightBit, CV_8U, 1.0 / 257); break;
-    default: throw UndecodableSourceError(path);
+    case CV_8U:
+        eightBit = decoded;
+        break;
+    case CV_16U:
+        decoded.convertTo(eightBit, CV_8U, 1.0 / 257);
+        break;
+    default:
+        throw UndecodableSourceError(path);
     }
     cv::Mat grey;
     switch (eightBit.channels()) {
-    case 1: grey = eightBit.clone(); break;
-    case 2: cv::extractChannel(eightBit, grey, 0); break;
-    case 3: cv::cvtColor(eightBit, grey, cv::COLOR_BGR2GRAY); break;
-    case 4: cv::cvtColor(eightBit, grey, cv::COLOR_BGRA2GRAY); break;
-    default: throw UndecodableSourceError(path);
+    case 1:
+        grey = eightBit.clone();
+        break;
+    case 2:
+        cv::extractChannel(eightBit, grey, 0);
+        break;
+    case 3:
+        cv::cvtColor(eightBit, grey, cv::COLOR_BGR2GRAY);
+        break;
+    case 4:
+        cv::cvtColor(eightBit, grey, cv::COLOR_BGRA2GRAY);
+        break;
+    default:
+        throw UndecodableSourceError(path);
     }
     return grey;
 }
@@ -31,7 +45,8 @@ cv::Mat Grey(const cv::Mat& decoded, const std::string& path) {
 } // namespace
 
 cv::Mat BinaryPicture(const cv::Mat& decoded, const std::string& path) {
-    if (decoded.empty()) throw UndecodableSourceError(path);
+    if (decoded.empty())
+        throw UndecodableSourceError(path);
     cv::Mat grey = Grey(decoded, path);
     cv::adaptiveThreshold(grey, grey, ThresholdMaximum, cv::ADAPTIVE_THRESH_MEAN_C,
                           cv::THRESH_BINARY, ThresholdBlockSize, ThresholdConstant);

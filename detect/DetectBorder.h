@@ -15,7 +15,7 @@ inline constexpr const char* NoBorderFound = "没有找到边框";
 // The picture given to the border search cannot be decoded (no file, not a
 // picture, or samples of a kind other than 8 or 16 bits of integers).
 class UndecodableSourceError : public std::runtime_error {
-public:
+  public:
     explicit UndecodableSourceError(const std::string& path)
         : std::runtime_error("cannot decode the picture '" + path + "'") {}
 };

@@ -28,8 +28,10 @@ ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, s
       m_firstLine((sides == Sides::TopBottom ? plane.Width() : plane.Height()) / 2 - ProbeSpread),
       m_from(std::min(from, to)), m_to(std::max(from, to)) {
     // The counts cost about one sample's work per entry.
-    m_countAfter = countAfter >= 0 ? countAfter : (2 * ProbeSpread + 1) * std::int64_t{m_to - m_from + 1};
-    if (m_countAfter == 0) CountLines();
+    m_countAfter =
+        countAfter >= 0 ? countAfter : (2 * ProbeSpread + 1) * std::int64_t{m_to - m_from + 1};
+    if (m_countAfter == 0)
+        CountLines();
 }
 
 void ProbePairs::CountLines() const {
@@ -66,7 +68,7 @@ bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std
     const std::int64_t t0 = std::min<std::int64_t>(0, u2 - u1);
     const std::int64_t t1 = std::max<std::int64_t>(0, u2 - u1);
     const std::int64_t mFirst = t0 * a / b, mLast = t1 * a / b; // whole: t0 and t1 are 0 or +/- b
-    const std::int64_t lightLimit = b + 10;                     // ten times the light samples allowed
+    const std::int64_t lightLimit = b + 10; // ten times the light samples allowed
 
     // The boundary after run m lies at offset (2m + 1) b / (2a): kept as a
     // quotient and remainder, stepped by 2b / (2a) from one run to the next.
@@ -89,7 +91,8 @@ bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std
             dark += darkAt(crossAt(u), u);
             ++samples;
         }
-        if (10 * (samples - dark) >= lightLimit) return true;
+        if (10 * (samples - dark) >= lightLimit)
+            return true;
         lo = quotient + 1;
         quotient += stepQuotient;
         remainder += stepRemainder;
@@ -105,26 +108,30 @@ bool ProbePairs::Passes(TPoint first, TPoint second) const {
     const auto [x1, y1] = first;
     const auto [x2, y2] = second;
     const double s = x1 == x2 ? 0 : WalkSlope(x1, y1, x2, y2);
-    const bool longWalk = std::abs(std::int64_t{m_sides == Sides::TopBottom ? y1 - y2 : x1 - x2}) >= CountFrom;
+    const bool longWalk =
+        std::abs(std::int64_t{m_sides == Sides::TopBottom ? y1 - y2 : x1 - x2}) >= CountFrom;
     if (longWalk && m_lines.empty()) {
         // Until counting pays, walk.
         const std::int64_t before = m_plane.SamplesWalked();
         const bool passes = m_plane.Passes(x1, y1, x2, y2);
         m_longSamples += m_plane.SamplesWalked() - before;
-        if (m_longSamples >= m_countAfter) CountLines();
+        if (m_longSamples >= m_countAfter)
+            CountLines();
         return passes;
     }
     // Too many light samples fail whatever their order (see DarkPlane); the
     // walk then only has the light-run rule left to decide.
     if (m_sides == Sides::TopBottom) {
         if (std::abs(std::int64_t{y1} - y2) >= CountFrom &&
-            TooLight(y1, x1, y2, x2, [&](std::int64_t y) { return SteepSampleX(x1, y1, s, y); },
-                     [&](std::int64_t x, std::int64_t y) { return m_plane.SteepDark(x, y); })) {
+            TooLight(
+                y1, x1, y2, x2, [&](std::int64_t y) { return SteepSampleX(x1, y1, s, y); },
+                [&](std::int64_t x, std::int64_t y) { return m_plane.SteepDark(x, y); })) {
             return false;
         }
     } else if (std::abs(std::int64_t{x1} - x2) >= CountFrom &&
-               TooLight(x1, y1, x2, y2, [&](std::int64_t x) { return ShallowSampleY(x1, y1, s, x); },
-                        [&](std::int64_t y, std::int64_t x) { return m_plane.ShallowDark(x, y); })) {
+               TooLight(
+                   x1, y1, x2, y2, [&](std::int64_t x) { return ShallowSampleY(x1, y1, s, x); },
+                   [&](std::int64_t y, std::int64_t x) { return m_plane.ShallowDark(x, y); })) {
         return false;
     }
     return m_plane.Passes(x1, y1, x2, y2);

@@ -16,7 +16,7 @@
 // The counts are made once long walks have cost about as much as making
 // them; for use from one thread.
 class ProbePairs {
-public:
+  public:
     enum class Sides {
         TopBottom, // first point on column W div 2 - ProbeSpread, second on W div 2 + ProbeSpread
         LeftRight, // first point on row H div 2 - ProbeSpread, second on H div 2 + ProbeSpread
@@ -32,12 +32,13 @@ public:
 
     bool Passes(TPoint first, TPoint second) const;
 
-private:
+  private:
     void CountLines() const;
     // Dark samples at positions from..to (both included) of a line between
     // the probe lines: a column for top and bottom, a row for left and right.
     std::int64_t CountOnLine(std::int64_t line, std::int64_t from, std::int64_t to) const {
-        const std::vector<std::uint32_t>& before = m_lines[static_cast<std::size_t>(line - m_firstLine)];
+        const std::vector<std::uint32_t>& before =
+            m_lines[static_cast<std::size_t>(line - m_firstLine)];
         return std::int64_t{before[static_cast<std::size_t>(to - m_from) + 1]} -
                before[static_cast<std::size_t>(from - m_from)];
     }

@@ -12,13 +12,17 @@
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "pixel packing assumes little-endian words");
+static_assert(std::endian::native == std::endian::little,
+              "pixel packing assumes little-endian words");
 
 int BitsPerPixel(TPixelFormat format) {
     switch (format) {
-    case TPixelFormat::pf1bit: return 1;
-    case TPixelFormat::pf8bit: return 8;
-    case TPixelFormat::pf24bit: return 24;
+    case TPixelFormat::pf1bit:
+        return 1;
+    case TPixelFormat::pf8bit:
+        return 8;
+    case TPixelFormat::pf24bit:
+        return 24;
     }
     throw std::invalid_argument("unknown pixel format");
 }
@@ -47,7 +51,8 @@ void PackRow(const std::uint8_t* grey, std::int32_t width, std::uint8_t* bits) {
 } // namespace
 
 TBitmap::TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format) {
-    if (width < 0 || height < 0) throw std::invalid_argument("negative bitmap size");
+    if (width < 0 || height < 0)
+        throw std::invalid_argument("negative bitmap size");
     m_width = width;
     m_height = height;
     m_format = format;
@@ -55,7 +60,9 @@ TBitmap::TBitmap(std::int32_t width, std::int32_t height, TPixelFormat format) {
     m_bits.assign(m_stride * static_cast<std::size_t>(height), 0);
 }
 
-TBitmap::TBitmap(const cv::Mat& image) { Assign(image); }
+TBitmap::TBitmap(const cv::Mat& image) {
+    Assign(image);
+}
 
 std::size_t TBitmap::StrideFor(std::int32_t width, TPixelFormat format) {
     const std::size_t bits = static_cast<std::size_t>(width) * BitsPerPixel(format);
@@ -69,10 +76,18 @@ void TBitmap::Assign(const cv::Mat& image) {
     cv::Mat pixels;
     TPixelFormat format = TPixelFormat::pf24bit;
     switch (image.channels()) {
-    case 1: pixels = image; format = TPixelFormat::pf8bit; break;
-    case 3: pixels = image; break;
-    case 4: cv::cvtColor(image, pixels, cv::COLOR_BGRA2BGR); break;
-    default: throw std::invalid_argument("a bitmap takes 1, 3 or 4 channels");
+    case 1:
+        pixels = image;
+        format = TPixelFormat::pf8bit;
+        break;
+    case 3:
+        pixels = image;
+        break;
+    case 4:
+        cv::cvtColor(image, pixels, cv::COLOR_BGRA2BGR);
+        break;
+    default:
+        throw std::invalid_argument("a bitmap takes 1, 3 or 4 channels");
     }
     TBitmap made(pixels.cols, pixels.rows, format);
     const std::size_t rowBytes = static_cast<std::size_t>(pixels.cols) * pixels.elemSize();
@@ -97,30 +112,36 @@ void TBitmap::LoadFromFile(const std::string& path) {
 }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-    if (format == m_format) return;
+    if (format == m_format)
+        return;
     if (format == TPixelFormat::pf1bit && m_format == TPixelFormat::pf8bit) {
         TBitmap made(m_width, m_height, format);
-        for (std::int32_t y = 0; y < m_height; ++y) PackRow(ScanLine(y), m_width, made.ScanLine(y));
+        for (std::int32_t y = 0; y < m_height; ++y)
+            PackRow(ScanLine(y), m_width, made.ScanLine(y));
         *this = std::move(made);
         return;
     }
     const cv::Mat current = ToMat();
     cv::Mat grey = current;
-    if (current.channels() == 3) cv::cvtColor(current, grey, cv::COLOR_BGR2GRAY);
+    if (current.channels() == 3)
+        cv::cvtColor(current, grey, cv::COLOR_BGR2GRAY);
 
     if (format == TPixelFormat::pf1bit) {
         TBitmap made(m_width, m_height, format);
-        for (std::int32_t y = 0; y < m_height; ++y) PackRow(grey.ptr(y), m_width, made.ScanLine(y));
+        for (std::int32_t y = 0; y < m_height; ++y)
+            PackRow(grey.ptr(y), m_width, made.ScanLine(y));
         *this = std::move(made);
         return;
     }
     cv::Mat target = grey;
-    if (format == TPixelFormat::pf24bit) cv::cvtColor(grey, target, cv::COLOR_GRAY2BGR);
+    if (format == TPixelFormat::pf24bit)
+        cv::cvtColor(grey, target, cv::COLOR_GRAY2BGR);
     Assign(target);
 }
 
 const std::uint8_t* TBitmap::ScanLine(std::int32_t y) const {
-    if (y < 0 || y >= m_height) throw std::out_of_range("Scan line index out of range");
+    if (y < 0 || y >= m_height)
+        throw std::out_of_range("Scan line index out of range");
     return m_bits.data() + m_stride * static_cast<std::size_t>(y);
 }
 
@@ -129,11 +150,14 @@ std::uint8_t* TBitmap::ScanLine(std::int32_t y) {
 }
 
 std::uint32_t TBitmap::CanvasPixel(std::int32_t x, std::int32_t y) const {
-    if (x < 0 || x >= m_width || y < 0 || y >= m_height) return CLR_INVALID;
+    if (x < 0 || x >= m_width || y < 0 || y >= m_height)
+        return CLR_INVALID;
     const std::uint8_t* row = ScanLine(y);
     switch (m_format) {
-    case TPixelFormat::pf1bit: return (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFu : 0u;
-    case TPixelFormat::pf8bit: return row[x] * 0x010101u;
+    case TPixelFormat::pf1bit:
+        return (row[x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFu : 0u;
+    case TPixelFormat::pf8bit:
+        return row[x] * 0x010101u;
     case TPixelFormat::pf24bit: {
         const std::uint8_t* p = row + 3 * static_cast<std::size_t>(x);
         return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];

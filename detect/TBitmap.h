@@ -21,7 +21,7 @@ inline constexpr std::uint32_t CLR_INVALID = 0xFFFFFFFF;
 // A small device-independent bitmap for the border search: rows numbered from
 // 0 at the top, each padded to a multiple of 4 bytes. Owns its pixels.
 class TBitmap {
-public:
+  public:
     // An empty bitmap, 0 by 0, pf24bit.
     TBitmap() = default;
     // A width by height bitmap of the given format with every byte 0 (so a
@@ -63,7 +63,7 @@ public:
     // CV_8UC3 for pf24bit.
     cv::Mat ToMat() const;
 
-private:
+  private:
     static std::size_t StrideFor(std::int32_t width, TPixelFormat format);
     void Assign(const cv::Mat& image);
 

@@ -50,7 +50,8 @@ cv::Mat Draw(Scene scene, cv::Size size) {
         }
         return picture;
     }
-    case Scene::RuledTable: return Table(size, random);
+    case Scene::RuledTable:
+        return Table(size, random);
     case Scene::PhotoLike:
         return SheetOnTexture(size, TiltedFrame(size, 0.12 * w, Tilt, 0, random),
                               std::max(2, static_cast<int>(std::lround(2 * f))), random);
@@ -66,10 +67,11 @@ cv::Mat Draw(Scene scene, cv::Size size) {
         cv::Mat picture(size, CV_8UC1, cv::Scalar(240));
         const int gap = static_cast<int>(60 * f);
         const double scale = std::max(0.4, f);
-        for (const cv::Rect area : {cv::Rect(w / 10, h / 10, w / 2 - gap - w / 10, h / 2 - gap - h / 10),
-                                    cv::Rect(w / 2 + gap, h / 10, w * 4 / 10 - gap, h / 2 - gap - h / 10),
-                                    cv::Rect(w / 10, h / 2 + gap, w / 2 - gap - w / 10, h * 4 / 10 - gap),
-                                    cv::Rect(w / 2 + gap, h / 2 + gap, w * 4 / 10 - gap, h * 4 / 10 - gap)}) {
+        for (const cv::Rect area :
+             {cv::Rect(w / 10, h / 10, w / 2 - gap - w / 10, h / 2 - gap - h / 10),
+              cv::Rect(w / 2 + gap, h / 10, w * 4 / 10 - gap, h / 2 - gap - h / 10),
+              cv::Rect(w / 10, h / 2 + gap, w / 2 - gap - w / 10, h * 4 / 10 - gap),
+              cv::Rect(w / 2 + gap, h / 2 + gap, w * 4 / 10 - gap, h * 4 / 10 - gap)}) {
             AddText(picture, area, 8, scale, random);
         }
         return picture;
@@ -82,11 +84,16 @@ cv::Mat Draw(Scene scene, cv::Size size) {
 
 const char* SceneName(Scene scene) {
     switch (scene) {
-    case Scene::ThinFrame: return "a_thin_frame";
-    case Scene::RuledTable: return "b_ruled_table";
-    case Scene::PhotoLike: return "c_photo_like";
-    case Scene::BrokenTable: return "d_table_short_of_bottom_left";
-    case Scene::NothingOnProbe: return "e_nothing_on_probes";
+    case Scene::ThinFrame:
+        return "a_thin_frame";
+    case Scene::RuledTable:
+        return "b_ruled_table";
+    case Scene::PhotoLike:
+        return "c_photo_like";
+    case Scene::BrokenTable:
+        return "d_table_short_of_bottom_left";
+    case Scene::NothingOnProbe:
+        return "e_nothing_on_probes";
     }
     return "?";
 }
@@ -108,8 +115,8 @@ const std::string& ScenePath(Scene scene, int megapixels) {
     if (fresh) {
         cv::Mat colour;
         cv::cvtColor(Draw(scene, SizeOf(megapixels)), colour, cv::COLOR_GRAY2BGR);
-        it->second = BenchFolder() + "/" + SceneName(scene) + "-" + std::to_string(megapixels) +
-                     "mp.jpg";
+        it->second =
+            BenchFolder() + "/" + SceneName(scene) + "-" + std::to_string(megapixels) + "mp.jpg";
         cv::imwrite(it->second, colour);
     }
     return it->second;

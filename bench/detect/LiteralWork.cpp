@@ -22,16 +22,19 @@ std::uint64_t LiteralCornerTests(const TBitmap& oneBit) {
     std::vector<std::uint64_t> bottomRightPasses;
     for (const CandidateLine& r : lists.right) {
         std::uint64_t passes = 0;
-        for (const CandidateLine& b : lists.bottom) passes += corner(b, r, r, b);
+        for (const CandidateLine& b : lists.bottom)
+            passes += corner(b, r, r, b);
         bottomRightPasses.push_back(passes);
     }
     std::uint64_t tests = 0;
     for (const CandidateLine& t : lists.top) {
         std::uint64_t topLeftPasses = 0;
-        for (const CandidateLine& l : lists.left) topLeftPasses += corner(t, l, t, l);
+        for (const CandidateLine& l : lists.left)
+            topLeftPasses += corner(t, l, t, l);
         std::uint64_t perLeft = rights;
         for (std::size_t r = 0; r < rights; ++r) {
-            if (corner(t, lists.right[r], t, lists.right[r])) perLeft += bottoms + bottomRightPasses[r];
+            if (corner(t, lists.right[r], t, lists.right[r]))
+                perLeft += bottoms + bottomRightPasses[r];
         }
         tests += lefts + topLeftPasses * perLeft;
     }

@@ -26,7 +26,7 @@
 namespace {
 
 class NoView : public ImageView {
-public:
+  public:
     void ClearView(bool) override {}
     void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
     void MarkPick(std::int32_t, std::int32_t) override {}
@@ -63,7 +63,9 @@ void Search(benchmark::State& state, Scene scene, int megapixels) {
     state.counters["bottom"] = static_cast<double>(BottomLines(oneBit).size());
 }
 
-std::string NotDone() { return "not done in " + std::to_string(LiteralSeconds()) + " s"; }
+std::string NotDone() {
+    return "not done in " + std::to_string(LiteralSeconds()) + " s";
+}
 
 // What a literal search that ran out of time would have needed, at the rate
 // of corner tests it showed.
@@ -71,7 +73,8 @@ std::string Unfinished(const TBitmap& oneBit, const Literal::Budget& budget) {
     const double all = static_cast<double>(LiteralCornerTests(oneBit));
     const double made = static_cast<double>(budget.CornerTestsMade());
     char text[200];
-    std::snprintf(text, sizeof text, "%s: %.3g of %.3g corner tests made, all would take about %.3g h",
+    std::snprintf(text, sizeof text,
+                  "%s: %.3g of %.3g corner tests made, all would take about %.3g h",
                   NotDone().c_str(), made, all, all / made * LiteralSeconds() / 3600);
     return text;
 }
@@ -100,7 +103,8 @@ void WholeAutoCorrect(benchmark::State& state, Scene scene, int megapixels) {
     NoView view;
     Corrector corrector(view, BenchFolder());
     corrector.LoadSource(path);
-    for (auto _ : state) AutoCorrect(corrector);
+    for (auto _ : state)
+        AutoCorrect(corrector);
 }
 
 // The same steps with the literal search in the middle.
@@ -117,7 +121,8 @@ void WholeLiteralAutoCorrect(benchmark::State& state, Scene scene, int megapixel
         Literal::Budget budget{std::chrono::seconds{LiteralSeconds()}};
         try {
             const std::optional<Quad> quad = Literal::FindBorderCorners(bitmap, budget);
-            if (quad) corrector.RectifyQuad(path, *quad);
+            if (quad)
+                corrector.RectifyQuad(path, *quad);
         } catch (const Literal::Budget::Exhausted&) {
             state.SkipWithError(NotDone().c_str());
             break;
@@ -154,7 +159,8 @@ void Register() {
 int main(int argc, char** argv) {
     Register();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -8,12 +8,15 @@
 #include <optional>
 #include <ostream>
 
-inline void PrintTo(const TPoint& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
+inline void PrintTo(const TPoint& p, std::ostream* out) {
+    *out << "(" << p.x << ", " << p.y << ")";
+}
 
 inline void PrintTo(const Quad& quad, std::ostream* out) {
     *out << "Quad{";
     for (std::size_t k = 0; k < 4; ++k) {
-        if (k) *out << " ";
+        if (k)
+            *out << " ";
         PrintTo(quad.corners[k], out);
     }
     *out << "}";

@@ -19,7 +19,7 @@ namespace Literal {
 // How much work a literal search may do before it gives up, so that a
 // hopeless picture cannot hold a test or a benchmark for hours.
 class Budget {
-public:
+  public:
     struct Exhausted : std::runtime_error {
         Exhausted() : std::runtime_error("the literal search ran out of its budget") {}
     };
@@ -37,7 +37,7 @@ public:
     void CountCornerTest() { ++m_cornerTests; }
     std::uint64_t CornerTestsMade() const { return m_cornerTests; }
 
-private:
+  private:
     std::uint64_t m_callLimit = UINT64_MAX;
     std::uint64_t m_callsMade = 0;
     std::uint64_t m_cornerTests = 0;

@@ -17,7 +17,9 @@ cv::Point Between(cv::Point a, cv::Point b, double t) {
 
 } // namespace
 
-cv::Mat WhitePicture(cv::Size size) { return cv::Mat(size, CV_8UC1, cv::Scalar(255)); }
+cv::Mat WhitePicture(cv::Size size) {
+    return cv::Mat(size, CV_8UC1, cv::Scalar(255));
+}
 
 void DrawOutline(cv::Mat& picture, const Corners& corners, int thickness) {
     for (std::size_t k = 0; k < 4; ++k) {
@@ -48,7 +50,8 @@ void AddSpeckle(cv::Mat& picture, double density, std::mt19937& random) {
     for (int y = 0; y < picture.rows; ++y) {
         auto* row = picture.ptr<std::uint8_t>(y);
         for (int x = 0; x < picture.cols; ++x) {
-            if (dark(random)) row[x] = 0;
+            if (dark(random))
+                row[x] = 0;
         }
     }
 }
@@ -59,9 +62,11 @@ void AddText(cv::Mat& picture, cv::Rect area, int lines, double scale, std::mt19
     const int letters = std::max(1, static_cast<int>(area.width / (20 * scale)));
     for (int k = 0; k < lines; ++k) {
         std::string text;
-        for (int c = 0; c < letters; ++c) text += static_cast<char>(letter(random));
-        cv::putText(picture, text, {area.x, area.y + (k + 1) * lineHeight}, cv::FONT_HERSHEY_SIMPLEX,
-                    scale, cv::Scalar(40), std::max(1, static_cast<int>(scale * 2)), cv::LINE_AA);
+        for (int c = 0; c < letters; ++c)
+            text += static_cast<char>(letter(random));
+        cv::putText(picture, text, {area.x, area.y + (k + 1) * lineHeight},
+                    cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar(40),
+                    std::max(1, static_cast<int>(scale * 2)), cv::LINE_AA);
     }
 }
 
@@ -95,8 +100,8 @@ Corners TiltedFrame(cv::Size size, double margin, double angle, double perspecti
                     std::mt19937& random) {
     const double cx = size.width / 2.0, cy = size.height / 2.0;
     const double hx = size.width / 2.0 - margin, hy = size.height / 2.0 - margin;
-    const std::array<cv::Point2d, 4> base{
-        cv::Point2d{-hx, -hy}, cv::Point2d{hx, -hy}, cv::Point2d{hx, hy}, cv::Point2d{-hx, hy}};
+    const std::array<cv::Point2d, 4> base{cv::Point2d{-hx, -hy}, cv::Point2d{hx, -hy},
+                                          cv::Point2d{hx, hy}, cv::Point2d{-hx, hy}};
     std::uniform_real_distribution<double> shift(-perspective, perspective);
     Corners corners;
     for (std::size_t k = 0; k < 4; ++k) {

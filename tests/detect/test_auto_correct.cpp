@@ -32,7 +32,7 @@ cv::Mat FramedColourPicture() {
 }
 
 class AutoCorrectTest : public testing::Test {
-protected:
+  protected:
     std::string Write(const std::string& name, const cv::Mat& picture) {
         const std::string path = m_pictures.File(name);
         EXPECT_TRUE(cv::imwrite(path, picture));
@@ -125,9 +125,12 @@ TEST(DetectBorderTest, EverySourceKindGivesTheSameCorners) {
     grey.convertTo(grey16, CV_16U, 257);
     colour.convertTo(colour16, CV_16U, 257);
     TempDir folder;
-    for (const auto& [name, picture] : {std::pair{"colour.png", colour}, {"grey.png", grey},
-                                        {"alpha.png", bgra}, {"grey16.png", grey16},
-                                        {"colour16.png", colour16}, {"colour.bmp", colour}}) {
+    for (const auto& [name, picture] : {std::pair{"colour.png", colour},
+                                        {"grey.png", grey},
+                                        {"alpha.png", bgra},
+                                        {"grey16.png", grey16},
+                                        {"colour16.png", colour16},
+                                        {"colour.bmp", colour}}) {
         SCOPED_TRACE(name);
         const std::string path = folder.File(name);
         ASSERT_TRUE(cv::imwrite(path, picture));
@@ -141,8 +144,8 @@ TEST(DetectBorderTest, SixteenBitSourcesAreScaledBeforeTheThreshold) {
     cv::randu(grey16, 0, 65536);
     cv::Mat expected;
     grey16.convertTo(expected, CV_8U, 1.0 / 257);
-    cv::adaptiveThreshold(expected, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY,
-                          7, 5);
+    cv::adaptiveThreshold(expected, expected, 255, cv::ADAPTIVE_THRESH_MEAN_C, cv::THRESH_BINARY, 7,
+                          5);
     EXPECT_TRUE(SameImage(BinaryPicture(grey16, "noise"), expected));
 }
 

@@ -96,10 +96,11 @@ TEST(CandidateSearchTest, ProbesFromEachEdgeToTheMiddleBothIncluded) {
         {101, 100, true, false, true},  {101, 51, true, false, true},
     };
     for (const BoundsCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.vertical ? "W = " : "H = ") << c.size << ", line at "
-                                        << c.position);
+        SCOPED_TRACE(testing::Message()
+                     << (c.vertical ? "W = " : "H = ") << c.size << ", line at " << c.position);
         const int other = 120;
-        cv::Mat picture = WhitePicture(c.vertical ? cv::Size(c.size, other) : cv::Size(other, c.size));
+        cv::Mat picture =
+            WhitePicture(c.vertical ? cv::Size(c.size, other) : cv::Size(other, c.size));
         if (c.vertical) {
             Fill(picture, {c.position, 0, 1, other}, 0);
         } else {
@@ -107,9 +108,8 @@ TEST(CandidateSearchTest, ProbesFromEachEdgeToTheMiddleBothIncluded) {
         }
         const TBitmap bitmap = OneBit(picture);
         const int p = c.position;
-        const CandidateLine line = c.vertical
-                                       ? CandidateLine{p, other / 2 - 25, p, other / 2 + 25}
-                                       : CandidateLine{other / 2 - 25, p, other / 2 + 25, p};
+        const CandidateLine line = c.vertical ? CandidateLine{p, other / 2 - 25, p, other / 2 + 25}
+                                              : CandidateLine{other / 2 - 25, p, other / 2 + 25, p};
         using Lines = std::vector<CandidateLine>;
         const Lines none, just{line};
         const Lines first = c.vertical ? LeftLines(bitmap) : TopLines(bitmap);
@@ -134,8 +134,9 @@ cv::Mat Outline400x300() {
 TEST(BorderSearchTest, OutlineGivesItsOuterCorners) {
     const TBitmap bitmap = OneBit(Outline400x300());
     using Lines = std::vector<CandidateLine>;
-    EXPECT_EQ(TopLines(bitmap),
-              (Lines{{175, 30, 225, 30}, {175, 30, 225, 31}, {175, 31, 225, 30}, {175, 31, 225, 31}}));
+    EXPECT_EQ(
+        TopLines(bitmap),
+        (Lines{{175, 30, 225, 30}, {175, 30, 225, 31}, {175, 31, 225, 30}, {175, 31, 225, 31}}));
     EXPECT_EQ(BottomLines(bitmap).front(), (CandidateLine{175, 271, 225, 271}));
     EXPECT_EQ(LeftLines(bitmap).front(), (CandidateLine{40, 125, 40, 175}));
     EXPECT_EQ(RightLines(bitmap).front(), (CandidateLine{361, 125, 361, 175}));

@@ -35,15 +35,35 @@ struct WalkCase {
 TEST(SegmentCoverageTest, SamplesWhereTheWalkingRuleSays) {
     const WalkCase cases[] = {
         // Slope 0.5: 0.5 rounds to 0 and 1.5 to 2.
-        {"shallow slope 0.5", {10, 10}, {14, 12}, true, 1,
+        {"shallow slope 0.5",
+         {10, 10},
+         {14, 12},
+         true,
+         1,
          {{10, 10}, {11, 10}, {12, 11}, {13, 12}, {14, 12}}},
-        {"shallow given backwards", {14, 12}, {10, 10}, true, 1,
+        {"shallow given backwards",
+         {14, 12},
+         {10, 10},
+         true,
+         1,
          {{10, 10}, {11, 10}, {12, 11}, {13, 12}, {14, 12}}},
-        {"diagonal is steep", {10, 10}, {13, 13}, false, 1,
+        {"diagonal is steep",
+         {10, 10},
+         {13, 13},
+         false,
+         1,
          {{10, 10}, {11, 11}, {12, 12}, {13, 13}}},
-        {"steep slope 2", {10, 10}, {12, 14}, false, 1,
+        {"steep slope 2",
+         {10, 10},
+         {12, 14},
+         false,
+         1,
          {{10, 10}, {10, 11}, {11, 12}, {12, 13}, {12, 14}}},
-        {"vertical", {10, 14}, {10, 10}, false, 0,
+        {"vertical",
+         {10, 14},
+         {10, 10},
+         false,
+         0,
          {{10, 10}, {10, 11}, {10, 12}, {10, 13}, {10, 14}}},
     };
     for (const WalkCase& c : cases) {
@@ -54,14 +74,14 @@ TEST(SegmentCoverageTest, SamplesWhereTheWalkingRuleSays) {
         for (const cv::Point sample : c.samples) {
             for (int offset = -2; offset <= 2; ++offset) {
                 cv::Mat picture = WhitePicture({30, 30});
-                const cv::Point dark = c.alongX ? sample + cv::Point(0, offset)
-                                                : sample + cv::Point(offset, 0);
+                const cv::Point dark =
+                    c.alongX ? sample + cv::Point(0, offset) : sample + cv::Point(offset, 0);
                 picture.at<std::uint8_t>(dark) = 0;
                 SCOPED_TRACE(testing::Message() << "dark pixel " << dark);
                 const double expected = std::abs(offset) <= c.tolerance ? one : 0.0;
-                EXPECT_EQ(SegmentCoverage(OneBit(picture), c.first.x, c.first.y, c.second.x,
-                                          c.second.y),
-                          expected);
+                EXPECT_EQ(
+                    SegmentCoverage(OneBit(picture), c.first.x, c.first.y, c.second.x, c.second.y),
+                    expected);
             }
         }
     }
@@ -100,7 +120,8 @@ TEST(SegmentCoverageTest, SpanFiftyPassesWithFortySixDarkSamplesNotFortyFive) {
         SCOPED_TRACE(testing::Message() << c.lightSamples << " light samples");
         cv::Mat picture = WhitePicture({80, 40});
         Fill(picture, {10, 20, 51, 1}, 0);
-        for (int k = 0; k < c.lightSamples; ++k) picture.at<std::uint8_t>(20, 12 + 8 * k) = 255;
+        for (int k = 0; k < c.lightSamples; ++k)
+            picture.at<std::uint8_t>(20, 12 + 8 * k) = 255;
         const TBitmap bitmap = OneBit(picture);
         EXPECT_EQ(SegmentCoverage(bitmap, 10, 20, 60, 20), c.expected);
         EXPECT_EQ(DarkPlane(bitmap).Passes(10, 20, 60, 20), c.expected > CoverageThreshold);
@@ -171,8 +192,10 @@ TEST(SegmentCoverageTest, FastDecisionEqualsTheMeasure) {
             const int x1 = xOf(random), y1 = yOf(random);
             // Mostly segments along a line, so that many pass.
             const bool along = k % 2 == 0;
-            const int x2 = along ? std::clamp(x1 + (xOf(random) - x1) / 3, 0, size.width - 1) : xOf(random);
-            const int y2 = along ? std::clamp(y1 + (yOf(random) - y1) / 3, 0, size.height - 1) : yOf(random);
+            const int x2 =
+                along ? std::clamp(x1 + (xOf(random) - x1) / 3, 0, size.width - 1) : xOf(random);
+            const int y2 =
+                along ? std::clamp(y1 + (yOf(random) - y1) / 3, 0, size.height - 1) : yOf(random);
             const bool expected = SegmentCoverage(bitmap, x1, y1, x2, y2) > CoverageThreshold;
             for (const DarkPlane& plane : planes) {
                 ASSERT_EQ(plane.Passes(x1, y1, x2, y2), expected)
@@ -212,16 +235,20 @@ TEST(SegmentCoverageTest, CountedProbePairsEqualTheMeasure) {
             // Spans of 64 or more, every other one a multiple of four.
             int i = std::uniform_int_distribution<int>(0, length - 65)(random);
             int j = std::uniform_int_distribution<int>(i + 64, length - 1)(random);
-            if (k % 2 == 0) j -= (j - i) % 4;
-            if (k % 3 == 0) std::swap(i, j);
+            if (k % 2 == 0)
+                j -= (j - i) % 4;
+            if (k % 3 == 0)
+                std::swap(i, j);
             segments.push_back({point(first, i), point(second, j)});
-            cv::line(image, point(first, i), point(second, j), cv::Scalar(0), 1 + k % 2, cv::LINE_8);
+            cv::line(image, point(first, i), point(second, j), cv::Scalar(0), 1 + k % 2,
+                     cv::LINE_8);
         }
         // Thin the lines: drop dark pixels at a rate around what passing allows.
         std::bernoulli_distribution drop(std::uniform_real_distribution<double>(0.0, 0.3)(random));
         for (int y = 0; y < image.rows; ++y) {
             for (int x = 0; x < image.cols; ++x) {
-                if (image.at<std::uint8_t>(y, x) == 0 && drop(random)) image.at<std::uint8_t>(y, x) = 255;
+                if (image.at<std::uint8_t>(y, x) == 0 && drop(random))
+                    image.at<std::uint8_t>(y, x) = 255;
             }
         }
         const TBitmap bitmap = OneBit(image);
@@ -232,12 +259,14 @@ TEST(SegmentCoverageTest, CountedProbePairsEqualTheMeasure) {
                                       ProbePairs(dilated, sides, 0, length - 1, 0)};
         // The drawn segments, then any other pairs of probe pixels.
         for (int k = 0; k < 200; ++k) {
-            const auto [a, b] = k < static_cast<int>(segments.size())
-                                    ? segments[static_cast<std::size_t>(k)]
-                                    : std::pair{point(first, position(random)), point(second, position(random))};
+            const auto [a, b] =
+                k < static_cast<int>(segments.size())
+                    ? segments[static_cast<std::size_t>(k)]
+                    : std::pair{point(first, position(random)), point(second, position(random))};
             const bool expected = SegmentCoverage(bitmap, a.x, a.y, b.x, b.y) > CoverageThreshold;
             for (const ProbePairs& pairs : counted) {
-                ASSERT_EQ(pairs.Passes({a.x, a.y}, {b.x, b.y}), expected) << size << " " << a << " to " << b;
+                ASSERT_EQ(pairs.Passes({a.x, a.y}, {b.x, b.y}), expected)
+                    << size << " " << a << " to " << b;
             }
             passed += expected;
             ++checked;

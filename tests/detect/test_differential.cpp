@@ -26,10 +26,12 @@ struct Picture {
 };
 
 class PictureMaker {
-public:
+  public:
     explicit PictureMaker(std::uint32_t seed) : m_random(seed) {}
 
-    int Between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+    int Between(int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(m_random);
+    }
     double Real(double low, double high) {
         return std::uniform_real_distribution<double>(low, high)(m_random);
     }
@@ -58,7 +60,8 @@ public:
             DrawRules(picture, frame, Between(2, 4), Between(2, 4), 1);
             return {"ruled grid", picture};
         case 3: // speckle over a frame, or alone
-            if (Between(0, 1)) DrawOutline(picture, frame, Between(1, 3));
+            if (Between(0, 1))
+                DrawOutline(picture, frame, Between(1, 3));
             AddSpeckle(picture, Real(0.02, 0.6), m_random);
             return {"noise", picture};
         case 4: // text-like clutter in and around a frame
@@ -68,8 +71,10 @@ public:
             return {"text clutter", picture};
         case 5: { // a frame on the edges: row 0, the last column, or all of them
             const int right = size.width - 1, bottom = size.height - 1;
-            const Corners edges{cv::Point{Between(0, 3), 0}, {right, Between(0, 3)},
-                                {right - Between(0, 3), bottom}, {0, bottom - Between(0, 3)}};
+            const Corners edges{cv::Point{Between(0, 3), 0},
+                                {right, Between(0, 3)},
+                                {right - Between(0, 3), bottom},
+                                {0, bottom - Between(0, 3)}};
             DrawOutline(picture, edges, Between(1, 3));
             return {"frame on the edges", picture};
         }
@@ -83,22 +88,26 @@ public:
         case 7: { // solid dark patches, which make long candidate lists
             DrawOutline(picture, frame, Between(1, 2));
             for (int k = Between(1, 3); k > 0; --k) {
-                Fill(picture, {Between(0, size.width), Between(0, size.height), Between(2, 30),
-                               Between(2, 30)}, 0);
+                Fill(picture,
+                     {Between(0, size.width), Between(0, size.height), Between(2, 30),
+                      Between(2, 30)},
+                     0);
             }
             return {"dark patches", picture};
         }
         default: { // a table that stops short of one corner
             DrawOutline(picture, frame, 1);
             DrawRules(picture, frame, 3, 3, 1);
-            Fill(picture, {0, size.height / 2 + Between(5, 20), size.width / 2 - Between(5, 20),
-                           size.height}, 255);
+            Fill(
+                picture,
+                {0, size.height / 2 + Between(5, 20), size.width / 2 - Between(5, 20), size.height},
+                255);
             return {"grid short of the bottom left", picture};
         }
         }
     }
 
-private:
+  private:
     std::mt19937 m_random;
 };
 
@@ -141,7 +150,8 @@ TEST(DifferentialTest, FastSearchEqualsTheLiteralOneOnGeneratedPictures) {
             const Outcome outcome = Compare(maker.Make(kind));
             compared[static_cast<std::size_t>(kind)] += outcome.compared;
             found[static_cast<std::size_t>(kind)] += outcome.found;
-            if (testing::Test::HasFailure()) return;
+            if (testing::Test::HasFailure())
+                return;
         }
     }
     // The pictures must give both outcomes often for the comparison to mean much.
