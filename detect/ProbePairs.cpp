@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace {
 
@@ -27,10 +28,13 @@ ProbePairs::ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, s
     : m_plane(plane), m_sides(sides),
       m_firstLine((sides == Sides::TopBottom ? plane.Width() : plane.Height()) / 2 - ProbeSpread),
       m_from(std::min(from, to)), m_to(std::max(from, to)) {
+    // The rounding argument of TooLight holds with a wide margin up to this
+    // size; the image library decodes nothing larger by default.
+    m_countable = std::max(plane.Width(), plane.Height()) <= (1 << 20);
     // The counts cost about one sample's work per entry.
     m_countAfter =
         countAfter >= 0 ? countAfter : (2 * ProbeSpread + 1) * std::int64_t{m_to - m_from + 1};
-    if (m_countAfter == 0)
+    if (m_countAfter == 0 && m_countable)
         CountLines();
 }
 
@@ -56,9 +60,10 @@ void ProbePairs::CountLines() const {
 // offset p = (u - u1) x a / b lies strictly between m - 1/2 and m + 1/2 on a
 // run of samples that all fall on line v1 +/- m: the computed position rounds
 // the same way there, being off by far less than the offset's distance of at
-// least 1 / (2b) from a half. Where p is exactly a half the rounding of the
-// computed value decides, so that sample is taken as the walk takes it. The
-// runs come in walking order; the count stops once too many samples are light.
+// least 1 / (2b) from a half (for b up to 2^20 the error of the double
+// arithmetic stays below 2^-30, the distance above 2^-21). Where p is exactly a half the rounding
+// of the computed value decides, so that sample is taken as the walk takes it. The runs come in
+// walking order; the count stops once too many samples are light.
 template <typename CrossAt, typename DarkAt>
 bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std::int64_t v2,
                           CrossAt crossAt, DarkAt darkAt) const {
@@ -107,10 +112,15 @@ bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std
 bool ProbePairs::Passes(TPoint first, TPoint second) const {
     const auto [x1, y1] = first;
     const auto [x2, y2] = second;
-    const double s = x1 == x2 ? 0 : WalkSlope(x1, y1, x2, y2);
-    const bool longWalk =
-        std::abs(std::int64_t{m_sides == Sides::TopBottom ? y1 - y2 : x1 - x2}) >= CountFrom;
-    if (longWalk && m_lines.empty()) {
+    const bool columns = m_sides == Sides::TopBottom;
+    if ((columns ? x1 : y1) != m_firstLine ||
+        (columns ? x2 : y2) != m_firstLine + 2 * ProbeSpread) {
+        throw std::invalid_argument("a probe pair joins the two probe lines");
+    }
+    const std::int64_t length = std::abs(columns ? std::int64_t{y1} - y2 : std::int64_t{x1} - x2);
+    if (length < CountFrom || !m_countable)
+        return m_plane.Passes(x1, y1, x2, y2);
+    if (m_lines.empty()) {
         // Until counting pays, walk.
         const std::int64_t before = m_plane.SamplesWalked();
         const bool passes = m_plane.Passes(x1, y1, x2, y2);
@@ -121,18 +131,13 @@ bool ProbePairs::Passes(TPoint first, TPoint second) const {
     }
     // Too many light samples fail whatever their order (see DarkPlane); the
     // walk then only has the light-run rule left to decide.
-    if (m_sides == Sides::TopBottom) {
-        if (std::abs(std::int64_t{y1} - y2) >= CountFrom &&
-            TooLight(
-                y1, x1, y2, x2, [&](std::int64_t y) { return SteepSampleX(x1, y1, s, y); },
-                [&](std::int64_t x, std::int64_t y) { return m_plane.SteepDark(x, y); })) {
-            return false;
-        }
-    } else if (std::abs(std::int64_t{x1} - x2) >= CountFrom &&
-               TooLight(
-                   x1, y1, x2, y2, [&](std::int64_t x) { return ShallowSampleY(x1, y1, s, x); },
-                   [&](std::int64_t y, std::int64_t x) { return m_plane.ShallowDark(x, y); })) {
-        return false;
-    }
-    return m_plane.Passes(x1, y1, x2, y2);
+    const double s = WalkSlope(x1, y1, x2, y2);
+    const bool tooLight =
+        columns ? TooLight(
+                      y1, x1, y2, x2, [&](std::int64_t y) { return SteepSampleX(x1, y1, s, y); },
+                      [&](std::int64_t x, std::int64_t y) { return m_plane.SteepDark(x, y); })
+                : TooLight(
+                      x1, y1, x2, y2, [&](std::int64_t x) { return ShallowSampleY(x1, y1, s, x); },
+                      [&](std::int64_t y, std::int64_t x) { return m_plane.ShallowDark(x, y); });
+    return !tooLight && m_plane.Passes(x1, y1, x2, y2);
 }

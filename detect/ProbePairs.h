@@ -30,6 +30,8 @@ class ProbePairs {
     ProbePairs(const DarkPlane& plane, Sides sides, std::int32_t from, std::int32_t to,
                std::int64_t countAfter = -1);
 
+    // The first point on the first probe line of the sides, the second on the
+    // other (std::invalid_argument otherwise).
     bool Passes(TPoint first, TPoint second) const;
 
   private:
@@ -57,6 +59,7 @@ class ProbePairs {
     // Per line, the dark samples from m_from up to each position (one entry
     // more than the range is long).
     mutable std::vector<std::vector<std::uint32_t>> m_lines;
+    bool m_countable;
     std::int64_t m_countAfter;
     mutable std::int64_t m_longSamples = 0; // taken by long walks before the counts existed
 };
