@@ -3,6 +3,7 @@
 // work file, and (for the whole run) encode the output.
 #include "CommandLine.h"
 #include "Corrector.h"
+#include "DirectWarp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,19 +75,8 @@ Quad QuadFor(int megapixels) {
 
 // The calls that RectifyQuad makes, with nothing around them.
 cv::Mat DirectRectify(const std::string& path, const Quad& q) {
-    cv::Mat working = cv::imread(path, cv::IMREAD_UNCHANGED);
-    const TPoint br = q.BottomRight();
-    std::vector<cv::Point2f> from,
-        to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
-    for (const TPoint& p : q.corners)
-        from.emplace_back(float(p.x), float(p.y));
-    cv::Mat m32;
-    cv::getPerspectiveTransform(from, to).convertTo(m32, CV_32F);
-    cv::warpPerspective(working, working, m32, working.size(), cv::INTER_LINEAR,
-                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
     const std::string work = (BenchFolder() / "direct-1.png").string();
-    cv::imwrite(
-        work, working(cv::Rect(0, 0, std::min(br.x, working.cols), std::min(br.y, working.rows))));
+    cv::imwrite(work, WarpDirectly(cv::imread(path, cv::IMREAD_UNCHANGED), q));
     return cv::imread(work, cv::IMREAD_UNCHANGED);
 }
 

@@ -1,6 +1,7 @@
 #include "Corrector.h"
 #include "Messages.h"
 
+#include "DirectWarp.h"
 #include "ImageCompare.h"
 #include "RecordingView.h"
 #include "TempDir.h"
@@ -23,23 +24,6 @@ cv::Mat Pattern(int width, int height, int type) {
     cv::RNG rng(width * 31 + height);
     rng.fill(image, cv::RNG::UNIFORM, 0, 256);
     return image;
-}
-
-// The rectification made with the image library's calls directly: the
-// transform as 32-bit floats, a bilinear warp with black outliers, the top-left
-// region kept.
-cv::Mat Reference(const cv::Mat& source, const Quad& q) {
-    const TPoint br = q.BottomRight();
-    std::vector<cv::Point2f> from,
-        to{{0, 0}, {float(br.x), 0}, {float(br.x), float(br.y)}, {0, float(br.y)}};
-    for (const TPoint& p : q.corners)
-        from.emplace_back(float(p.x), float(p.y));
-    cv::Mat m32;
-    cv::getPerspectiveTransform(from, to).convertTo(m32, CV_32F);
-    cv::Mat warped;
-    cv::warpPerspective(source, warped, m32, source.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
-    return warped(cv::Rect(0, 0, std::min(br.x, source.cols), std::min(br.y, source.rows))).clone();
 }
 
 class RectifyTest : public testing::Test {
@@ -82,7 +66,7 @@ TEST_F(RectifyTest, MatchesTheLibraryCalledDirectlyForEveryKindOfSource) {
         SCOPED_TRACE(c.name);
         const cv::Mat source = Pattern(200, 100, c.type);
         corrector.RectifyQuad(Write(source, std::string(c.name) + ".png"), c.quad);
-        EXPECT_TRUE(SameImage(corrector.CurrentImage(), Reference(source, c.quad)));
+        EXPECT_TRUE(SameImage(corrector.CurrentImage(), WarpDirectly(source, c.quad)));
         EXPECT_TRUE(SameImage(cv::imread((work.Path() / "1.png").string(), cv::IMREAD_UNCHANGED),
                               corrector.CurrentImage()));
     }
@@ -125,7 +109,7 @@ TEST_F(RectifyTest, ABottomRightBeyondThePictureKeepsWhatThePictureHas) {
     const Quad quad{{{{0, 0}, {60, 0}, {60, 45}, {0, 45}}}};
     corrector.RectifyQuad(Write(source), quad);
     EXPECT_EQ(corrector.CurrentImage().size(), cv::Size(40, 30));
-    EXPECT_TRUE(SameImage(corrector.CurrentImage(), Reference(source, quad)));
+    EXPECT_TRUE(SameImage(corrector.CurrentImage(), WarpDirectly(source, quad)));
 }
 
 TEST_F(RectifyTest, DeclinesAndChangesNothingWhenItCannotWork) {
