@@ -4,6 +4,7 @@
 #include "CommandLine.h"
 #include "Corrector.h"
 #include "DirectWarp.h"
+#include "SilentView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +20,6 @@
 #include <stdlib.h>
 
 namespace {
-
-class NoView : public ImageView {
-  public:
-    void ClearView(bool) override {}
-    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
-    void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string&) override {}
-};
 
 const std::filesystem::path& BenchFolder() {
     static const std::filesystem::path folder = [] {
@@ -83,7 +76,7 @@ cv::Mat DirectRectify(const std::string& path, const Quad& q) {
 void BM_RectifyQuad(benchmark::State& state) {
     const int mp = int(state.range(0));
     const std::string& path = Photo(mp);
-    NoView view;
+    SilentView view;
     Corrector corrector(view);
     for (auto _ : state) {
         corrector.RectifyQuad(path, QuadFor(mp));

@@ -12,6 +12,7 @@
 #include "LiteralSearch.h"
 #include "LiteralWork.h"
 #include "TBitmap.h"
+#include "SilentView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,14 +25,6 @@
 #include <opencv2/imgcodecs.hpp>
 
 namespace {
-
-class NoView : public ImageView {
-  public:
-    void ClearView(bool) override {}
-    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
-    void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string&) override {}
-};
 
 int LiteralSeconds() {
     const char* text = std::getenv("ZARQUENT_LITERAL_SECONDS");
@@ -100,7 +93,7 @@ void LiteralSearch(benchmark::State& state, Scene scene, int megapixels) {
 // back, the search, and the rectification with its "1.png".
 void WholeAutoCorrect(benchmark::State& state, Scene scene, int megapixels) {
     const std::string& path = ScenePath(scene, megapixels);
-    NoView view;
+    SilentView view;
     Corrector corrector(view, BenchFolder());
     corrector.LoadSource(path);
     for (auto _ : state)
@@ -110,7 +103,7 @@ void WholeAutoCorrect(benchmark::State& state, Scene scene, int megapixels) {
 // The same steps with the literal search in the middle.
 void WholeLiteralAutoCorrect(benchmark::State& state, Scene scene, int megapixels) {
     const std::string& path = ScenePath(scene, megapixels);
-    NoView view;
+    SilentView view;
     Corrector corrector(view, BenchFolder());
     corrector.LoadSource(path);
     const std::string workFile = BenchFolder() + "/temp.bmp";
