@@ -1,7 +1,5 @@
 #include "TPaintBox.h"
 
-#include "Rounding.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -73,19 +71,15 @@ void TPaintBox::Rectangle(std::int32_t left, std::int32_t top, std::int32_t righ
         std::swap(left, right);
     if (top > bottom)
         std::swap(top, bottom);
-    const std::int64_t outside = Pen.width / 2;
-    const std::int64_t inside = Pen.width - outside;
+    const std::int64_t width = Pen.width;
 
     QPainter painter(&m_surface);
     const QSize size = m_surface.size();
-    const QRect outer =
-        OnSurface(std::int64_t{left} - outside, std::int64_t{top} - outside,
-                  std::int64_t{right} + outside, std::int64_t{bottom} + outside, size);
+    const QRect outer = OnSurface(left, top, right, bottom, size);
     if (!outer.isEmpty())
         painter.fillRect(outer, PenColour(Pen.colour));
-    const QRect inner =
-        OnSurface(std::int64_t{left} + inside, std::int64_t{top} + inside,
-                  std::int64_t{right} - inside, std::int64_t{bottom} - inside, size);
+    const QRect inner = OnSurface(std::int64_t{left} + width, std::int64_t{top} + width,
+                                  std::int64_t{right} - width, std::int64_t{bottom} - width, size);
     if (!inner.isEmpty())
         painter.fillRect(inner, Background());
     painter.end();
@@ -118,10 +112,7 @@ void TPaintBox::resizeEvent(QResizeEvent*) {
 void TPaintBox::MouseDown(QMouseEvent* event) {
     if (!OnMouseDown)
         return;
-    const qreal ratio = devicePixelRatio();
-    const QPointF logical = event->position();
-    OnMouseDown(event->button(), event->modifiers(), Round(logical.x() * ratio),
-                Round(logical.y() * ratio));
+    OnMouseDown(event->button(), event->modifiers(), event->position() * devicePixelRatio());
 }
 
 void TPaintBox::mousePressEvent(QMouseEvent* event) {

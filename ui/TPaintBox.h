@@ -28,10 +28,9 @@ class TPaintBox : public QWidget {
     ViewPen Pen;
 
     // Fills the half-open shape [left, right) x [top, bottom) with the
-    // background colour and outlines it in Pen. A pen of width w covers, along
-    // each edge, w / 2 pixels (rounded down) outside the shape and the rest
-    // inside it: width 1 is the shape's own outermost ring of pixels, width 2
-    // straddles its edges with one pixel outside and one inside.
+    // background colour and outlines it in Pen. The outline lies inside the
+    // shape: a pen of width w covers its outermost w rings of pixels, so a
+    // frame along the area's edges shows the pen's full width.
     void Rectangle(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
     // DrawImage on the surface; see DrawImage.h.
@@ -45,9 +44,8 @@ class TPaintBox : public QWidget {
     const QImage& Surface();
 
     // Called for every press of a mouse button and for the second press of a
-    // double click, with the position in device pixels.
-    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, std::int32_t X, std::int32_t Y)>
-        OnMouseDown;
+    // double click, with the position in device pixels, not yet rounded.
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPointF devicePosition)> OnMouseDown;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

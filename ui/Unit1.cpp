@@ -2,6 +2,7 @@
 
 #include "AutoCorrect.h"
 #include "FileTypes.h"
+#include "Rounding.h"
 
 #include <algorithm>
 #include <exception>
@@ -146,9 +147,12 @@ void TForm1::ConnectEvents() {
     }
     Label3.OnClick = [this] { Guarded([this] { Label3Click(); }); };
     Label4.OnClick = [this] { Guarded([this] { Label4Click(); }); };
+    // The rounding to device pixels runs inside the guard too: a position
+    // beyond 32 bits is an error to show, not one to end the program.
     PaintBox1.OnMouseDown = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift,
-                                   std::int32_t x, std::int32_t y) {
-        Guarded([&] { PaintBox1MouseDown(button, shift, x, y); });
+                                   QPointF position) {
+        Guarded(
+            [&] { PaintBox1MouseDown(button, shift, Round(position.x()), Round(position.y())); });
     };
 }
 

@@ -72,21 +72,22 @@ class Form : public testing::Test {
         form->Button2.click();
     }
 
-    // The frame along the area's edges: one pixel on the area, for a pen one
-    // pixel wide as for one of two, whose outer pixel lies off the area.
-    void ExpectFrame(const cv::Vec3b& colour) {
+    // The frame along the area's edges, as wide as the pen that drew it.
+    void ExpectFrame(const cv::Vec3b& colour, int width) {
         const cv::Mat surface = Surface();
         // Far from the origin, clear of the pictures that these tests show.
         const int x = AreaWidth - 5, y = AreaHeight - 5;
-        EXPECT_EQ(surface.at<cv::Vec3b>(y, AreaWidth - 1), colour) << "right edge";
-        EXPECT_EQ(surface.at<cv::Vec3b>(AreaHeight - 1, x), colour) << "bottom edge";
-        EXPECT_EQ(surface.at<cv::Vec3b>(y, 0), colour) << "left edge";
-        EXPECT_EQ(surface.at<cv::Vec3b>(0, x), colour) << "top edge";
-        // Inside the frame the area is cleared, whatever the pen's width.
-        EXPECT_EQ(surface.at<cv::Vec3b>(y, AreaWidth - 2), Background());
-        EXPECT_EQ(surface.at<cv::Vec3b>(AreaHeight - 2, x), Background());
-        EXPECT_EQ(surface.at<cv::Vec3b>(y, 1), Background());
-        EXPECT_EQ(surface.at<cv::Vec3b>(1, x), Background());
+        for (int k = 0; k < width; ++k) {
+            EXPECT_EQ(surface.at<cv::Vec3b>(y, AreaWidth - 1 - k), colour) << "right edge " << k;
+            EXPECT_EQ(surface.at<cv::Vec3b>(AreaHeight - 1 - k, x), colour) << "bottom edge " << k;
+            EXPECT_EQ(surface.at<cv::Vec3b>(y, k), colour) << "left edge " << k;
+            EXPECT_EQ(surface.at<cv::Vec3b>(k, x), colour) << "top edge " << k;
+        }
+        // Inside the frame the area is cleared.
+        EXPECT_EQ(surface.at<cv::Vec3b>(y, AreaWidth - 1 - width), Background());
+        EXPECT_EQ(surface.at<cv::Vec3b>(AreaHeight - 1 - width, x), Background());
+        EXPECT_EQ(surface.at<cv::Vec3b>(y, width), Background());
+        EXPECT_EQ(surface.at<cv::Vec3b>(width, x), Background());
     }
 
     // The picture from the area's origin, scaled up by a whole factor.
@@ -98,18 +99,18 @@ class Form : public testing::Test {
         EXPECT_TRUE(SameImage(Surface()(shown), scaled(shown)));
     }
 
-    // A pick mark: the 2 x 2 shape around the point outlined by a 2-pixel pen
-    // is the 4 x 4 red square from (X - 2, Y - 2).
+    // A pick mark: the 2 x 2 shape from (X - 1, Y - 1) to (X + 1, Y + 1),
+    // outlined inside by the 2-pixel pen, is a red 2 x 2 square.
     void ExpectMark(int x, int y) {
         const cv::Mat surface = Surface();
         const cv::Vec3b red(0, 0, 255);
-        for (int dy = -2; dy < 2; ++dy) {
-            for (int dx = -2; dx < 2; ++dx) {
+        for (int dy = -1; dy < 1; ++dy) {
+            for (int dx = -1; dx < 1; ++dx) {
                 EXPECT_EQ(surface.at<cv::Vec3b>(y + dy, x + dx), red) << dx << ", " << dy;
             }
         }
         for (const auto& [dx, dy] :
-             {std::pair{-3, 0}, std::pair{2, 0}, std::pair{0, -3}, std::pair{0, 2}}) {
+             {std::pair{-2, 0}, std::pair{1, 0}, std::pair{0, -2}, std::pair{0, 1}}) {
             EXPECT_NE(surface.at<cv::Vec3b>(y + dy, x + dx), red) << "beyond the mark";
         }
     }
@@ -137,7 +138,7 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         Load(fixturePath);
         ASSERT_EQ(script->asked.back(), &form->OpenPictureDialog1);
         ExpectPictureAt(Fixture());
-        ExpectFrame(Black);
+        ExpectFrame(Black, 1);
         // Every paint event shows the surface as it stands.
         EXPECT_TRUE(SameImage(SurfaceMat(form->PaintBox1.grab().toImage()), Surface()));
     }
@@ -153,7 +154,7 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         EXPECT_EQ(form->Core().PickedPoints(), picked);
         for (const TPoint& p : picked)
             ExpectMark(p.x, p.y);
-        ExpectFrame(Black);
+        ExpectFrame(Black, 1);
 
         // The double click's second press is a fifth pick, and ignored, like
         // any press after it.
@@ -169,14 +170,14 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         const cv::Mat& result = form->Core().CurrentImage();
         ASSERT_EQ(result.size(), cv::Size(46, 27));
         ExpectPictureAt(result);
-        ExpectFrame(White);
+        ExpectFrame(White, 2);
     }
     {
         SCOPED_TRACE("zoom 200: the loaded picture, each pixel repeated");
         form->Edit1.setText("200");
         form->Button4.click();
         ExpectPictureAt(Fixture(), 2);
-        ExpectFrame(White);
+        ExpectFrame(White, 2);
         EXPECT_EQ(form->Core().CurrentImage().size(), cv::Size(46, 27));
     }
     {
@@ -205,13 +206,13 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         EXPECT_EQ(script->boxes[0].text, "'abc' is not a valid floating point value");
         // The zoom had cleared the area before it read the text.
         EXPECT_EQ(At(10, 10), Background());
-        ExpectFrame(White);
+        ExpectFrame(White, 2);
     }
     {
         SCOPED_TRACE("load after a zoom: white frame");
         Load(fixturePath);
         ExpectPictureAt(Fixture());
-        ExpectFrame(White);
+        ExpectFrame(White, 2);
         EXPECT_EQ(form->Core().PickIndex(), -1);
     }
 }
@@ -220,7 +221,7 @@ TEST_F(Form, LoadAfterAPickFramesTheAreaInRed) {
     Press(form->PaintBox1, {150, 100}, Qt::LeftButton);
     ExpectMark(150, 100);
     Load(fixturePath);
-    ExpectFrame(Red);
+    ExpectFrame(Red, 2);
     EXPECT_EQ(At(150, 100), Background()) << "marks are not drawn again";
     ExpectPictureAt(Fixture());
 }
@@ -294,7 +295,7 @@ TEST_F(Form, AutomaticCorrectionFindsADarkFrameOrSaysThereIsNone) {
     EXPECT_NEAR(result.cols, 105, 4);
     EXPECT_NEAR(result.rows, 78, 4);
     ExpectPictureAt(result);
-    ExpectFrame(White);
+    ExpectFrame(White, 1);
 
     cv::imwrite(files.File("plain.png"), cv::Mat(90, 120, CV_8UC3, cv::Scalar::all(255)));
     Load(files.File("plain.png"));
