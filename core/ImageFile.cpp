@@ -91,13 +91,22 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
         Fail(path, "不支持扩展名“" + extension + "”的图像格式");
     }
 
+    // Saving over a link replaces the file it points to and keeps the link.
+    std::string target = path;
+    std::error_code ignored;
+    if (std::filesystem::is_symlink(path, ignored)) {
+        const std::filesystem::path resolved = std::filesystem::canonical(path, ignored);
+        if (!resolved.empty())
+            target = resolved.string();
+    }
+
     struct stat existing {};
-    const bool replacing = stat(path.c_str(), &existing) == 0;
+    const bool replacing = stat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
         Fail(path, "该路径不是普通文件");
     const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         Fail(path, std::strerror(errno));
@@ -120,7 +129,7 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     }
     if (!pending.Close())
         Fail(path, std::strerror(errno));
-    if (rename(pending.Path().c_str(), path.c_str()) != 0)
+    if (rename(pending.Path().c_str(), target.c_str()) != 0)
         Fail(path, std::strerror(errno));
     pending.Release();
 }

@@ -15,6 +15,7 @@ cv::Mat DecodeFile(const std::string& path);
 // in place atomically: the bytes go to a new file beside the target, which is
 // then renamed over it, so an existing file is either fully replaced or left
 // intact. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its own. Throws SaveError naming the file when no encoder
+// replaced one keeps its own; a symbolic link stays and the file it points to
+// is replaced. Throws SaveError naming the file when no encoder
 // takes the extension or the write fails.
 void SaveFileAtomic(const std::string& path, const cv::Mat& image);

@@ -95,6 +95,17 @@ TEST(SaveFileAtomic, ReplacesAnExistingFileWholeAndKeepsItsPermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 
+TEST(SaveFileAtomic, SavingOverALinkReplacesItsTargetAndKeepsTheLink) {
+    TempDir dir;
+    const std::string target = dir.File("real.png"), link = dir.File("link.png");
+    WriteText(target, "old");
+    std::filesystem::create_symlink(target, link);
+    const cv::Mat image = Small();
+    SaveFileAtomic(link, image);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(SameImage(cv::imread(target, cv::IMREAD_UNCHANGED), image));
+}
+
 TEST(CorrectorFiles, NamesWithAnyCharactersOpenAndSave) {
     TempDir dir;
     const cv::Mat image = Small();
