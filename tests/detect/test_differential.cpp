@@ -27,7 +27,8 @@ struct Picture {
 
 class PictureMaker {
   public:
-    explicit PictureMaker(std::uint32_t seed) : m_random(seed) {}
+    explicit PictureMaker(std::uint32_t seed, int smallestSide = 51, int largestSide = 140)
+        : m_random(seed), m_smallestSide(smallestSide), m_largestSide(largestSide) {}
 
     int Between(int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(m_random);
@@ -37,7 +38,9 @@ class PictureMaker {
     }
     std::mt19937& Random() { return m_random; }
 
-    cv::Size AnySize() { return {Between(51, 140), Between(51, 140)}; }
+    cv::Size AnySize() {
+        return {Between(m_smallestSide, m_largestSide), Between(m_smallestSide, m_largestSide)};
+    }
 
     Corners Frame(cv::Size size) {
         const double margin = Real(0, std::min(size.width, size.height) / 5.0);
@@ -109,6 +112,8 @@ class PictureMaker {
 
   private:
     std::mt19937 m_random;
+    int m_smallestSide;
+    int m_largestSide;
 };
 
 // Both searches on the same bitmap: the same candidate lists in the same
@@ -164,7 +169,7 @@ TEST(DifferentialTest, FastSearchEqualsTheLiteralOneOnGeneratedPictures) {
     EXPECT_LT(totalFound, total - total / 4);
 }
 
-TEST(DifferentialTest, PartsExampleAndItsTiltedVariants) {
+TEST(DifferentialTest, FourHundredByThreeHundredOutlineAndItsTiltedVariants) {
     PictureMaker maker(99);
     for (int k = 0; k < 12; ++k) {
         cv::Mat picture = WhitePicture({400, 300});
@@ -173,6 +178,19 @@ TEST(DifferentialTest, PartsExampleAndItsTiltedVariants) {
                                                    maker.Real(0, 15), maker.Random());
         DrawOutline(picture, frame, 2);
         Compare({"400 x 300 outline", picture});
+    }
+}
+
+// Sides of a few hundred pixels make probe segments long enough for the
+// candidate search to count dark samples run by run instead of walking them.
+TEST(DifferentialTest, FastSearchEqualsTheLiteralOneOnLargerPictures) {
+    PictureMaker maker(5309, 300, 480);
+    for (int round = 0; round < 6; ++round) {
+        for (int kind : {0, 2, 3, 4, 7, 8}) {
+            Compare(maker.Make(kind));
+            if (testing::Test::HasFailure())
+                return;
+        }
     }
 }
 
