@@ -41,56 +41,38 @@ bool Searchable(const DarkPlane& plane) {
     return plane.Width() >= MinimumSearchSize && plane.Height() >= MinimumSearchSize;
 }
 
-// Top and bottom lines: probe columns either side of the vertical centre line.
-std::vector<CandidateLine> HorizontalLines(const DarkPlane& plane, std::int32_t first,
-                                           std::int32_t last) {
+// The candidates of two opposite sides' probe lines, walked from first to
+// last: columns W div 2 -/+ ProbeSpread for top and bottom lines, rows
+// H div 2 -/+ ProbeSpread for left and right ones.
+std::vector<CandidateLine> SideLines(const DarkPlane& plane, ProbePairs::Sides sides,
+                                     std::int32_t first, std::int32_t last) {
     if (!Searchable(plane))
         return {};
-    const std::int32_t left = plane.Width() / 2 - ProbeSpread;
-    const std::int32_t right = plane.Width() / 2 + ProbeSpread;
-    const ProbePairs pairs(plane, ProbePairs::Sides::TopBottom, first, last);
-    return PassingPairs(pairs,
-                        DarkProbes(plane, first, last,
-                                   [&](std::int32_t y) {
-                                       return TPoint{left, y};
-                                   }),
-                        DarkProbes(plane, first, last, [&](std::int32_t y) {
-                            return TPoint{right, y};
-                        }));
-}
-
-// Left and right lines: probe rows either side of the horizontal centre line.
-std::vector<CandidateLine> VerticalLines(const DarkPlane& plane, std::int32_t first,
-                                         std::int32_t last) {
-    if (!Searchable(plane))
-        return {};
-    const std::int32_t upper = plane.Height() / 2 - ProbeSpread;
-    const std::int32_t lower = plane.Height() / 2 + ProbeSpread;
-    const ProbePairs pairs(plane, ProbePairs::Sides::LeftRight, first, last);
-    return PassingPairs(pairs,
-                        DarkProbes(plane, first, last,
-                                   [&](std::int32_t x) {
-                                       return TPoint{x, upper};
-                                   }),
-                        DarkProbes(plane, first, last, [&](std::int32_t x) {
-                            return TPoint{x, lower};
-                        }));
+    const bool columns = sides == ProbePairs::Sides::TopBottom;
+    const std::int32_t centre = (columns ? plane.Width() : plane.Height()) / 2;
+    const auto probeLine = [&](std::int32_t across) {
+        return DarkProbes(plane, first, last, [&](std::int32_t along) {
+            return columns ? TPoint{across, along} : TPoint{along, across};
+        });
+    };
+    const ProbePairs pairs(plane, sides, first, last);
+    return PassingPairs(pairs, probeLine(centre - ProbeSpread), probeLine(centre + ProbeSpread));
 }
 
 } // namespace
 
 std::vector<CandidateLine> TopLines(const DarkPlane& plane) {
-    return HorizontalLines(plane, 0, plane.Height() / 2);
+    return SideLines(plane, ProbePairs::Sides::TopBottom, 0, plane.Height() / 2);
 }
 
 std::vector<CandidateLine> BottomLines(const DarkPlane& plane) {
-    return HorizontalLines(plane, plane.Height() - 1, plane.Height() / 2);
+    return SideLines(plane, ProbePairs::Sides::TopBottom, plane.Height() - 1, plane.Height() / 2);
 }
 
 std::vector<CandidateLine> LeftLines(const DarkPlane& plane) {
-    return VerticalLines(plane, 0, plane.Width() / 2);
+    return SideLines(plane, ProbePairs::Sides::LeftRight, 0, plane.Width() / 2);
 }
 
 std::vector<CandidateLine> RightLines(const DarkPlane& plane) {
-    return VerticalLines(plane, plane.Width() - 1, plane.Width() / 2);
+    return SideLines(plane, ProbePairs::Sides::LeftRight, plane.Width() - 1, plane.Width() / 2);
 }
