@@ -1,10 +1,10 @@
 // Rectification and the whole manual command line run, against the same image
 // library calls made directly: decode, transform, warp, write and read back the
 // work file, and (for the whole run) encode the output.
-#include "CommandLine.h"
-#include "Corrector.h"
-#include "DirectWarp.h"
-#include "SilentView.h"
+#include "cli/CommandLine.h"
+#include "core/Corrector.h"
+#include "tests/support/DirectWarp.h"
+#include "tests/support/SilentView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "AutoCorrect.h"
-#include "Corrector.h"
-#include "DetectBorder.h"
-#include "OrderCorners.h"
-#include "WorkFolder.h"
+#include "detect/AutoCorrect.h"
+#include "core/Corrector.h"
+#include "detect/DetectBorder.h"
+#include "core/OrderCorners.h"
+#include "core/WorkFolder.h"
 
 #include <charconv>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "Corrector.h"
+#include "core/Corrector.h"
 
-#include "Errors.h"
-#include "FloatText.h"
-#include "ImageFile.h"
-#include "Messages.h"
-#include "OrderCorners.h"
-#include "Rounding.h"
+#include "core/Errors.h"
+#include "core/FloatText.h"
+#include "core/ImageFile.h"
+#include "core/Messages.h"
+#include "core/OrderCorners.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ImageView.h"
-#include "Types.h"
-#include "WorkFolder.h"
+#include "core/ImageView.h"
+#include "core/Types.h"
+#include "core/WorkFolder.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "FloatText.h"
+#include "core/FloatText.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <clocale>
 #include <cmath>

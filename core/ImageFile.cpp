@@ -1,6 +1,6 @@
-#include "ImageFile.h"
+#include "core/ImageFile.h"
 
-#include "Errors.h"
+#include "core/Errors.h"
 
 #include <cerrno>
 #include <cstring>

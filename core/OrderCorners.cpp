@@ -1,6 +1,6 @@
-#include "OrderCorners.h"
+#include "core/OrderCorners.h"
 
-#include "sortint.h"
+#include "core/sortint.h"
 
 #include <utility>
 

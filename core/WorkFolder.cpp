@@ -1,4 +1,4 @@
-#include "WorkFolder.h"
+#include "core/WorkFolder.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "sortint.h"
+#include "core/sortint.h"
 
 #include <stdexcept>
 #include <tuple>

@@ -1,8 +1,8 @@
-#include "AutoCorrect.h"
+#include "detect/AutoCorrect.h"
 
-#include "Corrector.h"
-#include "DetectBorder.h"
-#include "Messages.h"
+#include "core/Corrector.h"
+#include "detect/DetectBorder.h"
+#include "core/Messages.h"
 
 #include <optional>
 

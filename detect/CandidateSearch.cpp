@@ -1,6 +1,6 @@
-#include "CandidateSearch.h"
+#include "detect/CandidateSearch.h"
 
-#include "ProbePairs.h"
+#include "detect/ProbePairs.h"
 
 #include <cstdint>
 
@@ -75,4 +75,17 @@ std::vector<CandidateLine> LeftLines(const DarkPlane& plane) {
 
 std::vector<CandidateLine> RightLines(const DarkPlane& plane) {
     return SideLines(plane, ProbePairs::Sides::LeftRight, plane.Width() - 1, plane.Width() / 2);
+}
+
+std::vector<CandidateLine> TopLines(const TBitmap& bitmap) {
+    return TopLines(DarkPlane(bitmap));
+}
+std::vector<CandidateLine> BottomLines(const TBitmap& bitmap) {
+    return BottomLines(DarkPlane(bitmap));
+}
+std::vector<CandidateLine> LeftLines(const TBitmap& bitmap) {
+    return LeftLines(DarkPlane(bitmap));
+}
+std::vector<CandidateLine> RightLines(const TBitmap& bitmap) {
+    return RightLines(DarkPlane(bitmap));
 }

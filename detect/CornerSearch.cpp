@@ -1,4 +1,6 @@
-#include "CornerSearch.h"
+#include "detect/CornerSearch.h"
+
+#include "detect/LineGeometry.h"
 
 #include <algorithm>
 #include <bit>
@@ -148,21 +150,6 @@ Quad CornerSearch::Corners(const CandidateLine& t, const CandidateLine& l, const
 }
 
 } // namespace
-
-std::optional<TPoint> IntersectionInside(const CandidateLine& first, const CandidateLine& second,
-                                         std::int32_t width, std::int32_t height) {
-    const auto p = Intersection(LineThrough(first.x1, first.y1, first.x2, first.y2),
-                                LineThrough(second.x1, second.y1, second.x2, second.y2));
-    if (!p)
-        return std::nullopt;
-    // Rounded as Round does, halves to even; written so that a point beyond
-    // any 32-bit coordinate fails as well.
-    const double x = std::nearbyint(p->x);
-    const double y = std::nearbyint(p->y);
-    if (!(x >= 0 && x < width && y >= 0 && y < height))
-        return std::nullopt;
-    return TPoint{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-}
 
 std::optional<Quad> SearchCorners(const DarkPlane& plane, const CandidateLists& lists) {
     return CornerSearch(plane, lists).Run();

@@ -1,6 +1,6 @@
-#include "DarkPlane.h"
+#include "detect/DarkPlane.h"
 
-#include "BitmapProbe.h"
+#include "detect/CandidateLine.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBitmap.h"
+#include "detect/TBitmap.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,8 +1,9 @@
-#include "DetectBorder.h"
+#include "detect/DetectBorder.h"
 
-#include "BorderSearch.h"
-#include "ImageFile.h"
-#include "TBitmap.h"
+#include "detect/BorderSearch.h"
+#include "detect/CandidateLine.h"
+#include "core/ImageFile.h"
+#include "detect/TBitmap.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>

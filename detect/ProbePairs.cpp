@@ -1,6 +1,6 @@
-#include "ProbePairs.h"
+#include "detect/ProbePairs.h"
 
-#include "BorderSearch.h"
+#include "detect/CandidateLine.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DarkPlane.h"
-#include "Types.h"
+#include "detect/DarkPlane.h"
+#include "core/Types.h"
 
 #include <cstdint>
 #include <vector>

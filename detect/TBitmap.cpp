@@ -1,4 +1,4 @@
-#include "TBitmap.h"
+#include "detect/TBitmap.h"
 
 #include <algorithm>
 #include <bit>

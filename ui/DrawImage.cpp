@@ -1,6 +1,6 @@
-#include "DrawImage.h"
+#include "ui/DrawImage.h"
 
-#include "MatImage.h"
+#include "ui/MatImage.h"
 
 #include <algorithm>
 #include <cstdlib>

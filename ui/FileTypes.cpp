@@ -1,4 +1,4 @@
-#include "FileTypes.h"
+#include "ui/FileTypes.h"
 
 #include <array>
 #include <string>

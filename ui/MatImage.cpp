@@ -1,4 +1,4 @@
-#include "MatImage.h"
+#include "ui/MatImage.h"
 
 #include <bit>
 

@@ -1,4 +1,4 @@
-#include "TPaintBox.h"
+#include "ui/TPaintBox.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DrawImage.h"
-#include "ImageView.h"
+#include "ui/DrawImage.h"
+#include "core/ImageView.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "AutoCorrect.h"
-#include "FileTypes.h"
-#include "Rounding.h"
+#include "detect/AutoCorrect.h"
+#include "ui/FileTypes.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 #include <exception>

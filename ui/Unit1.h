@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Corrector.h"
-#include "Dialogs.h"
-#include "ImageView.h"
-#include "TClickLabel.h"
-#include "TPaintBox.h"
-#include "WorkFolder.h"
+#include "core/Corrector.h"
+#include "ui/Dialogs.h"
+#include "core/ImageView.h"
+#include "ui/TClickLabel.h"
+#include "ui/TPaintBox.h"
+#include "core/WorkFolder.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "BenchScenes.h"
+#include "bench/detect/BenchScenes.h"
 
-#include "BorderSearch.h"
-#include "DetectBorder.h"
-#include "ImageFile.h"
-#include "SyntheticPictures.h"
-#include "WorkFolder.h"
+#include "detect/CandidateLine.h"
+#include "detect/DetectBorder.h"
+#include "core/ImageFile.h"
+#include "tests/detect/SyntheticPictures.h"
+#include "core/WorkFolder.h"
 
 #include <algorithm>
 #include <cmath>

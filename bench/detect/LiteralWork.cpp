@@ -1,8 +1,9 @@
-#include "LiteralWork.h"
+#include "bench/detect/LiteralWork.h"
 
-#include "CandidateSearch.h"
-#include "CornerSearch.h"
-#include "DarkPlane.h"
+#include "detect/CandidateSearch.h"
+#include "detect/CornerSearch.h"
+#include "detect/LineGeometry.h"
+#include "detect/DarkPlane.h"
 
 #include <vector>
 

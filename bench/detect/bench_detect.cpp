@@ -3,16 +3,18 @@
 // megapixels. The literal search gets a time budget per run (environment
 // ZARQUENT_LITERAL_SECONDS, 30 unless set); a run that exceeds it is reported
 // as an error "not done in N s" rather than left running for hours.
-#include "AutoCorrect.h"
-#include "BenchScenes.h"
-#include "BorderSearch.h"
-#include "Corrector.h"
-#include "DetectBorder.h"
-#include "ImageFile.h"
-#include "LiteralSearch.h"
-#include "LiteralWork.h"
-#include "TBitmap.h"
-#include "SilentView.h"
+#include "detect/AutoCorrect.h"
+#include "bench/detect/BenchScenes.h"
+#include "detect/BorderSearch.h"
+#include "detect/CandidateLine.h"
+#include "detect/CandidateSearch.h"
+#include "core/Corrector.h"
+#include "detect/DetectBorder.h"
+#include "core/ImageFile.h"
+#include "tests/detect/LiteralSearch.h"
+#include "bench/detect/LiteralWork.h"
+#include "detect/TBitmap.h"
+#include "tests/support/SilentView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
-#include "ImageCompare.h"
-#include "TempDir.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

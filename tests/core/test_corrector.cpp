@@ -1,10 +1,10 @@
-#include "Corrector.h"
-#include "Errors.h"
-#include "Messages.h"
+#include "core/Corrector.h"
+#include "core/Errors.h"
+#include "core/Messages.h"
 
-#include "ImageCompare.h"
-#include "RecordingView.h"
-#include "TempDir.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/RecordingView.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

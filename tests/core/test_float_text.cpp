@@ -1,6 +1,6 @@
-#include "Errors.h"
-#include "FloatText.h"
-#include "Rounding.h"
+#include "core/Errors.h"
+#include "core/FloatText.h"
+#include "core/Rounding.h"
 
 #include <gtest/gtest.h>
 

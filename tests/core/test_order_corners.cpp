@@ -1,4 +1,4 @@
-#include "OrderCorners.h"
+#include "core/OrderCorners.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "Corrector.h"
-#include "Errors.h"
-#include "ImageFile.h"
-#include "WorkFolder.h"
+#include "core/Corrector.h"
+#include "core/Errors.h"
+#include "core/ImageFile.h"
+#include "core/WorkFolder.h"
 
-#include "ImageCompare.h"
-#include "RecordingView.h"
-#include "TempDir.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/support/RecordingView.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 // Readable values in test failures.
 
-#include "BorderSearch.h"
-#include "Types.h"
+#include "detect/CandidateLine.h"
+#include "core/Types.h"
 
 #include <optional>
 #include <ostream>

@@ -1,7 +1,8 @@
-#include "LiteralSearch.h"
+#include "tests/detect/LiteralSearch.h"
 
-#include "BitmapProbe.h"
-#include "Errors.h"
+#include "tests/detect/LiteralProbe.h"
+#include "detect/LineGeometry.h"
+#include "core/Errors.h"
 
 namespace Literal {
 

@@ -5,8 +5,9 @@
 // SegmentCoverage with its canvas reads, and the four nested corner loops
 // with no caching at all. Only tests and benchmarks use it.
 
-#include "BorderSearch.h"
-#include "TBitmap.h"
+#include "detect/BorderSearch.h"
+#include "detect/CandidateLine.h"
+#include "detect/TBitmap.h"
 
 #include <chrono>
 #include <cstdint>

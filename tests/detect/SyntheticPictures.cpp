@@ -1,4 +1,4 @@
-#include "SyntheticPictures.h"
+#include "tests/detect/SyntheticPictures.h"
 
 #include <algorithm>
 #include <cmath>

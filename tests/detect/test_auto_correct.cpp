@@ -1,12 +1,12 @@
-#include "AutoCorrect.h"
-#include "Corrector.h"
-#include "DetectBorder.h"
-#include "DetectPrinters.h"
-#include "ImageCompare.h"
-#include "Messages.h"
-#include "RecordingView.h"
-#include "SyntheticPictures.h"
-#include "TempDir.h"
+#include "detect/AutoCorrect.h"
+#include "core/Corrector.h"
+#include "detect/DetectBorder.h"
+#include "tests/detect/DetectPrinters.h"
+#include "tests/support/ImageCompare.h"
+#include "core/Messages.h"
+#include "tests/support/RecordingView.h"
+#include "tests/detect/SyntheticPictures.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

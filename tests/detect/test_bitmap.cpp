@@ -1,6 +1,6 @@
-#include "BitmapProbe.h"
-#include "TBitmap.h"
-#include "TempDir.h"
+#include "tests/detect/LiteralProbe.h"
+#include "detect/TBitmap.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 

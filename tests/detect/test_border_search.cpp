@@ -1,10 +1,13 @@
-#include "BorderSearch.h"
-#include "CornerSearch.h"
-#include "DetectPrinters.h"
-#include "Errors.h"
-#include "LiteralSearch.h"
-#include "SyntheticPictures.h"
-#include "TBitmap.h"
+#include "detect/BorderSearch.h"
+#include "detect/CandidateLine.h"
+#include "detect/CandidateSearch.h"
+#include "detect/LineGeometry.h"
+#include "detect/CornerSearch.h"
+#include "tests/detect/DetectPrinters.h"
+#include "core/Errors.h"
+#include "tests/detect/LiteralSearch.h"
+#include "tests/detect/SyntheticPictures.h"
+#include "detect/TBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "BitmapProbe.h"
-#include "BorderSearch.h"
-#include "DarkPlane.h"
-#include "ProbePairs.h"
-#include "SyntheticPictures.h"
-#include "TBitmap.h"
+#include "tests/detect/LiteralProbe.h"
+#include "detect/CandidateLine.h"
+#include "detect/DarkPlane.h"
+#include "detect/ProbePairs.h"
+#include "tests/detect/SyntheticPictures.h"
+#include "detect/TBitmap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,11 @@
-#include "BorderSearch.h"
-#include "DetectBorder.h"
-#include "DetectPrinters.h"
-#include "LiteralSearch.h"
-#include "SyntheticPictures.h"
-#include "TBitmap.h"
+#include "detect/BorderSearch.h"
+#include "detect/CandidateLine.h"
+#include "detect/CandidateSearch.h"
+#include "detect/DetectBorder.h"
+#include "tests/detect/DetectPrinters.h"
+#include "tests/detect/LiteralSearch.h"
+#include "tests/detect/SyntheticPictures.h"
+#include "detect/TBitmap.h"
 
 #include <gtest/gtest.h>
 

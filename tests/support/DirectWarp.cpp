@@ -1,4 +1,4 @@
-#include "DirectWarp.h"
+#include "tests/support/DirectWarp.h"
 
 #include <algorithm>
 #include <vector>

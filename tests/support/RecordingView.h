@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageView.h"
+#include "core/ImageView.h"
 
 #include <cstdint>
 #include <string>

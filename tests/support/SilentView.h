@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImageView.h"
+#include "core/ImageView.h"
 
 // An ImageView that draws and says nothing, for benchmarks of the commands.
 class SilentView : public ImageView {

@@ -1,7 +1,7 @@
-#include "DrawImage.h"
+#include "ui/DrawImage.h"
 
-#include "ImageCompare.h"
-#include "SurfaceMat.h"
+#include "tests/support/ImageCompare.h"
+#include "tests/ui/SurfaceMat.h"
 
 #include <algorithm>
 #include <ostream>

@@ -1,7 +1,7 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "ScriptedDialogs.h"
-#include "TempDir.h"
+#include "tests/ui/ScriptedDialogs.h"
+#include "tests/support/TempDir.h"
 
 #include <memory>
 #include <vector>

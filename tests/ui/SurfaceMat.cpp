@@ -1,4 +1,4 @@
-#include "SurfaceMat.h"
+#include "tests/ui/SurfaceMat.h"
 
 #include <QColor>
 

@@ -1,10 +1,10 @@
-#include "Unit1.h"
+#include "ui/Unit1.h"
 
-#include "ImageCompare.h"
-#include "Messages.h"
-#include "ScriptedDialogs.h"
-#include "SurfaceMat.h"
-#include "TempDir.h"
+#include "tests/support/ImageCompare.h"
+#include "core/Messages.h"
+#include "tests/ui/ScriptedDialogs.h"
+#include "tests/ui/SurfaceMat.h"
+#include "tests/support/TempDir.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "TBitmap.h"
+#include "detect/CandidateLine.h"
+#include "detect/TBitmap.h"
 
 #include <cstdint>
 
 // The two measuring tools of the border search. Colour values are 0x00BBGGRR;
 // callers ask only whether a value is 0 (dark) or not (light).
-
-// Light samples in a row that a segment may show; one more ends its measure.
-inline constexpr int LightRunLimit = 10;
 
 // The colour of pixel (x, y) read straight from the rows: for pf1bit 0xFFFFFF
 // for a set bit and 0 for a clear one, for pf24bit the pixel's colour value.

@@ -1,6 +1,6 @@
-#include "BitmapProbe.h"
+#include "tests/detect/LiteralProbe.h"
 
-#include "Rounding.h"
+#include "core/Rounding.h"
 
 #include <algorithm>
 #include <cstdlib>
