@@ -11,3 +11,13 @@ add_library(Zarquent::OpenCV INTERFACE IMPORTED)
 set_target_properties(Zarquent::OpenCV PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${_zarquent_opencv_libs}")
+
+# The sheet finder's line detector comes from the contributed modules
+# (libopencv-contrib-dev); only that layer links it.
+find_path(ZARQUENT_OPENCV_XIMGPROC_INCLUDE_DIR opencv2/ximgproc/fast_line_detector.hpp
+  PATH_SUFFIXES opencv4 REQUIRED)
+find_library(ZARQUENT_OPENCV_ximgproc_LIBRARY opencv_ximgproc REQUIRED)
+add_library(Zarquent::OpenCVContrib INTERFACE IMPORTED)
+set_target_properties(Zarquent::OpenCVContrib PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_XIMGPROC_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_ximgproc_LIBRARY};Zarquent::OpenCV")

@@ -27,3 +27,25 @@ struct Quad {
 
     friend bool operator==(const Quad&, const Quad&) = default;
 };
+
+// A position with sub-pixel precision, in source-picture pixels; may lie
+// outside the picture (a corner cut off by the picture's edge).
+struct PointF {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const PointF&, const PointF&) = default;
+};
+
+// Four sub-pixel corners in Quad order: top-left, top-right, bottom-right,
+// bottom-left.
+struct QuadF {
+    std::array<PointF, 4> corners{};
+
+    const PointF& TopLeft() const { return corners[0]; }
+    const PointF& TopRight() const { return corners[1]; }
+    const PointF& BottomRight() const { return corners[2]; }
+    const PointF& BottomLeft() const { return corners[3]; }
+
+    friend bool operator==(const QuadF&, const QuadF&) = default;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <optional>
+
+#include <opencv2/core/mat.hpp>
+
+// Finds the outer outline of a flat rectangular subject (a sheet of paper, a
+// form, a framed table) in a decoded picture: the paper's edge against its
+// background or, where the sheet fills the picture, the outer edge of its
+// printed frame. Takes any picture as decoded (grey, colour, with alpha; 8 or
+// 16 bits per channel). Returns the four corners in Quad order in the
+// picture's own pixels, with sub-pixel precision; a corner cut off by the
+// picture's edge lies outside the picture. Empty when no convincing outline
+// exists. Throws nothing for any picture; an empty one has no outline.
+std::optional<QuadF> FindSheet(const cv::Mat& picture);
