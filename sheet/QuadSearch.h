@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sheet/SheetLines.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+// A sheet's outline as four lines of the reduced picture, in reduced pixels.
+// Corner k is where lines[k - 1] and lines[k] meet (indices modulo 4), so
+// side k runs along lines[k] from corner k to corner k + 1; the corners go
+// round the outline, in either sense.
+struct SheetOutline {
+    std::array<SheetLine, 4> lines;
+    std::array<cv::Point2d, 4> corners;
+    // Whether the sheet is brighter than what lies outside its sides (paper on
+    // a desk) or darker (the outer edge of a dark printed frame).
+    bool brighterInside = true;
+};
+
+// Chooses among all quads made of two pairs of roughly opposite lines (lines
+// along the picture's border count, at most one of them per quad) the
+// outermost one that is convex, of plausible angles and size, and whose real
+// sides each show an edge of one consistent sense along most of their length
+// inside the picture. `smooth` is the reduced grey picture, lightly blurred,
+// that the lines were found in. Empty when no quad is convincing.
+std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& lines,
+                                          const cv::Mat& smooth);

@@ -1,0 +1,121 @@
+#include "sheet/SheetLines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <opencv2/ximgproc/fast_line_detector.hpp>
+
+namespace {
+
+// Segments are merged when their directions differ by less than this...
+constexpr double MergeAngle = 2.5 * std::numbers::pi / 180;
+// ...and both ends lie this close to the line, in reduced pixels.
+constexpr double MergeDistance = 2.0;
+
+// The segments of one line, summed so that the line can be fitted again as
+// each segment joins: weight, first and second moments of all their points.
+// A segment enters by Simpson's rule (ends 1/6, middle 4/6 of its length),
+// which is exact for moments up to the second.
+class LineFit {
+  public:
+    void Add(cv::Point2d a, cv::Point2d b) {
+        const double length = cv::norm(b - a);
+        Take(a, length / 6);
+        Take((a + b) * 0.5, length * 4 / 6);
+        Take(b, length / 6);
+        m_seen += length;
+    }
+
+    // The best line in the least-squares sense, directed like `sense`.
+    SheetLine Line(cv::Point2d sense) const {
+        const cv::Point2d mean(m_x / m_w, m_y / m_w);
+        const double xx = m_xx / m_w - mean.x * mean.x;
+        const double xy = m_xy / m_w - mean.x * mean.y;
+        const double yy = m_yy / m_w - mean.y * mean.y;
+        const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+        cv::Point2d direction(std::cos(angle), std::sin(angle));
+        if (direction.dot(sense) < 0)
+            direction = -direction;
+        return {mean, direction, m_seen, false};
+    }
+
+  private:
+    void Take(cv::Point2d p, double w) {
+        m_w += w;
+        m_x += w * p.x;
+        m_y += w * p.y;
+        m_xx += w * p.x * p.x;
+        m_xy += w * p.x * p.y;
+        m_yy += w * p.y * p.y;
+    }
+
+    double m_w = 0, m_x = 0, m_y = 0, m_xx = 0, m_xy = 0, m_yy = 0;
+    double m_seen = 0;
+};
+
+struct Segment {
+    cv::Point2d a, b;
+    double Length() const { return cv::norm(b - a); }
+};
+
+bool Joins(const SheetLine& line, const Segment& s) {
+    const cv::Point2d d = (s.b - s.a) / s.Length();
+    // Directed: the detector turns each segment so that its brighter side is
+    // on one hand, and the two edges of a thin stroke must stay apart.
+    if (d.dot(line.direction) < std::cos(MergeAngle))
+        return false;
+    const cv::Point2d n = line.Normal();
+    return std::abs((s.a - line.point).dot(n)) < MergeDistance &&
+           std::abs((s.b - line.point).dot(n)) < MergeDistance;
+}
+
+} // namespace
+
+std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength) {
+    // Canny's thresholds are low: a white sheet on a pale desk has little
+    // contrast, and what is not a sheet's side fails the support test later.
+    const cv::Ptr<cv::ximgproc::FastLineDetector> detector = cv::ximgproc::createFastLineDetector(
+        static_cast<int>(minimumLength), 1.414213562f, 20.0, 50.0, 3, false);
+    std::vector<cv::Vec4f> found;
+    detector->detect(grey, found);
+
+    std::vector<Segment> segments;
+    segments.reserve(found.size());
+    for (const cv::Vec4f& f : found) {
+        Segment s{{f[0], f[1]}, {f[2], f[3]}};
+        if (s.Length() >= minimumLength)
+            segments.push_back(s);
+    }
+    std::sort(segments.begin(), segments.end(),
+              [](const Segment& p, const Segment& q) { return p.Length() > q.Length(); });
+
+    std::vector<LineFit> fits;
+    std::vector<SheetLine> lines;
+    for (const Segment& s : segments) {
+        std::size_t k = 0;
+        while (k < lines.size() && !Joins(lines[k], s))
+            ++k;
+        const bool fresh = k == lines.size();
+        if (fresh) {
+            fits.emplace_back();
+            lines.emplace_back();
+        }
+        const cv::Point2d sense = fresh ? (s.b - s.a) / s.Length() : lines[k].direction;
+        fits[k].Add(s.a, s.b);
+        lines[k] = fits[k].Line(sense);
+    }
+    std::sort(lines.begin(), lines.end(),
+              [](const SheetLine& p, const SheetLine& q) { return p.seen > q.seen; });
+    return lines;
+}
+
+bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {
+    const double cross = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
+    if (std::abs(cross) < 1e-6)
+        return false;
+    const cv::Point2d d = b.point - a.point;
+    const double t = (d.x * b.direction.y - d.y * b.direction.x) / cross;
+    where = a.point + t * a.direction;
+    return true;
+}

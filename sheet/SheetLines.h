@@ -1,0 +1,33 @@
+#pragma once
+
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+#include <opencv2/core/types.hpp>
+
+// A long straight line of the reduced picture, in reduced pixels: the line
+// through `point` along the unit vector `direction`.
+struct SheetLine {
+    cv::Point2d point;
+    cv::Point2d direction;
+    // How much of it the line detector saw: the summed length of its
+    // segments. Zero for a line along the picture's border.
+    double seen = 0;
+    // A line along the picture's border, standing in for a side of a sheet
+    // that lies beyond it.
+    bool border = false;
+
+    // The unit normal, direction turned a quarter clockwise on the screen.
+    cv::Point2d Normal() const { return {-direction.y, direction.x}; }
+    // Position along the line of the foot of p.
+    double At(cv::Point2d p) const { return (p - point).dot(direction); }
+};
+
+// Finds line segments in a reduced grey picture and merges those that lie on
+// one line (same direction, same brightness side, within a pixel or two of
+// each other) into long lines. Segments shorter than minimumLength are left
+// out. The lines come longest first.
+std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength);
+
+// Where two lines meet; false when they are (nearly) parallel.
+bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where);

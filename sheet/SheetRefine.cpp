@@ -1,0 +1,227 @@
+#include "sheet/SheetRefine.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Samples along a side, and how much of each end is left out (corners are
+// blunt, and often covered).
+constexpr int MaximumSamples = 80;
+constexpr double EndSkip = 0.05;
+// Searched positions across the side, in source pixels.
+constexpr double SearchStep = 0.5;
+// A refined side that turns more than this from the found one is not kept.
+constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
+
+struct SourceLine {
+    cv::Point2d point;
+    cv::Point2d direction;
+};
+
+cv::Point2d ToPoint(const PointF& p) {
+    return {p.x, p.y};
+}
+
+// A line of the reduced picture in source pixels. Lines along the reduced
+// picture's border go along the source picture's border.
+SourceLine InSource(const SheetPicture& picture, const SheetLine& line) {
+    const cv::Point2d a = picture.ReducedToSource(line.point);
+    const cv::Point2d b = picture.ReducedToSource(line.point + line.direction * 100.0);
+    SourceLine mapped{a, (b - a) / cv::norm(b - a)};
+    if (line.border) {
+        const cv::Size source = picture.Source().size();
+        if (line.direction.x == 0)
+            mapped.point.x = line.point.x == 0 ? 0 : source.width - 1;
+        else
+            mapped.point.y = line.point.y == 0 ? 0 : source.height - 1;
+    }
+    return mapped;
+}
+
+std::optional<cv::Point2d> Meet(const SourceLine& a, const SourceLine& b) {
+    const double cross = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
+    if (std::abs(cross) < 1e-9)
+        return std::nullopt;
+    const cv::Point2d d = b.point - a.point;
+    return a.point + (d.x * b.direction.y - d.y * b.direction.x) / cross * a.direction;
+}
+
+// The least-squares line through points; its direction is turned to agree
+// with `sense`.
+SourceLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense) {
+    cv::Point2d mean(0, 0);
+    for (const cv::Point2d& p : points)
+        mean += p;
+    mean *= 1.0 / static_cast<double>(points.size());
+    double xx = 0, xy = 0, yy = 0;
+    for (const cv::Point2d& p : points) {
+        const cv::Point2d d = p - mean;
+        xx += d.x * d.x;
+        xy += d.x * d.y;
+        yy += d.y * d.y;
+    }
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    cv::Point2d direction(std::cos(angle), std::sin(angle));
+    if (direction.dot(sense) < 0)
+        direction = -direction;
+    return {mean, direction};
+}
+
+double Distance(const SourceLine& line, cv::Point2d p) {
+    return std::abs((p - line.point).dot(cv::Point2d(-line.direction.y, line.direction.x)));
+}
+
+// Where across the side the grey changes most steeply in the outline's sense
+// near position `at` on the side; offsets are along `inward`.
+std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, cv::Point2d at, cv::Point2d along,
+                                     cv::Point2d inward, double reach, double sense) {
+    const int steps = static_cast<int>(std::ceil(reach / SearchStep));
+    const int count = 2 * steps + 1;
+    // Grey across the side, averaged along it over about one reduced pixel
+    // each way, so that noise and paper texture count less.
+    const double spread = std::max(1.0, picture.Scale());
+    std::vector<double> grey(count);
+    for (int i = 0; i < count; ++i) {
+        const cv::Point2d p = at + inward * ((i - steps) * SearchStep);
+        grey[i] = (picture.SourceGrey(p.x, p.y) +
+                   picture.SourceGrey(p.x + along.x * spread, p.y + along.y * spread) +
+                   picture.SourceGrey(p.x - along.x * spread, p.y - along.y * spread)) /
+                  3;
+    }
+    // Change of grey inwards, in the outline's sense: positive at its edge.
+    std::vector<double> rise(count, 0);
+    for (int i = 1; i + 1 < count; ++i)
+        rise[i] = sense * (grey[i + 1] - grey[i - 1]);
+
+    double strongest = 0;
+    for (double r : rise)
+        strongest = std::max(strongest, r);
+    // A step of a few grey levels over one pixel; anything less is noise.
+    if (strongest < 2.0)
+        return std::nullopt;
+    // Of the strong peaks, the one nearest the found side: a printed frame
+    // or a table line just inside the paper's edge has a peak of its own.
+    int chosen = -1;
+    for (int i = 2; i + 2 < count; ++i) {
+        if (rise[i] < 0.5 * strongest || rise[i] < rise[i - 1] || rise[i] < rise[i + 1])
+            continue;
+        if (chosen < 0 || std::abs(i - steps) < std::abs(chosen - steps))
+            chosen = i;
+    }
+    if (chosen < 0)
+        return std::nullopt;
+    const double a = rise[chosen - 1], b = rise[chosen], c = rise[chosen + 1];
+    const double bend = a - 2 * b + c;
+    const double shift = bend < 0 ? std::clamp(0.5 * (a - c) / bend, -0.5, 0.5) : 0.0;
+    return at + inward * ((chosen - steps + shift) * SearchStep);
+}
+
+// The side along `line` from a to b, moved onto the edge it follows.
+std::optional<SourceLine> RefineSide(const SheetPicture& picture, const SourceLine& line,
+                                     cv::Point2d a, cv::Point2d b, cv::Point2d centre,
+                                     double sense) {
+    const double length = cv::norm(b - a);
+    if (length < 8)
+        return std::nullopt;
+    const cv::Point2d along = (b - a) / length;
+    cv::Point2d inward(-along.y, along.x);
+    if ((centre - a).dot(inward) < 0)
+        inward = -inward;
+
+    const double reach = 2 * picture.Scale() + 3;
+    const cv::Size size = picture.Source().size();
+    const int samples =
+        std::clamp(static_cast<int>(length / (2 * picture.Scale())), 8, MaximumSamples);
+    std::vector<cv::Point2d> points;
+    for (int s = 0; s < samples; ++s) {
+        const double t = EndSkip + (1 - 2 * EndSkip) * (s + 0.5) / samples;
+        const cv::Point2d at = a + (b - a) * t;
+        // Only where the whole search lies in the picture.
+        if (at.x < reach || at.y < reach || at.x > size.width - 1 - reach ||
+            at.y > size.height - 1 - reach)
+            continue;
+        if (auto p = EdgePoint(picture, at, along, inward, reach, sense))
+            points.push_back(*p);
+    }
+    if (points.size() < 6 || points.size() * 3 < static_cast<std::size_t>(samples))
+        return std::nullopt;
+
+    // Fit, drop what lies off the line (a covered stretch, a stray peak),
+    // fit again.
+    SourceLine fitted = FitLine(points, line.direction);
+    const double tolerance = std::max(1.0, 0.5 * picture.Scale());
+    std::vector<cv::Point2d> kept;
+    for (const cv::Point2d& p : points)
+        if (Distance(fitted, p) <= tolerance)
+            kept.push_back(p);
+    if (kept.size() < 6)
+        return std::nullopt;
+    fitted = FitLine(kept, line.direction);
+    if (std::acos(std::min(1.0, fitted.direction.dot(line.direction))) > MaximumTurn)
+        return std::nullopt;
+    if (Distance(line, fitted.point) > reach)
+        return std::nullopt;
+    return fitted;
+}
+
+} // namespace
+
+QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
+    std::array<SourceLine, 4> found, refined;
+    std::array<cv::Point2d, 4> corners;
+    for (int k = 0; k < 4; ++k) {
+        found[k] = InSource(picture, outline.lines[k]);
+        corners[k] = picture.ReducedToSource(outline.corners[k]);
+    }
+    for (int k = 0; k < 4; ++k) {
+        if (auto c = Meet(found[(k + 3) % 4], found[k]))
+            corners[k] = *c;
+    }
+    const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
+    const double sense = outline.brighterInside ? 1.0 : -1.0;
+    for (int k = 0; k < 4; ++k) {
+        refined[k] = found[k];
+        if (outline.lines[k].border)
+            continue;
+        if (auto side =
+                RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
+            refined[k] = *side;
+    }
+
+    QuadF quad;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d c = Meet(refined[(k + 3) % 4], refined[k]).value_or(corners[k]);
+        quad.corners[k] = {c.x, c.y};
+    }
+    return quad;
+}
+
+QuadF InQuadOrder(const QuadF& quad) {
+    std::array<PointF, 4> c = quad.corners;
+    // With y growing downwards, a positive shoelace sum goes clockwise.
+    double turn = 0;
+    for (int k = 0; k < 4; ++k)
+        turn += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
+    if (turn < 0)
+        std::reverse(c.begin(), c.end());
+
+    int first = 0;
+    double rightmost = -2;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d side = ToPoint(c[(k + 1) % 4]) - ToPoint(c[k]);
+        const double rightward = side.x / std::max(cv::norm(side), 1e-12);
+        if (rightward > rightmost) {
+            rightmost = rightward;
+            first = k;
+        }
+    }
+    QuadF ordered;
+    for (int k = 0; k < 4; ++k)
+        ordered.corners[k] = c[(first + k) % 4];
+    return ordered;
+}
