@@ -3,10 +3,15 @@
 #include "detect/AutoCorrect.h"
 #include "core/Corrector.h"
 #include "detect/DetectBorder.h"
+#include "core/FloatText.h"
+#include "core/ImageFile.h"
 #include "core/OrderCorners.h"
+#include "core/SizeMode.h"
 #include "core/WorkFolder.h"
+#include "sheet/FindSheet.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -14,6 +19,9 @@
 namespace {
 
 constexpr const char* Program = "zarquent-cli";
+
+// What detect --method sheet says when the sheet finder finds no outline.
+constexpr const char* NoSheetFound = "没有找到纸张的轮廓";
 
 constexpr const char* Help = R"(Usage: zarquent-cli COMMAND [ARGUMENTS]
 Straightens a photograph of a flat rectangular subject taken at an angle.
@@ -26,9 +34,21 @@ Commands:
       Straighten INPUT onto the four corners clicked at display points
       (Xi, Yi) while the picture was shown at PERCENT (default 100), and
       save the result as OUTPUT; its extension chooses the format.
-  detect INPUT
-      Look for a dark rectangular border and print its corners (top-left,
-      top-right, bottom-right, bottom-left) as "x y x y x y x y".
+  rectify [--size corner|edges|true|WxH] [--order] INPUT OUTPUT X1 Y1 ... X4 Y4
+      Straighten INPUT onto the corners (Xi, Yi), given in picture pixels
+      (decimals with '.') as top-left, top-right, bottom-right, bottom-left,
+      or in any order with --order, and save the result as OUTPUT. The size
+      of the result: true (the default) the subject's real proportions, its
+      longer side as long as in the picture; edges the longer of the top and
+      bottom sides by the longer of the left and right sides; corner from the
+      picture's origin to the bottom-right corner, as manual does; WxH
+      exactly W by H pixels (at most 65535 a side, 250 million in all).
+  detect [--method border|sheet] INPUT
+      Look for the subject's outline and print its corners (top-left,
+      top-right, bottom-right, bottom-left) as "x y x y x y x y". border
+      (the default) looks for a dark rectangular border and gives whole
+      pixels; sheet looks for the edge of a sheet of paper in a photograph
+      and gives up to two decimals.
   auto INPUT OUTPUT
       Straighten INPUT onto the border that detect finds and save the result
       as OUTPUT.
@@ -38,7 +58,8 @@ Options:
       --version   show the version and exit
 
 Negative numbers are coordinates, not options; "--" ends the options.
-Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border found.
+Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border or no
+sheet found.
 )";
 
 // Tells the user through standard error what a command has to say, and
@@ -80,6 +101,19 @@ std::int32_t ParseInt(const std::string& text) {
     return value;
 }
 
+// A corner coordinate in pixels: decimals with '.', whatever the locale; no
+// infinities and no NaN.
+double ParseCoordinate(const std::string& text) {
+    double value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value)) {
+        throw UsageError("'" + text + "' is not a coordinate in pixels");
+    }
+    return value;
+}
+
 bool LooksLikeNumber(const std::string& arg) {
     return arg.size() > 1 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
 }
@@ -89,7 +123,28 @@ struct Arguments {
     std::string command;
     std::vector<std::string> positional;
     std::optional<std::string> zoom;
+    std::optional<std::string> method;
+    std::optional<std::string> size;
+    bool order = false;
 };
+
+// Takes the option `name` with its value, written "--name VALUE" or
+// "--name=VALUE", when args[k] is it, and leaves k at its last word.
+bool TakeValue(const std::vector<std::string>& args, std::size_t& k, const std::string& name,
+               const char* needs, std::optional<std::string>& value) {
+    const std::string& arg = args[k];
+    if (arg == name) {
+        if (k + 1 == args.size())
+            throw UsageError(name + " needs " + needs);
+        value = args[++k];
+        return true;
+    }
+    if (arg.rfind(name + "=", 0) == 0) {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    return false;
+}
 
 Arguments Split(const std::vector<std::string>& args) {
     Arguments parsed;
@@ -103,13 +158,11 @@ Arguments Split(const std::vector<std::string>& args) {
                 parsed.positional.push_back(arg);
         } else if (arg == "--") {
             optionsEnded = true;
-        } else if (arg == "--zoom") {
-            if (k + 1 == args.size())
-                throw UsageError("--zoom needs a PERCENT");
-            parsed.zoom = args[++k];
-        } else if (arg.rfind("--zoom=", 0) == 0) {
-            parsed.zoom = arg.substr(7);
-        } else {
+        } else if (arg == "--order") {
+            parsed.order = true;
+        } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
+                   !TakeValue(args, k, "--method", "border or sheet", parsed.method) &&
+                   !TakeValue(args, k, "--size", "corner, edges, true or WxH", parsed.size)) {
             throw UsageError("unknown option '" + arg + "'");
         }
     }
@@ -129,9 +182,25 @@ std::array<TPoint, 4> Points(const std::vector<std::string>& words, std::size_t 
     return points;
 }
 
+std::array<PointF, 4> PointsF(const std::vector<std::string>& words, std::size_t first) {
+    std::array<PointF, 4> points;
+    for (std::size_t k = 0; k < 4; ++k) {
+        points[k] = {ParseCoordinate(words[first + 2 * k]),
+                     ParseCoordinate(words[first + 2 * k + 1])};
+    }
+    return points;
+}
+
 void PrintPoints(std::ostream& out, const std::array<TPoint, 4>& points) {
     for (std::size_t k = 0; k < 4; ++k) {
         out << (k ? " " : "") << points[k].x << ' ' << points[k].y;
+    }
+    out << '\n';
+}
+
+void PrintPoints(std::ostream& out, const std::array<PointF, 4>& points) {
+    for (std::size_t k = 0; k < 4; ++k) {
+        out << (k ? " " : "") << FloatToText(points[k].x) << ' ' << FloatToText(points[k].y);
     }
     out << '\n';
 }
@@ -177,8 +246,53 @@ int Manual(const Arguments& a, std::ostream& err) {
     return ExitSuccess;
 }
 
+int Rectify(const Arguments& a, std::ostream& err) {
+    Expect(a, 10,
+           "rectify [--size corner|edges|true|WxH] [--order] INPUT OUTPUT X1 Y1 X2 Y2 X3 Y3 X4 Y4");
+    std::array<PointF, 4> corners = PointsF(a.positional, 2);
+    if (a.order)
+        OrderCorners(corners);
+    SizeMode mode;
+    try {
+        mode = ParseSizeMode(a.size.value_or("true"));
+    } catch (const SizeModeError& e) {
+        throw UsageError(e.what());
+    }
+
+    ConsoleView view(err);
+    Corrector corrector(view);
+    if (!Load(corrector, a.positional[0], err))
+        return ExitFailed;
+    corrector.RectifyOnto(corrector.SourcePath(), QuadF{corners}, mode);
+    if (view.Infos() > 0)
+        return ExitFailed;
+    corrector.SaveCurrent(a.positional[1]);
+    return ExitSuccess;
+}
+
+int DetectSheet(const std::string& input, std::ostream& out, std::ostream& err) {
+    const cv::Mat picture = DecodeFile(input);
+    if (picture.empty()) {
+        err << Program << ": cannot read the picture '" << input << "'\n";
+        return ExitFailed;
+    }
+    const std::optional<QuadF> sheet = FindSheet(picture);
+    if (!sheet) {
+        err << Program << ": " << NoSheetFound << '\n';
+        return ExitNoSheet;
+    }
+    PrintPoints(out, sheet->corners);
+    return ExitSuccess;
+}
+
 int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
-    Expect(a, 1, "detect INPUT");
+    const std::string method = a.method.value_or("border");
+    if (method != "border" && method != "sheet")
+        throw UsageError("unknown method '" + method + "': give border or sheet");
+    Expect(a, 1, a.method ? "detect --method border|sheet INPUT" : "detect INPUT");
+    if (method == "sheet")
+        return DetectSheet(a.positional[0], out, err);
+
     const std::optional<Quad> quad = DetectBorder(a.positional[0], ProcessWorkFolder());
     if (!quad) {
         err << Program << ": " << NoBorderFound << '\n';
@@ -220,10 +334,18 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         const Arguments parsed = Split(args);
         if (parsed.zoom && parsed.command != "manual")
             throw UsageError("--zoom belongs to manual");
+        if (parsed.method && parsed.command != "detect")
+            throw UsageError("--method belongs to detect");
+        if (parsed.size && parsed.command != "rectify")
+            throw UsageError("--size belongs to rectify");
+        if (parsed.order && parsed.command != "rectify")
+            throw UsageError("--order belongs to rectify");
         if (parsed.command == "order")
             return Order(parsed, out);
         if (parsed.command == "manual")
             return Manual(parsed, err);
+        if (parsed.command == "rectify")
+            return Rectify(parsed, err);
         if (parsed.command == "detect")
             return Detect(parsed, out, err);
         if (parsed.command == "auto")

@@ -7,9 +7,10 @@
 // Exit codes of zarquent-cli.
 enum ExitCode : int {
     ExitSuccess = 0,
-    ExitFailed = 1,  // the input could not be read, a correction was declined, a save failed
-    ExitUsage = 2,   // the arguments do not make a command
-    ExitNoBorder = 3 // the border search found no border (detect, auto)
+    ExitFailed = 1,   // the input could not be read, a correction was declined, a save failed
+    ExitUsage = 2,    // the arguments do not make a command
+    ExitNoBorder = 3, // the border search found no border (detect, auto)
+    ExitNoSheet = 3   // the sheet finder found no outline (detect --method sheet)
 };
 
 // Runs one zarquent-cli command. `args` are the arguments after the program's

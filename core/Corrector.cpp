@@ -5,10 +5,12 @@
 #include "core/ImageFile.h"
 #include "core/Messages.h"
 #include "core/OrderCorners.h"
+#include "core/ProperQuad.h"
 #include "core/Rounding.h"
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -106,10 +108,62 @@ void Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     // A bottom-right corner beyond the picture keeps what the picture has.
     const cv::Mat kept = working(cv::Rect(0, 0, std::min(bottomRight.x, working.cols),
                                           std::min(bottomRight.y, working.rows)));
+    KeepResult(kept);
+}
+
+void Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode) {
+    if (!IsProperQuad(quad)) {
+        m_view.ShowInfo(Messages::QuadInvalid);
+        return;
+    }
+    if (mode.kind == SizeMode::Kind::Corner) {
+        Quad rounded;
+        QuadF back;
+        for (std::size_t k = 0; k < 4; ++k) {
+            rounded.corners[k] = {Round(quad.corners[k].x), Round(quad.corners[k].y)};
+            back.corners[k] = {double(rounded.corners[k].x), double(rounded.corners[k].y)};
+        }
+        if (!IsProperQuad(back)) {
+            m_view.ShowInfo(Messages::QuadInvalid);
+            return;
+        }
+        RectifyQuad(Path, rounded);
+        return;
+    }
+
+    const cv::Mat source = DecodeFile(Path);
+    if (source.empty()) {
+        m_view.ShowInfo(Messages::SourceUnreadable);
+        return;
+    }
+    const std::optional<cv::Size> size = TargetSize(quad, mode, source.size());
+    if (!size) {
+        m_view.ShowInfo(Messages::SizeTooLarge);
+        return;
+    }
+
+    std::array<cv::Point2f, 4> from;
+    for (std::size_t k = 0; k < 4; ++k) {
+        from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
+    }
+    const float right = static_cast<float>(size->width);
+    const float bottom = static_cast<float>(size->height);
+    const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
+                                        cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
+    // The same warp as RectifyQuad's, transform in 32-bit floats included.
+    cv::Mat transform;
+    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
+    cv::Mat straightened;
+    cv::warpPerspective(source, straightened, transform, *size, cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    KeepResult(straightened);
+}
+
+void Corrector::KeepResult(const cv::Mat& picture) {
     const std::string workFile = (m_workFolder / "1.png").string();
     cv::Mat result;
     try {
-        if (cv::imwrite(workFile, kept))
+        if (cv::imwrite(workFile, picture))
             result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         result.release();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ImageView.h"
+#include "core/SizeMode.h"
 #include "core/Types.h"
 #include "core/WorkFolder.h"
 
@@ -64,6 +65,17 @@ class Corrector {
     // written or read back.
     void RectifyQuad(const std::string& Path, const Quad& quad);
 
+    // Straightens the picture at Path onto a rectangle at the origin whose
+    // size the mode decides. Corner is RectifyQuad on the corners rounded
+    // with Round. The other modes map the quad's corners to (0, 0), (W, 0),
+    // (W, H), (0, H) with RectifyQuad's warp and keep all W by H pixels (see
+    // TargetSize), inside the picture or not; the result takes the same way
+    // through the work file into CurrentImage and onto the view. Declines,
+    // telling the user and changing nothing, when the quad is not proper
+    // (IsProperQuad; for Corner neither before nor after rounding), when the
+    // size is beyond the limits of SizeMode, and where RectifyQuad declines.
+    void RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode);
+
     const std::string& SourcePath() const { return m_sourcePath; }
     const cv::Mat& CurrentImage() const { return m_currentImage; }
     const std::array<TPoint, 4>& PickedPoints() const { return m_pickedPoints; }
@@ -73,6 +85,11 @@ class Corrector {
     const std::filesystem::path& WorkFolder() const { return m_workFolder; }
 
   private:
+    // Takes a straightened picture through the work file "1.png" into
+    // CurrentImage and shows it on a view cleared with a white pen; tells the
+    // user and changes nothing when the file cannot be written or read back.
+    void KeepResult(const cv::Mat& picture);
+
     ImageView& m_view;
     std::filesystem::path m_workFolder;
 

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -85,4 +86,19 @@ double TextToFloat(std::string_view text) {
                                 ? conventions->decimal_point
                                 : ".";
     return TextToFloat(text, separator);
+}
+
+std::string FloatToText(double value) {
+    char buffer[400];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string text = ec == std::errc() ? std::string(buffer, end) : std::string();
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    return text;
 }

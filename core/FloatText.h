@@ -15,3 +15,8 @@ double TextToFloat(std::string_view text);
 // The same grammar with an explicit decimal separator; TextToFloat passes the
 // locale's.
 double TextToFloat(std::string_view text, std::string_view decimalSeparator);
+
+// Writes a coordinate for scripts to read: at most two decimals, rounded,
+// without trailing zeros or a lone point, never "-0", and '.' as the decimal
+// separator whatever the locale ("12.5", "-3", "0.07").
+std::string FloatToText(double value);

@@ -49,3 +49,11 @@ struct QuadF {
 
     friend bool operator==(const QuadF&, const QuadF&) = default;
 };
+
+// A size with sub-pixel precision, in source-picture pixels.
+struct SizeF {
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const SizeF&, const SizeF&) = default;
+};

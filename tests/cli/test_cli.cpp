@@ -159,6 +159,12 @@ TEST_F(BorderCommands, DetectPrintsTheOuterCornersOfTheFrame) {
     EXPECT_EQ(run.out, "40 30 361 30 361 271 40 271\n");
 }
 
+TEST_F(BorderCommands, DetectByTheBorderMethodIsDetect) {
+    const CliRun run = Cli({"detect", "--method", "border", framedPath});
+    EXPECT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_EQ(run.out, "40 30 361 30 361 271 40 271\n");
+}
+
 TEST_F(BorderCommands, AutoStraightensOntoTheFrame) {
     const CliRun run = Cli({"auto", framedPath, output});
     ASSERT_EQ(run.code, ExitSuccess) << run.err;
@@ -176,6 +182,11 @@ TEST_F(BorderCommands, NoBorderAndUnreadableInputHaveTheirOwnExitCodes) {
         {{"detect", dir.File("none.png")}, ExitFailed, "none.png"},
         {{"auto", dir.File("none.png"), output}, ExitFailed, "none.png"},
         {{"detect"}, ExitUsage, "detect INPUT"},
+        {{"detect", "--method", "sheet", whitePath}, ExitNoSheet, "没有找到纸张的轮廓"},
+        {{"detect", "--method=sheet", dir.File("none.png")}, ExitFailed, "none.png"},
+        {{"detect", "--method", "sheet"}, ExitUsage, "detect --method border|sheet INPUT"},
+        {{"detect", "--method", "bogus", framedPath}, ExitUsage, "bogus"},
+        {{"detect", framedPath, "--method"}, ExitUsage, "--method needs"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -184,6 +195,143 @@ TEST_F(BorderCommands, NoBorderAndUnreadableInputHaveTheirOwnExitCodes) {
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+} // namespace
+
+namespace {
+
+class RectifyCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::setlocale(LC_NUMERIC, "C");
+        source = cv::Mat(120, 160, CV_8UC3);
+        cv::RNG(5).fill(source, cv::RNG::UNIFORM, 0, 256);
+        ASSERT_TRUE(cv::imwrite(input, source));
+    }
+
+    // The command with the corners after INPUT and OUTPUT.
+    std::vector<std::string> Args(std::vector<std::string> options,
+                                  const std::vector<std::string>& corners) const {
+        options.insert(options.begin(), "rectify");
+        options.push_back(input);
+        options.push_back(output);
+        options.insert(options.end(), corners.begin(), corners.end());
+        return options;
+    }
+
+    TempDir dir;
+    std::string input = dir.File("photo.png");
+    std::string output = dir.File("straight.png");
+    cv::Mat source;
+    // The region from (20, 10) to (100, 70) in corner order, and shuffled.
+    const std::vector<std::string> ordered{"20.0", "10", "100", "10.0", "100", "70", "20", "70"};
+    const std::vector<std::string> shuffled{"100", "70", "20", "10", "20.0", "70", "100", "10"};
+};
+
+TEST_F(RectifyCommand, StraightensOntoTheCornersAndSavesTheResult) {
+    // An upright region at its own size: every size but corner keeps it as it is.
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"true size by default", Args({}, ordered)},
+        {"any order with --order", Args({"--order"}, shuffled)},
+        {"edges", Args({"--size=edges"}, ordered)},
+        {"explicit", Args({"--size", "80x60"}, ordered)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(output);
+        const CliRun run = Cli(c.args);
+        ASSERT_EQ(run.code, ExitSuccess) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(
+            SameImage(cv::imread(output, cv::IMREAD_UNCHANGED), source(cv::Rect(20, 10, 80, 60))));
+    }
+}
+
+TEST_F(RectifyCommand, CornerSizeIsWhatManualMakes) {
+    const std::string manual = dir.File("manual.png");
+    ASSERT_EQ(Cli({"manual", input, manual, "20", "10", "100", "10", "100", "70", "20", "70"}).code,
+              ExitSuccess);
+    ASSERT_EQ(Cli(Args({"--size", "corner"}, ordered)).code, ExitSuccess);
+    EXPECT_TRUE(SameImage(cv::imread(output, cv::IMREAD_UNCHANGED),
+                          cv::imread(manual, cv::IMREAD_UNCHANGED)));
+}
+
+TEST_F(RectifyCommand, AnExplicitSizeIsTheSizeOfTheResult) {
+    const CliRun run =
+        Cli(Args({"--size", "300x200"}, {"-5.5", "-3", "170", "0", "165.25", "130", "0", "125"}));
+    ASSERT_EQ(run.code, ExitSuccess) << run.err;
+    EXPECT_EQ(cv::imread(output, cv::IMREAD_UNCHANGED).size(), cv::Size(300, 200));
+}
+
+TEST_F(RectifyCommand, RefusesWhatIsNoCommandWithExitTwo) {
+    const auto with = [&](std::size_t k, const std::string& word) {
+        std::vector<std::string> corners = ordered;
+        corners[k] = word;
+        return Args({}, corners);
+    };
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"zero width", Args({"--size", "0x5"}, ordered)},
+        {"no size", Args({"--size", "big"}, ordered)},
+        {"capital X", Args({"--size=1200X800"}, ordered)},
+        {"too large", Args({"--size", "60000x60000"}, ordered)},
+        {"size missing", {"rectify", input, output, "--size"}},
+        {"too few corners", {"rectify", input, output, "1", "2", "3", "4", "5", "6", "7"}},
+        {"nan", with(0, "nan")},
+        {"inf", with(3, "inf")},
+        {"minus inf", with(3, "-inf")},
+        {"decimal comma", with(1, "1,5")},
+        {"beyond a double", with(2, "1e999")},
+        {"unit", with(4, "12px")},
+        {"hexadecimal", with(5, "0x10")},
+        {"empty", with(6, "")},
+        {"plus sign", with(7, "+70")},
+        {"--order elsewhere", {"order", "--order", "1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"--size elsewhere",
+         {"manual", "--size", "true", input, output, "0", "0", "9", "0", "9", "9", "0", "9"}},
+        {"--method elsewhere", Args({"--method", "sheet"}, ordered)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, ExitUsage);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
+}
+
+TEST_F(RectifyCommand, ReportsDeclinedWorkWithExitOneAndWritesNothing) {
+    const struct {
+        const char* why;
+        std::vector<std::string> args;
+        const char* said;
+    } cases[] = {
+        {"crossed corners", Args({}, shuffled), "四个角围不成凸四边形"},
+        {"no area", Args({}, {"5", "5", "5", "5", "5", "5", "5", "5"}), "四个角围不成凸四边形"},
+        {"too large", Args({"--size", "edges"}, {"0", "0", "1e7", "0", "1e7", "1e7", "0", "1e7"}),
+         "校正结果过大"},
+        {"unreadable input",
+         {"rectify", dir.File("none.png"), output, "0", "0", "9", "0", "9", "9", "0", "9"},
+         "none.png"},
+        {"unknown format",
+         {"rectify", input, dir.File("out.xyz"), "0", "0", "9", "0", "9", "9", "0", "9"},
+         "out.xyz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CliRun run = Cli(c.args);
+        EXPECT_EQ(run.code, ExitFailed);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output));
+        EXPECT_FALSE(std::filesystem::exists(dir.File("out.xyz")));
     }
 }
 

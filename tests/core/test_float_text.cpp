@@ -53,6 +53,33 @@ TEST(TextToFloat, TakesTheSeparatorFromTheLocale) {
     EXPECT_THROW(TextToFloat("12,5"), ConvertError);
 }
 
+TEST(FloatToText, WritesAtMostTwoDecimalsWithAPoint) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {12.5, "12.5"},
+        {3, "3"},
+        {-3, "-3"},
+        {0.07, "0.07"},
+        {-0.25, "-0.25"},
+        {12.004, "12"},
+        {12.996, "13"},
+        {0.1 + 0.2, "0.3"},
+        {-0.001, "0"},
+        {-0.0, "0"},
+        {0, "0"},
+        {100, "100"},
+        {1234567.891, "1234567.89"},
+        {-40.10, "-40.1"},
+        {1e-300, "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(FloatToText(c.value), c.text);
+    }
+}
+
 TEST(Round, RoundsHalvesToEvenAndRefusesWhatDoesNotFit) {
     const struct {
         double value;

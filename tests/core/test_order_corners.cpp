@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 namespace {
 
 using Points = std::array<TPoint, 4>;
@@ -35,6 +38,37 @@ TEST(OrderCorners, PutsPointsIntoQuadOrderWithTheSortersTies) {
         OrderCorners(points);
         EXPECT_EQ(Show(points), Show(c.expected));
     }
+}
+
+// The sub-pixel order must be the integer one: points a tenth of the integer
+// points go to the same places, ties and all.
+TEST(OrderCorners, OrdersSubPixelPointsAsTheIntegerVersion) {
+    std::mt19937 random(7);
+    // Small ranges make ties across and within the pairs common.
+    std::uniform_int_distribution<std::int32_t> coordinate(-3, 3);
+    for (int trial = 0; trial < 2000; ++trial) {
+        Points points;
+        std::array<PointF, 4> tenths;
+        for (std::size_t k = 0; k < 4; ++k) {
+            points[k] = {coordinate(random), coordinate(random)};
+            tenths[k] = {points[k].x / 10.0, points[k].y / 10.0};
+        }
+        const std::string given = Show(points);
+        OrderCorners(points);
+        OrderCorners(tenths);
+        Points back;
+        for (std::size_t k = 0; k < 4; ++k)
+            back[k] = {std::int32_t(std::lround(tenths[k].x * 10)),
+                       std::int32_t(std::lround(tenths[k].y * 10))};
+        ASSERT_EQ(Show(back), Show(points)) << "given " << given;
+    }
+}
+
+TEST(OrderCorners, KeepsTheFractionsOfSubPixelPoints) {
+    std::array<PointF, 4> points{{{98.25, 90.5}, {12.75, 95}, {10.5, 10.125}, {100, 12.5}}};
+    OrderCorners(points);
+    EXPECT_EQ(points,
+              (std::array<PointF, 4>{{{10.5, 10.125}, {100, 12.5}, {98.25, 90.5}, {12.75, 95}}}));
 }
 
 } // namespace
