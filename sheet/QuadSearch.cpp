@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include <opencv2/imgproc.hpp>
@@ -11,15 +12,36 @@ namespace {
 constexpr double Degree = std::numbers::pi / 180;
 
 // A sample of a line shows an edge when the grey changes across the line by
-// at least this much per pixel (after the light blur) and clearly more across
-// than along it.
-constexpr double EdgeThreshold = 4.0;
+// at least this much per pixel (after the light blur, averaged over
+// AlongWindow samples along the line) and clearly more across than along it.
+constexpr double EdgeThreshold = 2.5;
 constexpr double AcrossDominance = 1.5;
+constexpr int AlongWindow = 5;
 
-// The longest lines take part, plus the outermost long line of each
-// direction, so that a sheet among many table lines keeps its sides.
-constexpr std::size_t CandidateCount = 40;
-constexpr double OutermostLength = 0.1; // of the picture's shorter side
+// Just inside a sheet's side, this far from it, lies its blank margin (or its
+// printed frame): along it, steps of BandStep pixels jump by more than
+// BandJump grey levels on at most MaximumRoughness of the side.
+constexpr double BandOffset = 4;
+constexpr int BandStep = 2;
+constexpr double BandJump = 12;
+constexpr double MaximumRoughness = 0.1;
+// The grey this far inside a side is its margin's (or its printed frame's,
+// which is thicker); an outline's darkest margin is at least this share of
+// its palest.
+constexpr double MarginOffset = 2;
+constexpr double MarginLikeness = 0.5;
+
+// The heaviest lines that end inside the picture take part, however many
+// there are of one direction, and then the heaviest few of each direction
+// (with its brighter side: DirectionBins bins of the full turn), up to
+// MaximumCandidates; and a few of the heaviest that cross the picture from
+// edge to edge (within CrossingSlack of the shorter side).
+constexpr std::size_t CandidateCount = 90;
+constexpr std::size_t DirectionBins = 72;
+constexpr std::size_t PerDirection = 2;
+constexpr std::size_t MaximumCandidates = 90;
+constexpr std::size_t CrossingCount = 8;
+constexpr double CrossingSlack = 0.03;
 
 // Opposite sides differ in direction by at most this (perspective makes them
 // converge); sides of the two pairs cross at least at this angle.
@@ -34,16 +56,26 @@ constexpr double MinimumArea = 0.05;
 // Corners may lie outside the picture by this share of its longer side.
 constexpr double CornerMargin = 0.3;
 // Each real side lies inside the picture for at least this share of its
-// length. Its support, the share of its inside part showing an edge of the
-// outline's sense less the share showing the other sense, is at least this,
-// over the whole side and over the third at each end.
-constexpr double MinimumInside = 0.5;
-constexpr double MinimumSupport = 0.6;
+// length. Its support, the share of its inside part showing an edge of its
+// sense less the share showing the other sense, is at least MinimumSupport
+// over the whole side and at least MinimumEndSupport over the third at each
+// end, but for at most MaximumWeakEnds ends of the quad.
+constexpr double MinimumInside = 0.3;
+constexpr double MinimumSupport = 0.5;
 constexpr double MinimumEndSupport = 0.3;
+constexpr int MaximumWeakEnds = 2;
+// A side is judged in this many pieces too; a piece shows its edge with at
+// least PieceSupport, and at most MaximumGap pieces in a row may not.
+constexpr std::size_t Pieces = 10;
+constexpr double PieceSupport = 0.25;
+constexpr std::size_t MaximumGap = 3;
 // Near its corners a side is not judged: corners are blunt, and covered often.
 constexpr double CornerSkip = 0.04;
 // A side along the picture's border is a guess; the quad's score pays for it.
-constexpr double BorderPenalty = 0.8;
+constexpr double BorderPenalty = 0.6;
+// A quad scores its area times its mean support to this power: the outermost
+// quad wins unless a smaller one is much better seen.
+constexpr double SupportPower = 2;
 
 // Evidence of an edge along one line: for each unit step of the line's part
 // inside the picture, whether the grey grows across it in the sense of the
@@ -52,16 +84,29 @@ struct Profile {
     double first = 0; // position along the line of sample 0
     std::vector<int> plus{0};
     std::vector<int> minus{0};
+    // Running counts of steps along a band a few pixels off the line, on the
+    // normal's side and on the other, where the grey jumps: a sheet's margin
+    // is blank paper, a stripe of a pattern is not.
+    std::vector<int> roughPlus{0};
+    std::vector<int> roughMinus{0};
+    // Running sums of the grey just off the line on either side.
+    std::vector<double> greyPlus{0};
+    std::vector<double> greyMinus{0};
 
     double Last() const { return first + static_cast<double>(plus.size()) - 2; }
 };
 
-// The shares of a stretch of line showing an edge in each sense; `seen` is
-// false when none of the stretch lies inside the picture.
+// The shares of a stretch of line showing an edge in each sense and showing
+// rough bands, the mean grey just off it on either side, and how many unit
+// samples of it lie inside the picture.
 struct Shares {
     double plus = 0;
     double minus = 0;
-    bool seen = false;
+    double roughPlus = 0;
+    double roughMinus = 0;
+    double greyPlus = 0;
+    double greyMinus = 0;
+    double seen = 0;
 };
 
 // What one side of a quad shows: the share of its length inside the picture,
@@ -70,6 +115,8 @@ struct SideEvidence {
     double inside = 0;
     Shares whole;
     std::array<Shares, 2> ends;
+    // The side cut into equal pieces, from position ta to tb.
+    std::array<Shares, Pieces> pieces;
 };
 
 // The part of a line inside [0, w - 1] x [0, h - 1] as positions along it;
@@ -98,7 +145,7 @@ bool ClipLine(const SheetLine& line, cv::Size size, double& lo, double& hi) {
 
 class EdgeEvidence {
   public:
-    explicit EdgeEvidence(const cv::Mat& smooth) {
+    explicit EdgeEvidence(const cv::Mat& smooth) : m_smooth(smooth) {
         // Sobel's kernel weighs 8: scaled by 1/8 it gives grey levels per pixel.
         cv::Sobel(smooth, m_gx, CV_32F, 1, 0, 3, 1.0 / 8);
         cv::Sobel(smooth, m_gy, CV_32F, 0, 1, 3, 1.0 / 8);
@@ -112,12 +159,27 @@ class EdgeEvidence {
         const cv::Point2d n = line.Normal();
         profile.first = std::ceil(lo);
         const int count = static_cast<int>(std::floor(hi) - profile.first) + 1;
-        profile.plus.reserve(count + 1);
-        profile.minus.reserve(count + 1);
+        profile.plus.assign(count + 1, 0);
+        profile.minus.assign(count + 1, 0);
+        std::vector<double> change(count, 0);
+        profile.roughPlus.reserve(count + 1);
+        profile.roughMinus.reserve(count + 1);
+        std::array<std::vector<double>, 2> band{std::vector<double>(count),
+                                                std::vector<double>(count)};
         for (int i = 0; i < count; ++i) {
             const cv::Point2d q = line.point + (profile.first + i) * line.direction;
-            bool plus = false, minus = false;
+            band[0][i] = Grey(q + BandOffset * n);
+            band[1][i] = Grey(q - BandOffset * n);
+            const auto rough = [&](int side) {
+                return i >= BandStep &&
+                       std::abs(band[side][i] - band[side][i - BandStep]) > BandJump;
+            };
+            profile.roughPlus.push_back(profile.roughPlus.back() + rough(0));
+            profile.roughMinus.push_back(profile.roughMinus.back() + rough(1));
+            profile.greyPlus.push_back(profile.greyPlus.back() + Grey(q + MarginOffset * n));
+            profile.greyMinus.push_back(profile.greyMinus.back() + Grey(q - MarginOffset * n));
             // The line may sit a pixel off the edge's steepest point.
+            double strongest = 0;
             for (int offset = -1; offset <= 1; ++offset) {
                 const int x = static_cast<int>(std::lround(q.x + offset * n.x));
                 const int y = static_cast<int>(std::lround(q.y + offset * n.y));
@@ -126,18 +188,42 @@ class EdgeEvidence {
                 const double gx = m_gx.at<float>(y, x), gy = m_gy.at<float>(y, x);
                 const double across = gx * n.x + gy * n.y;
                 const double along = gx * line.direction.x + gy * line.direction.y;
-                if (std::abs(across) < AcrossDominance * std::abs(along))
-                    continue;
-                plus = plus || across >= EdgeThreshold;
-                minus = minus || across <= -EdgeThreshold;
+                if (std::abs(across) >= AcrossDominance * std::abs(along) &&
+                    std::abs(across) > std::abs(strongest))
+                    strongest = across;
             }
-            profile.plus.push_back(profile.plus.back() + plus);
-            profile.minus.push_back(profile.minus.back() + minus);
+            change[i] = strongest;
+        }
+        // Averaged over a few samples along the line, the change across it
+        // keeps its sign through noise that would flip single samples.
+        double window = 0;
+        for (int i = 0; i < count; ++i) {
+            window += change[i];
+            if (i >= AlongWindow)
+                window -= change[i - AlongWindow];
+            const int centre = i - AlongWindow / 2;
+            if (centre < 0)
+                continue;
+            const double mean = window / AlongWindow;
+            profile.plus[centre + 1] = mean >= EdgeThreshold;
+            profile.minus[centre + 1] = mean <= -EdgeThreshold;
+        }
+        for (int i = 0; i < count; ++i) {
+            profile.plus[i + 1] += profile.plus[i];
+            profile.minus[i + 1] += profile.minus[i];
         }
         return profile;
     }
 
   private:
+    // The grey at the nearest pixel, the picture's edge standing in beyond it.
+    double Grey(cv::Point2d p) const {
+        const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, m_smooth.cols - 1);
+        const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, m_smooth.rows - 1);
+        return m_smooth.at<std::uint8_t>(y, x);
+    }
+
+    cv::Mat m_smooth;
     cv::Mat m_gx, m_gy;
 };
 
@@ -155,7 +241,11 @@ Shares Stretch(const Profile& profile, double from, double to) {
     const double count = static_cast<double>(i1 - i0 + 1);
     shares.plus = (profile.plus[i1 + 1] - profile.plus[i0]) / count;
     shares.minus = (profile.minus[i1 + 1] - profile.minus[i0]) / count;
-    shares.seen = true;
+    shares.roughPlus = (profile.roughPlus[i1 + 1] - profile.roughPlus[i0]) / count;
+    shares.roughMinus = (profile.roughMinus[i1 + 1] - profile.roughMinus[i0]) / count;
+    shares.greyPlus = (profile.greyPlus[i1 + 1] - profile.greyPlus[i0]) / count;
+    shares.greyMinus = (profile.greyMinus[i1 + 1] - profile.greyMinus[i0]) / count;
+    shares.seen = count;
     return shares;
 }
 
@@ -174,6 +264,12 @@ SideEvidence Evidence(const Profile& profile, double ta, double tb) {
     const Shares low = Stretch(profile, lo + skip, lo + length / 3);
     const Shares high = Stretch(profile, hi - length / 3, hi - skip);
     evidence.ends = ta <= tb ? std::array{low, high} : std::array{high, low};
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        const double a = ta + (tb - ta) * static_cast<double>(i) / Pieces;
+        const double b = ta + (tb - ta) * static_cast<double>(i + 1) / Pieces;
+        evidence.pieces[i] = Stretch(profile, std::max(std::min(a, b), lo + skip),
+                                     std::min(std::max(a, b), hi - skip));
+    }
     return evidence;
 }
 
@@ -186,39 +282,59 @@ double LineAngle(const SheetLine& a, const SheetLine& b) {
     return std::acos(std::min(1.0, std::abs(a.direction.dot(b.direction))));
 }
 
+// Whether a line hugs the picture's border, where the border lines stand in.
+bool AlongBorder(const SheetLine& line, cv::Size size) {
+    const double x = std::abs(line.direction.x), y = std::abs(line.direction.y);
+    const double slack = 3;
+    if (y < 0.05 && (line.point.y < slack || line.point.y > size.height - 1 - slack))
+        return true;
+    return x < 0.05 && (line.point.x < slack || line.point.x > size.width - 1 - slack);
+}
+
+// Whether a line's segments reach across the whole picture: the lines of a
+// pattern do (a tablecloth's checks, planks, a horizon), a sheet's sides end
+// at its corners.
+bool Crossing(const SheetLine& line, cv::Size size) {
+    double lo = 0, hi = 0;
+    if (!ClipLine(line, size, lo, hi))
+        return false;
+    const double slack = CrossingSlack * std::min(size.width, size.height);
+    return line.from <= lo + slack && line.to >= hi - slack;
+}
+
 std::vector<SheetLine> Candidates(const std::vector<SheetLine>& lines, cv::Size size) {
-    std::vector<SheetLine> chosen(
-        lines.begin(),
-        lines.begin() + static_cast<std::ptrdiff_t>(std::min(lines.size(), CandidateCount)));
-    // The outermost long line of each of the four directions (a line's
-    // direction also tells which side is brighter).
-    const cv::Point2d centre((size.width - 1) / 2.0, (size.height - 1) / 2.0);
-    const double minimum = OutermostLength * std::min(size.width, size.height);
-    for (int quadrant = 0; quadrant < 4; ++quadrant) {
-        const SheetLine* outermost = nullptr;
-        double farthest = -1;
-        for (const SheetLine& line : lines) {
-            const double angle =
-                std::atan2(line.direction.y, line.direction.x) + std::numbers::pi / 4;
-            const int q = static_cast<int>(std::floor(angle / (std::numbers::pi / 2)) + 4) % 4;
-            const double distance = std::abs((centre - line.point).dot(line.Normal()));
-            if (q == quadrant && line.seen >= minimum && distance > farthest) {
-                farthest = distance;
-                outermost = &line;
-            }
+    // The longest lines that end inside the picture, and a few of the
+    // longest that cross it: a side of a sheet cut by the edge, or one that
+    // happens to line up with something beyond the sheet.
+    std::vector<SheetLine> chosen, crossing;
+    std::array<std::size_t, DirectionBins> inBin{};
+    for (const SheetLine& line : lines) {
+        if (AlongBorder(line, size))
+            continue;
+        if (Crossing(line, size)) {
+            if (crossing.size() < CrossingCount)
+                crossing.push_back(line);
+            continue;
         }
-        if (outermost != nullptr &&
-            std::find_if(chosen.begin(), chosen.end(), [&](const SheetLine& l) {
-                return l.point == outermost->point && l.direction == outermost->direction;
-            }) == chosen.end())
-            chosen.push_back(*outermost);
+        // Lines come longest first; the longest few of each direction keep a
+        // place even where a pattern or text lines of one direction crowd
+        // the list.
+        const double angle = std::atan2(line.direction.y, line.direction.x) + std::numbers::pi;
+        const auto bin = static_cast<std::size_t>(angle / (2 * std::numbers::pi) * DirectionBins) %
+                         DirectionBins;
+        if ((chosen.size() < CandidateCount || inBin[bin] < PerDirection) &&
+            chosen.size() < MaximumCandidates) {
+            chosen.push_back(line);
+            ++inBin[bin];
+        }
     }
+    chosen.insert(chosen.end(), crossing.begin(), crossing.end());
     // The picture's own border, standing in for a side beyond it.
     const double right = size.width - 1.0, bottom = size.height - 1.0;
-    chosen.push_back({{0, 0}, {1, 0}, 0, true});
-    chosen.push_back({{right, 0}, {0, 1}, 0, true});
-    chosen.push_back({{right, bottom}, {-1, 0}, 0, true});
-    chosen.push_back({{0, bottom}, {0, -1}, 0, true});
+    chosen.push_back({{0, 0}, {1, 0}, 0, 0, true});
+    chosen.push_back({{right, 0}, {0, 1}, 0, 0, true});
+    chosen.push_back({{right, bottom}, {-1, 0}, 0, 0, true});
+    chosen.push_back({{0, bottom}, {0, -1}, 0, 0, true});
     return chosen;
 }
 
@@ -257,6 +373,16 @@ class QuadJudge {
                 return std::nullopt;
         }
 
+        // A sheet cut by the picture's edge keeps at least two corners in it;
+        // a quad of lines that cross the whole picture (a tablecloth's checks)
+        // has its corners on the edge, where nothing shows that they are
+        // corners.
+        const auto within = [&](cv::Point2d p) {
+            return p.x >= 2 && p.y >= 2 && p.x <= m_size.width - 3 && p.y <= m_size.height - 3;
+        };
+        if (std::count_if(c.begin(), c.end(), within) < 2)
+            return std::nullopt;
+
         double area = 0;
         for (int k = 0; k < 4; ++k)
             area += Cross(c[k], c[(k + 1) % 4]);
@@ -279,13 +405,18 @@ class QuadJudge {
                 return std::nullopt;
         }
 
-        // A side's support is the share of it showing an edge of the quad's
-        // sense less the share showing the other: a real outline shows one
-        // sense all along, a row of squares of a pattern both in turn.
+        // A side's support is the share of it showing an edge of its sense
+        // less the share showing the other: a sheet's side shows one sense all
+        // along, a row of squares of a pattern both in turn. The sense may
+        // change from side to side: a pale sheet on a pale desk is darker than
+        // the desk on one side and brighter than its own shadow on another.
         const cv::Point2d centre = (c[0] + c[1] + c[2] + c[3]) * 0.25;
-        double brighter = 0, darker = 0, weakestBrighter = 1, weakestDarker = 1;
-        double weakestEndBrighter = 1, weakestEndDarker = 1;
-        int real = 0;
+        std::array<bool, 4> brighterInside{true, true, true, true};
+        double support = 0;
+        int real = 0, weakEnds = 0;
+        std::array<bool, 4> weakCorner{};
+        double palest = 0, darkest = 255;
+
         for (int k = 0; k < 4; ++k) {
             const SheetLine& line = m_lines[q[k]];
             if (line.border)
@@ -296,30 +427,64 @@ class QuadJudge {
                 return std::nullopt;
             // Plus means brighter towards the normal; is the inside there?
             const bool inward = (centre - line.point).dot(line.Normal()) > 0;
-            const auto net = [inward](const Shares& s) {
-                return inward ? s.plus - s.minus : s.minus - s.plus;
+            const double whole =
+                inward ? e.whole.plus - e.whole.minus : e.whole.minus - e.whole.plus;
+            brighterInside[k] = whole >= 0;
+            const auto net = [&](const Shares& s) {
+                const double n = inward ? s.plus - s.minus : s.minus - s.plus;
+                return brighterInside[k] ? n : -n;
             };
-            const double b = net(e.whole);
-            // Both ends must show the edge too, where they are in the picture:
-            // a line that runs on past the sheet's corner makes no side.
-            for (const Shares& end : e.ends) {
-                if (!end.seen)
-                    continue;
-                weakestEndBrighter = std::min(weakestEndBrighter, net(end));
-                weakestEndDarker = std::min(weakestEndDarker, -net(end));
+            if (net(e.whole) < MinimumSupport)
+                return std::nullopt;
+            if ((inward ? e.whole.roughPlus : e.whole.roughMinus) > MaximumRoughness)
+                return std::nullopt;
+            const double margin = inward ? e.whole.greyPlus : e.whole.greyMinus;
+            palest = std::max(palest, margin);
+            darkest = std::min(darkest, margin);
+
+            // Both ends must show the edge too, where they are in the picture,
+            // and the edge must stop at the corners: a sheet's side ends there,
+            // while a line of a pattern (a tablecloth's checks, a table's
+            // rules, wood grain) runs on through them.
+            for (int end = 0; end < 2; ++end) {
+                if (e.ends[end].seen > 0 && net(e.ends[end]) < MinimumEndSupport &&
+                    ++weakEnds > MaximumWeakEnds)
+                    return std::nullopt;
             }
-            brighter += b;
-            darker -= b;
-            weakestBrighter = std::min(weakestBrighter, b);
-            weakestDarker = std::min(weakestDarker, -b);
+            // No long stretch of a side may lack its edge: a side that runs on
+            // past the sheet's corner, or that was found in place of a faint
+            // one, shows a gap; a thumb over a corner leaves a short one. Where
+            // a side meets a border line the sheet runs out of the picture, and
+            // the side's edge must show right up to the border.
+            std::size_t gap = 0, longest = 0;
+            for (const Shares& piece : e.pieces) {
+                gap = piece.seen > 0 && net(piece) < PieceSupport ? gap + 1 : 0;
+                longest = std::max(longest, gap);
+            }
+            if (longest > MaximumGap)
+                return std::nullopt;
+            const Shares& first = e.pieces.front();
+            const Shares& last = e.pieces.back();
+            weakCorner[k] = weakCorner[k] || (first.seen > 0 && net(first) < PieceSupport);
+            weakCorner[(k + 1) % 4] =
+                weakCorner[(k + 1) % 4] || (last.seen > 0 && net(last) < PieceSupport);
+            if ((m_lines[q[(k + 3) % 4]].border && first.seen > 0 && net(first) < PieceSupport) ||
+                (m_lines[q[(k + 1) % 4]].border && last.seen > 0 && net(last) < PieceSupport))
+                return std::nullopt;
+            support += net(e.whole);
             ++real;
         }
-        const bool brighterInside = weakestBrighter >= weakestDarker;
-        if ((brighterInside ? weakestBrighter : weakestDarker) < MinimumSupport ||
-            (brighterInside ? weakestEndBrighter : weakestEndDarker) < MinimumEndSupport)
+        // A thumb or a mug hides one corner; sides that show no edge near two
+        // corners run on past the sheet.
+        if (std::count(weakCorner.begin(), weakCorner.end(), true) > 1)
             return std::nullopt;
-        const double support = (brighterInside ? brighter : darker) / real;
-        score = area * support * support * border;
+        // Inside every side lies the same paper (or the same printed frame),
+        // lit a little differently.
+        if (darkest < MarginLikeness * palest)
+            return std::nullopt;
+
+        support /= real;
+        score = area * std::pow(support, SupportPower) * border;
         if (score <= best)
             return std::nullopt;
 
@@ -356,9 +521,7 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
     for (const SheetLine& line : lines)
         profiles.push_back(line.border ? Profile{} : edges.Measure(line));
 
-    // Opposite sides: roughly parallel, well apart, and (for real lines)
-    // directed against each other, since a line's direction tells which of
-    // its sides is brighter and one outline is brighter inside all round.
+    // Opposite sides: roughly parallel and well apart.
     const double separation = MinimumSeparation * std::min(size.width, size.height);
     std::vector<Pair> pairs;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -367,8 +530,6 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
             if (a.border && b.border)
                 continue;
             if (LineAngle(a, b) > OppositeAngle)
-                continue;
-            if (!a.border && !b.border && a.direction.dot(b.direction) >= 0)
                 continue;
             if (std::abs((b.point - a.point).dot(a.Normal())) < separation)
                 continue;

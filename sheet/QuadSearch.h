@@ -15,9 +15,10 @@
 struct SheetOutline {
     std::array<SheetLine, 4> lines;
     std::array<cv::Point2d, 4> corners;
-    // Whether the sheet is brighter than what lies outside its sides (paper on
-    // a desk) or darker (the outer edge of a dark printed frame).
-    bool brighterInside = true;
+    // For each side, whether the sheet is brighter than what lies beyond it
+    // (paper on a dark desk) or darker (paper on a pale desk, the outer edge of
+    // a dark printed frame).
+    std::array<bool, 4> brighterInside{true, true, true, true};
 };
 
 // Chooses among all quads made of two pairs of roughly opposite lines (lines

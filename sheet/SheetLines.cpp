@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include <opencv2/ximgproc/fast_line_detector.hpp>
@@ -25,6 +26,7 @@ class LineFit {
         Take((a + b) * 0.5, length * 4 / 6);
         Take(b, length / 6);
         m_seen += length;
+        m_weight += length * length;
     }
 
     // The best line in the least-squares sense, directed like `sense`.
@@ -37,7 +39,7 @@ class LineFit {
         cv::Point2d direction(std::cos(angle), std::sin(angle));
         if (direction.dot(sense) < 0)
             direction = -direction;
-        return {mean, direction, m_seen, false};
+        return {mean, direction, m_seen, m_weight, false, 0, 0};
     }
 
   private:
@@ -52,6 +54,7 @@ class LineFit {
 
     double m_w = 0, m_x = 0, m_y = 0, m_xx = 0, m_xy = 0, m_yy = 0;
     double m_seen = 0;
+    double m_weight = 0;
 };
 
 struct Segment {
@@ -76,7 +79,7 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
     // Canny's thresholds are low: a white sheet on a pale desk has little
     // contrast, and what is not a sheet's side fails the support test later.
     const cv::Ptr<cv::ximgproc::FastLineDetector> detector = cv::ximgproc::createFastLineDetector(
-        static_cast<int>(minimumLength), 1.414213562f, 20.0, 50.0, 3, false);
+        static_cast<int>(minimumLength), 1.414213562f, 10.0, 25.0, 3, false);
     std::vector<cv::Vec4f> found;
     detector->detect(grey, found);
 
@@ -92,6 +95,8 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
 
     std::vector<LineFit> fits;
     std::vector<SheetLine> lines;
+    std::vector<std::size_t> lineOf;
+    lineOf.reserve(segments.size());
     for (const Segment& s : segments) {
         std::size_t k = 0;
         while (k < lines.size() && !Joins(lines[k], s))
@@ -104,9 +109,22 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
         const cv::Point2d sense = fresh ? (s.b - s.a) / s.Length() : lines[k].direction;
         fits[k].Add(s.a, s.b);
         lines[k] = fits[k].Line(sense);
+        lineOf.push_back(k);
+    }
+    // The stretch each line's segments cover, on the line as finally fitted.
+    for (SheetLine& line : lines) {
+        line.from = std::numeric_limits<double>::max();
+        line.to = std::numeric_limits<double>::lowest();
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        SheetLine& line = lines[lineOf[i]];
+        for (const cv::Point2d end : {segments[i].a, segments[i].b}) {
+            line.from = std::min(line.from, line.At(end));
+            line.to = std::max(line.to, line.At(end));
+        }
     }
     std::sort(lines.begin(), lines.end(),
-              [](const SheetLine& p, const SheetLine& q) { return p.seen > q.seen; });
+              [](const SheetLine& p, const SheetLine& q) { return p.weight > q.weight; });
     return lines;
 }
 

@@ -13,9 +13,15 @@ struct SheetLine {
     // How much of it the line detector saw: the summed length of its
     // segments. Zero for a line along the picture's border.
     double seen = 0;
+    // The sum of its segments' squared lengths: one long segment weighs far
+    // more than the many short ones that texture and text are made of.
+    double weight = 0;
     // A line along the picture's border, standing in for a side of a sheet
     // that lies beyond it.
     bool border = false;
+    // The stretch of the line its segments cover, as positions along it.
+    double from = 0;
+    double to = 0;
 
     // The unit normal, direction turned a quarter clockwise on the screen.
     cv::Point2d Normal() const { return {-direction.y, direction.x}; }
@@ -26,7 +32,7 @@ struct SheetLine {
 // Finds line segments in a reduced grey picture and merges those that lie on
 // one line (same direction, same brightness side, within a pixel or two of
 // each other) into long lines. Segments shorter than minimumLength are left
-// out. The lines come longest first.
+// out. The lines come heaviest first.
 std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength);
 
 // Where two lines meet; false when they are (nearly) parallel.

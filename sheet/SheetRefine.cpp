@@ -183,13 +183,12 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
             corners[k] = *c;
     }
     const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
-    const double sense = outline.brighterInside ? 1.0 : -1.0;
     for (int k = 0; k < 4; ++k) {
         refined[k] = found[k];
         if (outline.lines[k].border)
             continue;
-        if (auto side =
-                RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
+        const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
+        if (auto side = RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
             refined[k] = *side;
     }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+// Phone photos of sheets made in code, each with the outline it truly has, for
+// measuring the sheet finder. A photo is a printed page lying on a desk, seen
+// through a pinhole camera, then lit, blurred, made noisy and JPEG-compressed.
+
+#include "core/Types.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <opencv2/core/mat.hpp>
+
+enum class PhotoKind {
+    Plain,       // on a uniform desk, nearly straight, little perspective
+    Tilted,      // turned in the picture by up to 45 degrees
+    Perspective, // the camera 20 to 40 degrees off the sheet's normal
+    Textured,    // on wood, stone, woven cloth or a checked tablecloth
+    UnevenLight, // a strong light gradient and a soft shadow band over the sheet
+    Degraded,    // heavy sensor noise, blur and JPEG
+    Occluded,    // one corner hidden under a thumb, a pen or a mug
+    Cut,         // one corner beyond the picture's edge
+    FilledFrame, // the paper overflows the picture; its printed frame is the subject
+    NoSheet,     // a landscape, noise or a face: nothing to find
+};
+
+inline constexpr std::array<PhotoKind, 10> AllPhotoKinds = {
+    PhotoKind::Plain,       PhotoKind::Tilted,   PhotoKind::Perspective, PhotoKind::Textured,
+    PhotoKind::UnevenLight, PhotoKind::Degraded, PhotoKind::Occluded,    PhotoKind::Cut,
+    PhotoKind::FilledFrame, PhotoKind::NoSheet};
+
+// The kind's name as written above ("FilledFrame").
+std::string_view KindName(PhotoKind kind);
+
+struct Photo {
+    cv::Mat image; // 8-bit BGR
+    // The subject's corners in picture pixels (pixel centres at integers), the
+    // paper's own top-left first, so in Quad order while the tilt stays below
+    // 45 degrees. For FilledFrame the outer corners of the printed frame. A
+    // corner may be hidden (Occluded) or outside the picture (Cut). Empty for
+    // NoSheet.
+    std::optional<QuadF> outline;
+    double aspect = 0; // the subject's true width / height; 0 without one
+};
+
+// The photo of `kind` numbered `seed`, its long side `longSide` pixels (640 and
+// up; 4000 and more make 12-megapixel photos). Odd seeds give portrait
+// pictures and even seeds landscape ones, 16:9 for every fifth seed and 4:3
+// otherwise. Kind and seed choose the scene and the long side only its
+// resolution; the same three arguments always give the same pixels.
+Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide);
+
+// Intersection over union of two convex quads, from 0 to 1, whichever way
+// round their corners run. 0 when either is not convex or has no area, so a
+// quad with its corners in the wrong order (a bow tie) overlaps nothing.
+double QuadOverlap(const QuadF& a, const QuadF& b);

@@ -1,0 +1,283 @@
+// The sheet finder measured on generated photos with known outlines, its contract for pixel
+// formats and for pictures without a sheet, and the generator's own promises.
+#include "sheet/FindSheet.h"
+#include "tests/sheet/PhotoSet.h"
+#include "tests/support/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr double Enough = 0.9; // the overlap with the truth that counts an outline as found
+
+std::string Text(const QuadF& quad) {
+    std::ostringstream text;
+    for (const PointF& p : quad.corners)
+        text << "(" << p.x << ", " << p.y << ") ";
+    return text.str();
+}
+
+QuadF Square(double left, double top, double side) {
+    return {{{{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}}}};
+}
+
+// Quad order as the screen shows it: the top-left corner has the least x + y, the top-right the
+// most x - y, the bottom-right the most x + y and the bottom-left the least x - y.
+bool InQuadOrder(const QuadF& quad) {
+    const auto at = [&](auto key) {
+        std::array<double, 4> values{};
+        for (std::size_t k = 0; k < 4; ++k)
+            values[k] = key(quad.corners[k]);
+        return std::array{std::min_element(values.begin(), values.end()) - values.begin(),
+                          std::max_element(values.begin(), values.end()) - values.begin()};
+    };
+    const auto sum = at([](const PointF& p) { return p.x + p.y; });
+    const auto difference = at([](const PointF& p) { return p.x - p.y; });
+    return sum[0] == 0 && difference[1] == 1 && sum[1] == 2 && difference[0] == 3;
+}
+
+// How far the corner lies beyond the picture's edge, in pixels; 0 inside.
+double Overhang(const PointF& p, const cv::Mat& image) {
+    return std::max({-p.x, -p.y, p.x - image.cols, p.y - image.rows, 0.0});
+}
+
+double Area(const QuadF& quad) {
+    double twice = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const PointF &a = quad.corners[k], &b = quad.corners[(k + 1) % 4];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    return twice / 2;
+}
+
+// ---- The generator
+
+TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
+    for (PhotoKind kind : AllPhotoKinds) {
+        SCOPED_TRACE(std::string(KindName(kind)));
+        const Photo first = MakePhoto(kind, 7, 640), again = MakePhoto(kind, 7, 640);
+        const Photo other = MakePhoto(kind, 9, 640); // also portrait 4:3
+        EXPECT_TRUE(SameImage(again.image, first.image));
+        EXPECT_EQ(again.outline, first.outline);
+        EXPECT_FALSE(SameImage(other.image, first.image));
+    }
+}
+
+TEST(PhotoSetTest, EachKindKeepsItsPromises) {
+    for (PhotoKind kind : AllPhotoKinds) {
+        for (std::uint32_t seed = 1; seed <= 5; ++seed) {
+            SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
+            const Photo photo = MakePhoto(kind, seed, 640);
+            const cv::Mat& image = photo.image;
+            ASSERT_EQ(image.type(), CV_8UC3);
+            EXPECT_EQ(std::max(image.cols, image.rows), 640);
+            EXPECT_EQ(std::min(image.cols, image.rows), seed % 5 == 0 ? 360 : 480);
+            EXPECT_EQ(image.rows > image.cols, seed % 2 == 1);
+            ASSERT_EQ(photo.outline.has_value(), kind != PhotoKind::NoSheet);
+            if (!photo.outline) {
+                EXPECT_EQ(photo.aspect, 0);
+                continue;
+            }
+            const QuadF& outline = *photo.outline;
+            EXPECT_GT(photo.aspect, 0.5);
+            EXPECT_LT(photo.aspect, 2.0);
+            EXPECT_NEAR(QuadOverlap(outline, outline), 1, 1e-6) << Text(outline);
+            std::vector<double> overhangs;
+            for (const PointF& corner : outline.corners) {
+                if (Overhang(corner, image) > 0)
+                    overhangs.push_back(Overhang(corner, image));
+            }
+            const double shortSide = std::min(image.cols, image.rows);
+            if (kind == PhotoKind::Cut) {
+                ASSERT_EQ(overhangs.size(), 1u) << Text(outline);
+                EXPECT_GE(overhangs[0], 0.03 * shortSide - 1);
+                EXPECT_LE(overhangs[0], 0.15 * shortSide + 1);
+            } else {
+                EXPECT_TRUE(overhangs.empty()) << Text(outline);
+                const double share = Area(outline) / image.total();
+                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : 0.15);
+                EXPECT_LE(share, kind == PhotoKind::FilledFrame ? 0.95 : 0.85);
+            }
+            if (kind == PhotoKind::Plain) {
+                EXPECT_TRUE(InQuadOrder(outline)) << Text(outline);
+            }
+        }
+    }
+}
+
+TEST(QuadOverlapTest, IsIntersectionOverUnion) {
+    const QuadF square = Square(0, 0, 10);
+    const QuadF& s = square;
+    const struct {
+        const char* name;
+        QuadF other;
+        double overlap;
+    } cases[] = {
+        {"the same quad", square, 1},
+        {"starting at another corner",
+         {{s.corners[1], s.corners[2], s.corners[3], s.corners[0]}},
+         1},
+        {"running the other way", {{s.corners[3], s.corners[2], s.corners[1], s.corners[0]}}, 1},
+        {"disjoint", Square(20, 0, 10), 0},
+        {"sharing an edge only", Square(10, 0, 10), 0},
+        {"shifted by half", Square(5, 0, 10), 50.0 / 150},
+        {"a quarter inside", Square(0, 0, 5), 0.25},
+        {"partly outside the picture", Square(-5, -5, 10), 25.0 / 175},
+        {"a bow tie", {{s.corners[0], s.corners[1], s.corners[3], s.corners[2]}}, 0},
+        {"all corners at one point", Square(3, 3, 0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(QuadOverlap(square, c.other), c.overlap, 1e-6);
+        EXPECT_NEAR(QuadOverlap(c.other, square), c.overlap, 1e-6);
+    }
+}
+
+// ---- The finder's contract
+
+TEST(FindSheetTest, FindsNothingWhereThereIsNoSheet) {
+    cv::Mat noise(600, 800, CV_8UC3);
+    cv::RNG(7).fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const struct {
+        const char* name;
+        cv::Mat picture;
+    } cases[] = {
+        {"an empty picture", cv::Mat()},
+        {"uniform grey", cv::Mat(600, 800, CV_8UC3, cv::Scalar::all(128))},
+        {"uniform grey, one channel", cv::Mat(600, 800, CV_8UC1, cv::Scalar(128))},
+        {"pure noise", noise},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QuadF> found = FindSheet(c.picture);
+        EXPECT_FALSE(found.has_value()) << Text(found.value_or(QuadF{}));
+    }
+}
+
+struct PixelFormat {
+    const char* name;
+    cv::Mat (*convert)(const cv::Mat& bgr);
+};
+
+void PrintTo(const PixelFormat& format, std::ostream* out) {
+    *out << format.name;
+}
+
+class FindSheetFormatTest : public ::testing::TestWithParam<PixelFormat> {};
+
+TEST_P(FindSheetFormatTest, FindsTheSameOutlineInEveryPixelFormat) {
+    const Photo photo = MakePhoto(PhotoKind::Plain, 2, 1000);
+    const std::optional<QuadF> fromBgr = FindSheet(photo.image);
+    const std::optional<QuadF> found = FindSheet(GetParam().convert(photo.image));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    ASSERT_TRUE(fromBgr.has_value());
+    EXPECT_GE(QuadOverlap(*found, *fromBgr), Enough)
+        << Text(*found) << "against " << Text(*fromBgr);
+}
+
+cv::Mat AsIs(const cv::Mat& bgr) {
+    return bgr;
+}
+cv::Mat AsGrey(const cv::Mat& bgr) {
+    cv::Mat grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+cv::Mat AsBgra(const cv::Mat& bgr) {
+    cv::Mat bgra;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    return bgra;
+}
+cv::Mat As16Bit(const cv::Mat& bgr) {
+    cv::Mat wide;
+    bgr.convertTo(wide, CV_16UC3, 257); // 255 becomes 65535
+    return wide;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FindSheetFormatTest,
+                         ::testing::Values(PixelFormat{"Bgr", AsIs}, PixelFormat{"Grey", AsGrey},
+                                           PixelFormat{"Bgra", AsBgra},
+                                           PixelFormat{"Bgr16", As16Bit}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FindSheetTest, ReturnsTheCornersInQuadOrder) {
+    for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE("Plain-" + std::to_string(seed));
+        const Photo photo = MakePhoto(PhotoKind::Plain, seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_TRUE(InQuadOrder(*found)) << Text(*found);
+        EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    }
+}
+
+// ---- Accuracy over the generated set
+
+// The finder's results on one kind's photos. A photo is correct when the outline found overlaps
+// the truth by 0.9 or more or, without a sheet, when nothing is found.
+struct Tally {
+    int found = 0, correct = 0;
+    double overlaps = 0; // summed over the outlines found where there is a sheet
+    std::string misses;  // " seed:overlap" or " seed:none" for each photo not correct
+};
+
+// Seeds 1 to `photos`, long sides of 800 and 1000 pixels in both orientations.
+Tally Measure(PhotoKind kind, std::uint32_t photos) {
+    Tally tally;
+    for (std::uint32_t seed = 1; seed <= photos; ++seed) {
+        const Photo photo = MakePhoto(kind, seed, seed % 4 < 2 ? 800 : 1000);
+        const std::optional<QuadF> outline = FindSheet(photo.image);
+        const double overlap = outline && photo.outline ? QuadOverlap(*outline, *photo.outline) : 0;
+        const bool correct = photo.outline ? overlap >= Enough : !outline;
+        tally.found += outline.has_value();
+        tally.correct += correct;
+        tally.overlaps += overlap;
+        char miss[32];
+        if (outline)
+            std::snprintf(miss, sizeof miss, " %u:%.2f", seed, overlap);
+        else
+            std::snprintf(miss, sizeof miss, " %u:none", seed);
+        if (!correct)
+            tally.misses += miss;
+    }
+    return tally;
+}
+
+// 30 photos of every kind; prints a table of the results by kind.
+TEST(FindSheetAccuracyTest, FindsTheOutlinesOfTheGeneratedSet) {
+    constexpr std::uint32_t Photos = 30;
+    int correct = 0, all = 0;
+    std::printf("%-12s %5s %7s %7s  misses (seed:overlap)\n", "kind", "found", "correct",
+                "overlap");
+    for (PhotoKind kind : AllPhotoKinds) {
+        const Tally tally = Measure(kind, Photos);
+        const std::string name(KindName(kind));
+        char overlap[16] = "-";
+        if (kind != PhotoKind::NoSheet && tally.found > 0)
+            std::snprintf(overlap, sizeof overlap, "%.3f", tally.overlaps / tally.found);
+        std::printf("%-12s %5d %7d %7s %s\n", name.c_str(), tally.found, tally.correct, overlap,
+                    tally.misses.c_str());
+        ::testing::Test::RecordProperty(name + "Correct", tally.correct);
+        EXPECT_GE(tally.correct * 10, 9 * static_cast<int>(Photos))
+            << name << " misses" << tally.misses;
+        correct += tally.correct;
+        all += Photos;
+    }
+    std::fflush(stdout);
+    EXPECT_GE(correct * 100, 97 * all) << correct << " of " << all << " correct";
+}
+
+} // namespace
