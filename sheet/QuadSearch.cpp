@@ -348,13 +348,16 @@ class QuadJudge {
               cv::Size size)
         : m_lines(lines), m_profiles(profiles), m_size(size) {
         const std::size_t n = lines.size();
-        m_meets.assign(n * n, false);
+        m_meets.assign(n * n, 0);
         m_crossings.assign(n * n, {});
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 if (i != j && LineAngle(lines[i], lines[j]) >= CrossingAngle)
                     m_meets[i * n + j] = Intersect(lines[i], lines[j], m_crossings[i * n + j]);
     }
+
+    // Whether lines i and j cross steeply enough to make a corner.
+    bool Meets(std::size_t i, std::size_t j) const { return m_meets[i * m_lines.size() + j] != 0; }
 
     // Judges the quad whose sides run along lines q[0] to q[3] in turn; its
     // score when it is convincing and beats `best`, else nothing.
@@ -504,7 +507,7 @@ class QuadJudge {
     const std::vector<SheetLine>& m_lines;
     const std::vector<Profile>& m_profiles;
     cv::Size m_size;
-    std::vector<bool> m_meets;
+    std::vector<char> m_meets;
     std::vector<cv::Point2d> m_crossings;
 };
 
@@ -538,11 +541,25 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
     }
 
     const QuadJudge judge(lines, profiles, size);
+    // For each pair, the lines that make a corner with both of its lines: a
+    // second pair is worth judging only when both its lines are among them.
+    const std::size_t words = (lines.size() + 63) / 64;
+    std::vector<std::uint64_t> meetsBoth(pairs.size() * words, 0);
+    for (std::size_t p = 0; p < pairs.size(); ++p)
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            if (judge.Meets(pairs[p].a, k) && judge.Meets(pairs[p].b, k))
+                meetsBoth[p * words + k / 64] |= std::uint64_t{1} << (k % 64);
+    const auto crosses = [&](std::size_t p, std::size_t k) {
+        return (meetsBoth[p * words + k / 64] >> (k % 64) & 1) != 0;
+    };
+
     std::optional<SheetOutline> chosen;
     double best = 0;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const Pair &first = pairs[p], &second = pairs[r];
+            if (!crosses(p, second.a) || !crosses(p, second.b))
+                continue;
             if (first.a == second.a || first.a == second.b || first.b == second.a ||
                 first.b == second.b)
                 continue;

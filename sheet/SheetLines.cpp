@@ -1,6 +1,7 @@
 #include "sheet/SheetLines.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -13,6 +14,9 @@ namespace {
 constexpr double MergeAngle = 2.5 * std::numbers::pi / 180;
 // ...and both ends lie this close to the line, in reduced pixels.
 constexpr double MergeDistance = 2.0;
+// Bins of direction (of the full turn, 5 degrees each) for finding lines to
+// merge with; wider than MergeAngle.
+constexpr std::size_t DirectionBins = 72;
 
 // The segments of one line, summed so that the line can be fitted again as
 // each segment joins: weight, first and second moments of all their points.
@@ -97,14 +101,30 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
     std::vector<SheetLine> lines;
     std::vector<std::size_t> lineOf;
     lineOf.reserve(segments.size());
+    // Lines by direction, so that a segment is tried only against lines of
+    // about its own direction; a line stays in the bin it was begun in, and
+    // merging turns it by less than a bin.
+    std::array<std::vector<std::size_t>, DirectionBins> binned;
+    const auto binOf = [](cv::Point2d d) {
+        const double turn = (std::atan2(d.y, d.x) + std::numbers::pi) / (2 * std::numbers::pi);
+        return static_cast<std::size_t>(turn * DirectionBins) % DirectionBins;
+    };
     for (const Segment& s : segments) {
-        std::size_t k = 0;
-        while (k < lines.size() && !Joins(lines[k], s))
-            ++k;
+        const std::size_t bin = binOf(s.b - s.a);
+        std::size_t k = lines.size();
+        for (std::size_t near : {bin + DirectionBins - 1, bin, bin + 1}) {
+            for (std::size_t candidate : binned[near % DirectionBins]) {
+                if (Joins(lines[candidate], s)) {
+                    k = std::min(k, candidate);
+                    break;
+                }
+            }
+        }
         const bool fresh = k == lines.size();
         if (fresh) {
             fits.emplace_back();
             lines.emplace_back();
+            binned[bin].push_back(k);
         }
         const cv::Point2d sense = fresh ? (s.b - s.a) / s.Length() : lines[k].direction;
         fits[k].Add(s.a, s.b);

@@ -188,7 +188,8 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
         if (outline.lines[k].border)
             continue;
         const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
-        if (auto side = RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
+        if (auto side =
+                RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
             refined[k] = *side;
     }
 

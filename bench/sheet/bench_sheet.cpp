@@ -20,7 +20,9 @@
 namespace {
 
 // The long side of a 4:3 picture of so many megapixels.
-int LongSide(double megapixels) { return static_cast<int>(std::lround(std::sqrt(megapixels * 1e6 * 4 / 3))); }
+int LongSide(double megapixels) {
+    return static_cast<int>(std::lround(std::sqrt(megapixels * 1e6 * 4 / 3)));
+}
 
 const Photo& PhotoOf(PhotoKind kind, int megapixels) {
     static std::map<std::pair<PhotoKind, int>, Photo> made;
@@ -38,11 +40,19 @@ void FindSheetOn(benchmark::State& state, PhotoKind kind) {
         found = quad.has_value();
         benchmark::DoNotOptimize(found);
     }
-    state.counters["found"] = found;
-    state.SetLabel(std::to_string(photo.image.cols) + "x" + std::to_string(photo.image.rows));
+    state.SetLabel(std::to_string(photo.image.cols) + "x" + std::to_string(photo.image.rows) +
+                   (found ? " found" : " none"));
 }
-BENCHMARK_CAPTURE(FindSheetOn, plain, PhotoKind::Plain)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(FindSheetOn, textured, PhotoKind::Textured)->Arg(1)->Arg(4)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FindSheetOn, plain, PhotoKind::Plain)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FindSheetOn, textured, PhotoKind::Textured)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FindSheetOn, filled_frame, PhotoKind::FilledFrame)
     ->Arg(1)
     ->Arg(4)
@@ -83,7 +93,8 @@ BENCHMARK(AccuracyAt)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMil
 
 const std::filesystem::path& BenchFolder() {
     static const std::filesystem::path folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarquent-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zarquent-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("mkdtemp failed");
         return std::filesystem::path(pattern);
