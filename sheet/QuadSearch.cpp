@@ -73,6 +73,8 @@ constexpr std::size_t MaximumGap = 3;
 constexpr double CornerSkip = 0.04;
 // A side along the picture's border is a guess; the quad's score pays for it.
 constexpr double BorderPenalty = 0.6;
+// Its real sides must be all the clearer: each shows at least this support.
+constexpr double BorderSideSupport = 0.8;
 // A quad scores its area times its mean support to this power: the outermost
 // quad wins unless a smaller one is much better seen.
 constexpr double SupportPower = 2;
@@ -414,6 +416,7 @@ class QuadJudge {
         // change from side to side: a pale sheet on a pale desk is darker than
         // the desk on one side and brighter than its own shadow on another.
         const cv::Point2d centre = (c[0] + c[1] + c[2] + c[3]) * 0.25;
+        const bool usesBorder = IsBorder(q);
         std::array<bool, 4> brighterInside{true, true, true, true};
         double support = 0;
         int real = 0, weakEnds = 0;
@@ -437,7 +440,7 @@ class QuadJudge {
                 const double n = inward ? s.plus - s.minus : s.minus - s.plus;
                 return brighterInside[k] ? n : -n;
             };
-            if (net(e.whole) < MinimumSupport)
+            if (net(e.whole) < (usesBorder ? BorderSideSupport : MinimumSupport))
                 return std::nullopt;
             if ((inward ? e.whole.roughPlus : e.whole.roughMinus) > MaximumRoughness)
                 return std::nullopt;
