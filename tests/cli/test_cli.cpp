@@ -165,6 +165,32 @@ TEST_F(BorderCommands, DetectByTheBorderMethodIsDetect) {
     EXPECT_EQ(run.out, "40 30 361 30 361 271 40 271\n");
 }
 
+TEST_F(BorderCommands, DetectBySheetPrintsTheCornersOfAPaleSheetOnADarkDesk) {
+    const std::vector<cv::Point2d> corners{{80, 50}, {330, 62}, {322, 262}, {70, 248}};
+    cv::Mat photo(300, 400, CV_8UC3, cv::Scalar(70, 75, 80));
+    std::vector<cv::Point> fixed;
+    for (const cv::Point2d& c : corners) // eight fractional bits, as the drawing wants them
+        fixed.emplace_back(cvRound(c.x * 256), cvRound(c.y * 256));
+    cv::fillConvexPoly(photo, fixed, cv::Scalar(235, 235, 235), cv::LINE_AA, 8);
+    cv::GaussianBlur(photo, photo, {5, 5}, 1.0);
+    const std::string photoPath = dir.File("sheet.png");
+    ASSERT_TRUE(cv::imwrite(photoPath, photo));
+
+    const CliRun run = Cli({"detect", "--method", "sheet", photoPath});
+    ASSERT_EQ(run.code, ExitSuccess) << run.err;
+    std::istringstream numbers(run.out);
+    for (const cv::Point2d& c : corners) {
+        std::string x, y;
+        ASSERT_TRUE(numbers >> x >> y) << run.out;
+        for (const std::string& number : {x, y}) {
+            const auto point = number.find('.');
+            EXPECT_TRUE(point == std::string::npos || number.size() - point - 1 <= 2) << number;
+        }
+        EXPECT_NEAR(std::stod(x), c.x, 1.0) << run.out;
+        EXPECT_NEAR(std::stod(y), c.y, 1.0) << run.out;
+    }
+}
+
 TEST_F(BorderCommands, AutoStraightensOntoTheFrame) {
     const CliRun run = Cli({"auto", framedPath, output});
     ASSERT_EQ(run.code, ExitSuccess) << run.err;
