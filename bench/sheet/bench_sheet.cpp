@@ -5,17 +5,15 @@
 #include "cli/CommandLine.h"
 #include "sheet/FindSheet.h"
 #include "tests/sheet/PhotoSet.h"
+#include "tests/support/TempDir.h"
 
 #include <benchmark/benchmark.h>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <sstream>
-
-#include <stdlib.h>
 
 namespace {
 
@@ -91,21 +89,11 @@ void AccuracyAt(benchmark::State& state) {
 }
 BENCHMARK(AccuracyAt)->Arg(2000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-const std::filesystem::path& BenchFolder() {
-    static const std::filesystem::path folder = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "zarquent-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        return std::filesystem::path(pattern);
-    }();
-    return folder;
-}
-
 // One 12 MP photo of a framed table on a desk, as a JPEG file.
 const std::string& TwelveMegapixelFile() {
     static const std::string path = [] {
-        const std::string file = (BenchFolder() / "framed-12mp.jpg").string();
+        static const TempDir folder;
+        const std::string file = folder.File("framed-12mp.jpg");
         cv::imwrite(file, PhotoOf(PhotoKind::Plain, 12).image, {cv::IMWRITE_JPEG_QUALITY, 90});
         return file;
     }();

@@ -1,10 +1,8 @@
-#include "core/Corrector.h"
 #include "core/Messages.h"
 
 #include "tests/support/DirectWarp.h"
 #include "tests/support/ImageCompare.h"
-#include "tests/support/RecordingView.h"
-#include "tests/support/TempDir.h"
+#include "tests/core/CorrectorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +24,7 @@ cv::Mat Pattern(int width, int height, int type) {
     return image;
 }
 
-class RectifyTest : public testing::Test {
-  protected:
-    std::string Write(const cv::Mat& image, const std::string& name = "source.png") {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(cv::imwrite(path, image));
-        return path;
-    }
-
-    TempDir dir;
-    TempDir work;
-    RecordingView view;
-    Corrector corrector{view, work.Path()};
-};
+class RectifyTest : public CorrectorFixture {};
 
 TEST_F(RectifyTest, UprightQuadAtTheOriginKeepsThePixels) {
     const cv::Mat source = Pattern(50, 40, CV_8UC3);

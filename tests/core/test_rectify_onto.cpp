@@ -1,10 +1,8 @@
-#include "core/Corrector.h"
 #include "core/Messages.h"
 #include "core/ProperQuad.h"
 
 #include "tests/support/ImageCompare.h"
-#include "tests/support/RecordingView.h"
-#include "tests/support/TempDir.h"
+#include "tests/core/CorrectorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -125,19 +123,7 @@ TEST(IsProperQuad, AcceptsConvexQuadsWithAreaAndNothingElse) {
     }
 }
 
-class RectifyOntoTest : public testing::Test {
-  protected:
-    std::string Write(const cv::Mat& image, const std::string& name = "source.png") {
-        const std::string path = dir.File(name);
-        EXPECT_TRUE(cv::imwrite(path, image));
-        return path;
-    }
-
-    TempDir dir;
-    TempDir work;
-    RecordingView view;
-    Corrector corrector{view, work.Path()};
-};
+class RectifyOntoTest : public CorrectorFixture {};
 
 TEST_F(RectifyOntoTest, TrueSizeRestoresAPhotographedDocument) {
     const cv::Size docSize(297, 210);
