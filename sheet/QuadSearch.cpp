@@ -340,6 +340,22 @@ std::vector<SheetLine> Candidates(const std::vector<SheetLine>& lines, cv::Size 
     return chosen;
 }
 
+// Whether the stretches two roughly parallel lines were seen along lie side
+// by side, as opposite sides of a sheet do, rather than one beyond the other.
+bool Facing(const SheetLine& a, const SheetLine& b) {
+    cv::Point2d along =
+        a.direction.dot(b.direction) >= 0 ? a.direction + b.direction : a.direction - b.direction;
+    along *= 1.0 / cv::norm(along);
+    const auto span = [&](const SheetLine& line) {
+        const double p = (line.point + line.from * line.direction).dot(along);
+        const double q = (line.point + line.to * line.direction).dot(along);
+        return std::pair{std::min(p, q), std::max(p, q)};
+    };
+    const auto [aLow, aHigh] = span(a);
+    const auto [bLow, bHigh] = span(b);
+    return std::max(aLow, bLow) <= std::min(aHigh, bHigh);
+}
+
 struct Pair {
     std::size_t a, b;
 };
@@ -404,9 +420,9 @@ class QuadJudge {
             if (cross == 0 || (turn != 0 && (cross > 0) != (turn > 0)))
                 return std::nullopt;
             turn = cross;
-            const double interior =
-                std::acos(std::clamp(-e1.dot(e2) / (cv::norm(e1) * cv::norm(e2)), -1.0, 1.0));
-            if (interior < MinimumInterior || interior > MaximumInterior)
+            // The interior angle lies within its bounds when its cosine does.
+            const double cosine = -e1.dot(e2) / (cv::norm(e1) * cv::norm(e2));
+            if (cosine > MaximumInteriorCosine || cosine < MinimumInteriorCosine)
                 return std::nullopt;
         }
 
@@ -503,6 +519,9 @@ class QuadJudge {
     }
 
   private:
+    const double MaximumInteriorCosine = std::cos(MinimumInterior);
+    const double MinimumInteriorCosine = std::cos(MaximumInterior);
+
     bool IsBorder(const std::array<std::size_t, 4>& q) const {
         return std::any_of(q.begin(), q.end(), [&](std::size_t k) { return m_lines[k].border; });
     }
@@ -536,6 +555,8 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
             if (a.border && b.border)
                 continue;
             if (LineAngle(a, b) > OppositeAngle)
+                continue;
+            if (!a.border && !b.border && !Facing(a, b))
                 continue;
             if (std::abs((b.point - a.point).dot(a.Normal())) < separation)
                 continue;
