@@ -36,8 +36,8 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
     if (source.empty() || source.channels() > 4 || source.dims != 2)
         throw std::invalid_argument("the sheet finder takes a picture of one to four channels");
 
-    // 8 and 16 bits and floating point are read as they are; the other depths
-    // are rare enough to be converted once.
+    // 8 and 16 bits and 32-bit floating point are read as they are; the other
+    // depths are rare enough to be converted once.
     switch (source.depth()) {
     case CV_8U:
         m_source = source;
@@ -47,8 +47,13 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
         m_unit = 1.0 / 257;
         break;
     case CV_32F:
-    case CV_64F:
         m_source = source;
+        m_unit = 255;
+        break;
+    case CV_64F:
+    case CV_16F:
+        // Floating point too, but the colour conversions take only 32 bits.
+        source.convertTo(m_source, CV_32F);
         m_unit = 255;
         break;
     default:
@@ -90,9 +95,6 @@ double SheetPicture::SourceGrey(double x, double y) const {
         break;
     case CV_16U:
         grey = BilinearGrey<std::uint16_t>(m_source, x, y, m_colourChannels);
-        break;
-    case CV_64F:
-        grey = BilinearGrey<double>(m_source, x, y, m_colourChannels);
         break;
     default:
         grey = BilinearGrey<float>(m_source, x, y, m_colourChannels);

@@ -166,6 +166,26 @@ TEST(FindSheetTest, FindsNothingWhereThereIsNoSheet) {
     }
 }
 
+// Whatever a decoder may hand over, of any depth, one to four channels and
+// any size down to one pixel, the finder answers without throwing.
+TEST(FindSheetTest, TakesPicturesOfEveryDepthAndShape) {
+    cv::RNG random(11);
+    for (int depth : {CV_8U, CV_8S, CV_16U, CV_16S, CV_32S, CV_32F, CV_64F, CV_16F}) {
+        for (int channels = 1; channels <= 4; ++channels) {
+            for (const cv::Size size : {cv::Size(1, 1), cv::Size(3, 2000), cv::Size(320, 240)}) {
+                SCOPED_TRACE(cv::typeToString(CV_MAKETYPE(depth, channels)) + " " +
+                             std::to_string(size.width) + "x" + std::to_string(size.height));
+                cv::Mat noise(size, CV_MAKETYPE(CV_32F, channels));
+                random.fill(noise, cv::RNG::UNIFORM, 0, 1);
+                cv::Mat picture;
+                noise.convertTo(picture, CV_MAKETYPE(depth, channels),
+                                depth == CV_32F || depth == CV_64F || depth == CV_16F ? 1 : 100);
+                EXPECT_NO_THROW(FindSheet(picture));
+            }
+        }
+    }
+}
+
 struct PixelFormat {
     const char* name;
     cv::Mat (*convert)(const cv::Mat& bgr);
@@ -207,10 +227,17 @@ cv::Mat As16Bit(const cv::Mat& bgr) {
     return wide;
 }
 
+cv::Mat AsDouble(const cv::Mat& bgr) {
+    cv::Mat unit;
+    bgr.convertTo(unit, CV_64FC3, 1.0 / 255); // floating point runs from 0 to 1
+    return unit;
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FindSheetFormatTest,
                          ::testing::Values(PixelFormat{"Bgr", AsIs}, PixelFormat{"Grey", AsGrey},
                                            PixelFormat{"Bgra", AsBgra},
-                                           PixelFormat{"Bgr16", As16Bit}),
+                                           PixelFormat{"Bgr16", As16Bit},
+                                           PixelFormat{"Bgr64F", AsDouble}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FindSheetTest, ReturnsTheCornersInQuadOrder) {
