@@ -16,6 +16,29 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+namespace {
+
+// Warps `source` so that the four corners (in Quad order) go to the corners
+// of the rectangle from the origin to `corner`, into a picture of `size`:
+// bilinear, black outside.
+cv::Mat Straighten(const cv::Mat& source, const std::array<cv::Point2f, 4>& from, cv::Size corner,
+                   cv::Size size) {
+    const float right = static_cast<float>(corner.width);
+    const float bottom = static_cast<float>(corner.height);
+    const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
+                                        cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
+    // The warp receives the transform as 32-bit floats; passing the library's
+    // 64-bit result directly moves a few dozen pixels of every picture.
+    cv::Mat transform;
+    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
+    cv::Mat straightened;
+    cv::warpPerspective(source, straightened, transform, size, cv::INTER_LINEAR,
+                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    return straightened;
+}
+
+} // namespace
+
 Corrector::Corrector(ImageView& view, std::filesystem::path workFolder)
     : m_view(view), m_workFolder(std::move(workFolder)) {
 }
@@ -93,17 +116,7 @@ void Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     for (std::size_t k = 0; k < 4; ++k) {
         from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     }
-    const float right = static_cast<float>(bottomRight.x);
-    const float bottom = static_cast<float>(bottomRight.y);
-    const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
-                                        cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
-
-    // The warp receives the transform as 32-bit floats; passing the library's
-    // 64-bit result directly moves a few dozen pixels of every picture.
-    cv::Mat transform;
-    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::warpPerspective(working, working, transform, working.size(), cv::INTER_LINEAR,
-                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    working = Straighten(working, from, {bottomRight.x, bottomRight.y}, working.size());
 
     // A bottom-right corner beyond the picture keeps what the picture has.
     const cv::Mat kept = working(cv::Rect(0, 0, std::min(bottomRight.x, working.cols),
@@ -146,17 +159,7 @@ void Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode
     for (std::size_t k = 0; k < 4; ++k) {
         from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     }
-    const float right = static_cast<float>(size->width);
-    const float bottom = static_cast<float>(size->height);
-    const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
-                                        cv::Point2f{right, bottom}, cv::Point2f{0, bottom}};
-    // The same warp as RectifyQuad's, transform in 32-bit floats included.
-    cv::Mat transform;
-    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::Mat straightened;
-    cv::warpPerspective(source, straightened, transform, *size, cv::INTER_LINEAR,
-                        cv::BORDER_CONSTANT, cv::Scalar::all(0));
-    KeepResult(straightened);
+    KeepResult(Straighten(source, from, *size, *size));
 }
 
 void Corrector::KeepResult(const cv::Mat& picture) {
