@@ -31,15 +31,10 @@ constexpr double MaximumRoughness = 0.1;
 constexpr double MarginOffset = 2;
 constexpr double MarginLikeness = 0.5;
 
-// The heaviest lines that end inside the picture take part, however many
-// there are of one direction, and then the heaviest few of each direction
-// (with its brighter side: DirectionBins bins of the full turn), up to
-// MaximumCandidates; and a few of the heaviest that cross the picture from
-// edge to edge (within CrossingSlack of the shorter side).
+// The heaviest lines that end inside the picture take part, and a few of the
+// heaviest that cross the picture from edge to edge (within CrossingSlack of
+// the shorter side).
 constexpr std::size_t CandidateCount = 90;
-constexpr std::size_t DirectionBins = 72;
-constexpr std::size_t PerDirection = 2;
-constexpr std::size_t MaximumCandidates = 90;
 constexpr std::size_t CrossingCount = 8;
 constexpr double CrossingSlack = 0.03;
 
@@ -305,29 +300,18 @@ bool Crossing(const SheetLine& line, cv::Size size) {
 }
 
 std::vector<SheetLine> Candidates(const std::vector<SheetLine>& lines, cv::Size size) {
-    // The longest lines that end inside the picture, and a few of the
-    // longest that cross it: a side of a sheet cut by the edge, or one that
+    // The heaviest lines that end inside the picture, and a few of the
+    // heaviest that cross it: a side of a sheet cut by the edge, or one that
     // happens to line up with something beyond the sheet.
     std::vector<SheetLine> chosen, crossing;
-    std::array<std::size_t, DirectionBins> inBin{};
     for (const SheetLine& line : lines) {
         if (AlongBorder(line, size))
             continue;
-        if (Crossing(line, size)) {
-            if (crossing.size() < CrossingCount)
-                crossing.push_back(line);
-            continue;
-        }
-        // Lines come longest first; the longest few of each direction keep a
-        // place even where a pattern or text lines of one direction crowd
-        // the list.
-        const double angle = std::atan2(line.direction.y, line.direction.x) + std::numbers::pi;
-        const auto bin = static_cast<std::size_t>(angle / (2 * std::numbers::pi) * DirectionBins) %
-                         DirectionBins;
-        if ((chosen.size() < CandidateCount || inBin[bin] < PerDirection) &&
-            chosen.size() < MaximumCandidates) {
-            chosen.push_back(line);
-            ++inBin[bin];
+        if (!Crossing(line, size)) {
+            if (chosen.size() < CandidateCount)
+                chosen.push_back(line);
+        } else if (crossing.size() < CrossingCount) {
+            crossing.push_back(line);
         }
     }
     chosen.insert(chosen.end(), crossing.begin(), crossing.end());
@@ -408,7 +392,8 @@ class QuadJudge {
         for (int k = 0; k < 4; ++k)
             area += Cross(c[k], c[(k + 1) % 4]);
         area = std::abs(area) / 2;
-        const double border = IsBorder(q) ? BorderPenalty : 1.0;
+        const bool usesBorder = IsBorder(q);
+        const double border = usesBorder ? BorderPenalty : 1.0;
         if (area < MinimumArea * m_size.area() || area * border <= best)
             return std::nullopt;
 
@@ -432,7 +417,6 @@ class QuadJudge {
         // change from side to side: a pale sheet on a pale desk is darker than
         // the desk on one side and brighter than its own shadow on another.
         const cv::Point2d centre = (c[0] + c[1] + c[2] + c[3]) * 0.25;
-        const bool usesBorder = IsBorder(q);
         std::array<bool, 4> brighterInside{true, true, true, true};
         double support = 0;
         int real = 0, weakEnds = 0;

@@ -18,8 +18,9 @@ constexpr double MergeDistance = 2.0;
 // merge with; wider than MergeAngle.
 constexpr std::size_t DirectionBins = 72;
 
-// The segments of one line, summed so that the line can be fitted again as
-// each segment joins: weight, first and second moments of all their points.
+// The segments (or points) of one line, summed so that the line can be
+// fitted again as each joins: weight, first and second moments of all their
+// points.
 // A segment enters by Simpson's rule (ends 1/6, middle 4/6 of its length),
 // which is exact for moments up to the second.
 class LineFit {
@@ -31,6 +32,16 @@ class LineFit {
         Take(b, length / 6);
         m_seen += length;
         m_weight += length * length;
+    }
+
+    // One point of weight w.
+    void Take(cv::Point2d p, double w) {
+        m_w += w;
+        m_x += w * p.x;
+        m_y += w * p.y;
+        m_xx += w * p.x * p.x;
+        m_xy += w * p.x * p.y;
+        m_yy += w * p.y * p.y;
     }
 
     // The best line in the least-squares sense, directed like `sense`.
@@ -47,15 +58,6 @@ class LineFit {
     }
 
   private:
-    void Take(cv::Point2d p, double w) {
-        m_w += w;
-        m_x += w * p.x;
-        m_y += w * p.y;
-        m_xx += w * p.x * p.x;
-        m_xy += w * p.x * p.y;
-        m_yy += w * p.y * p.y;
-    }
-
     double m_w = 0, m_x = 0, m_y = 0, m_xx = 0, m_xy = 0, m_yy = 0;
     double m_seen = 0;
     double m_weight = 0;
@@ -146,6 +148,13 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
     std::sort(lines.begin(), lines.end(),
               [](const SheetLine& p, const SheetLine& q) { return p.weight > q.weight; });
     return lines;
+}
+
+SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense) {
+    LineFit fit;
+    for (const cv::Point2d& p : points)
+        fit.Take(p, 1);
+    return fit.Line(sense);
 }
 
 bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {

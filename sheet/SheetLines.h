@@ -1,12 +1,14 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
-// A long straight line of the reduced picture, in reduced pixels: the line
-// through `point` along the unit vector `direction`.
+// A long straight line, in the pixels of the picture it was found in (the
+// reduced copy, or the source once refined): the line through `point` along
+// the unit vector `direction`.
 struct SheetLine {
     cv::Point2d point;
     cv::Point2d direction;
@@ -27,6 +29,8 @@ struct SheetLine {
     cv::Point2d Normal() const { return {-direction.y, direction.x}; }
     // Position along the line of the foot of p.
     double At(cv::Point2d p) const { return (p - point).dot(direction); }
+    // How far p lies off the line.
+    double Distance(cv::Point2d p) const { return std::abs((p - point).dot(Normal())); }
 };
 
 // Finds line segments in a reduced grey picture and merges those that lie on
@@ -34,6 +38,10 @@ struct SheetLine {
 // each other) into long lines. Segments shorter than minimumLength are left
 // out. The lines come heaviest first.
 std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength);
+
+// The least-squares line through points (at least two), directed like
+// `sense`.
+SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense);
 
 // Where two lines meet; false when they are (nearly) parallel.
 bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where);

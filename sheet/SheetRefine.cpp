@@ -18,21 +18,16 @@ constexpr double SearchStep = 0.5;
 // A refined side that turns more than this from the found one is not kept.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
 
-struct SourceLine {
-    cv::Point2d point;
-    cv::Point2d direction;
-};
-
 cv::Point2d ToPoint(const PointF& p) {
     return {p.x, p.y};
 }
 
 // A line of the reduced picture in source pixels. Lines along the reduced
 // picture's border go along the source picture's border.
-SourceLine InSource(const SheetPicture& picture, const SheetLine& line) {
+SheetLine InSource(const SheetPicture& picture, const SheetLine& line) {
     const cv::Point2d a = picture.ReducedToSource(line.point);
     const cv::Point2d b = picture.ReducedToSource(line.point + line.direction * 100.0);
-    SourceLine mapped{a, (b - a) / cv::norm(b - a)};
+    SheetLine mapped{a, (b - a) / cv::norm(b - a)};
     if (line.border) {
         const cv::Size source = picture.Source().size();
         if (line.direction.x == 0)
@@ -43,37 +38,11 @@ SourceLine InSource(const SheetPicture& picture, const SheetLine& line) {
     return mapped;
 }
 
-std::optional<cv::Point2d> Meet(const SourceLine& a, const SourceLine& b) {
-    const double cross = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
-    if (std::abs(cross) < 1e-9)
+std::optional<cv::Point2d> Meet(const SheetLine& a, const SheetLine& b) {
+    cv::Point2d where;
+    if (!Intersect(a, b, where))
         return std::nullopt;
-    const cv::Point2d d = b.point - a.point;
-    return a.point + (d.x * b.direction.y - d.y * b.direction.x) / cross * a.direction;
-}
-
-// The least-squares line through points; its direction is turned to agree
-// with `sense`.
-SourceLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense) {
-    cv::Point2d mean(0, 0);
-    for (const cv::Point2d& p : points)
-        mean += p;
-    mean *= 1.0 / static_cast<double>(points.size());
-    double xx = 0, xy = 0, yy = 0;
-    for (const cv::Point2d& p : points) {
-        const cv::Point2d d = p - mean;
-        xx += d.x * d.x;
-        xy += d.x * d.y;
-        yy += d.y * d.y;
-    }
-    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
-    cv::Point2d direction(std::cos(angle), std::sin(angle));
-    if (direction.dot(sense) < 0)
-        direction = -direction;
-    return {mean, direction};
-}
-
-double Distance(const SourceLine& line, cv::Point2d p) {
-    return std::abs((p - line.point).dot(cv::Point2d(-line.direction.y, line.direction.x)));
+    return where;
 }
 
 // Where across the side the grey changes most steeply in the outline's sense
@@ -122,9 +91,9 @@ std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, cv::Point2d at
 }
 
 // The side along `line` from a to b, moved onto the edge it follows.
-std::optional<SourceLine> RefineSide(const SheetPicture& picture, const SourceLine& line,
-                                     cv::Point2d a, cv::Point2d b, cv::Point2d centre,
-                                     double sense) {
+std::optional<SheetLine> RefineSide(const SheetPicture& picture, const SheetLine& line,
+                                    cv::Point2d a, cv::Point2d b, cv::Point2d centre,
+                                    double sense) {
     const double length = cv::norm(b - a);
     if (length < 8)
         return std::nullopt;
@@ -153,18 +122,18 @@ std::optional<SourceLine> RefineSide(const SheetPicture& picture, const SourceLi
 
     // Fit, drop what lies off the line (a covered stretch, a stray peak),
     // fit again.
-    SourceLine fitted = FitLine(points, line.direction);
+    SheetLine fitted = FitLine(points, line.direction);
     const double tolerance = std::max(1.0, 0.5 * picture.Scale());
     std::vector<cv::Point2d> kept;
     for (const cv::Point2d& p : points)
-        if (Distance(fitted, p) <= tolerance)
+        if (fitted.Distance(p) <= tolerance)
             kept.push_back(p);
     if (kept.size() < 6)
         return std::nullopt;
     fitted = FitLine(kept, line.direction);
     if (std::acos(std::min(1.0, fitted.direction.dot(line.direction))) > MaximumTurn)
         return std::nullopt;
-    if (Distance(line, fitted.point) > reach)
+    if (line.Distance(fitted.point) > reach)
         return std::nullopt;
     return fitted;
 }
@@ -172,7 +141,7 @@ std::optional<SourceLine> RefineSide(const SheetPicture& picture, const SourceLi
 } // namespace
 
 QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
-    std::array<SourceLine, 4> found, refined;
+    std::array<SheetLine, 4> found, refined;
     std::array<cv::Point2d, 4> corners;
     for (int k = 0; k < 4; ++k) {
         found[k] = InSource(picture, outline.lines[k]);
