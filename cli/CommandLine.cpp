@@ -5,6 +5,7 @@
 #include "detect/DetectBorder.h"
 #include "core/FloatText.h"
 #include "core/ImageFile.h"
+#include "core/Messages.h"
 #include "core/OrderCorners.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
@@ -19,9 +20,6 @@
 namespace {
 
 constexpr const char* Program = "zarquent-cli";
-
-// What detect --method sheet says when the sheet finder finds no outline.
-constexpr const char* NoSheetFound = "没有找到纸张的轮廓";
 
 constexpr const char* Help = R"(Usage: zarquent-cli COMMAND [ARGUMENTS]
 Straightens a photograph of a flat rectangular subject taken at an angle.
@@ -62,8 +60,7 @@ Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border or no
 sheet found.
 )";
 
-// Tells the user through standard error what a command has to say, and
-// remembers that it spoke: a command that speaks has declined its work.
+// Tells the user through standard error what a command has to say.
 class ConsoleView : public ImageView {
   public:
     explicit ConsoleView(std::ostream& err) : m_err(err) {}
@@ -71,20 +68,33 @@ class ConsoleView : public ImageView {
     void ClearView(bool) override {}
     void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
     void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string& Text) override {
-        m_err << Program << ": " << Text << '\n';
-        m_lastInfo = Text;
-        ++m_infos;
-    }
-
-    int Infos() const { return m_infos; }
-    const std::string& LastInfo() const { return m_lastInfo; }
+    void ShowInfo(const std::string& Text) override { m_err << Program << ": " << Text << '\n'; }
 
   private:
     std::ostream& m_err;
-    std::string m_lastInfo;
-    int m_infos = 0;
 };
+
+// The exit status of a command that ended with `outcome`.
+int ExitCode(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Done:
+        return ExitSuccess;
+    case Outcome::NoBorder:
+        return ExitNoBorder;
+    case Outcome::NoSheet:
+        return ExitNoSheet;
+    case Outcome::NothingToCorrect:
+    case Outcome::NothingToSave:
+    case Outcome::NotAPicture:
+    case Outcome::SourceUnreadable:
+    case Outcome::CornerInvalid:
+    case Outcome::QuadInvalid:
+    case Outcome::SizeTooLarge:
+    case Outcome::WorkFileFailed:
+        return ExitFailed;
+    }
+    return ExitFailed;
+}
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -215,8 +225,7 @@ int Order(const Arguments& a, std::ostream& out) {
 
 // Loads INPUT as the window's open dialog would; false when it cannot be read.
 bool Load(Corrector& corrector, const std::string& input, std::ostream& err) {
-    corrector.LoadSource(input);
-    if (corrector.CurrentImage().empty()) {
+    if (corrector.LoadSource(input) != Outcome::Done) {
         err << Program << ": cannot read the picture '" << input << "'\n";
         return false;
     }
@@ -239,11 +248,9 @@ int Manual(const Arguments& a, std::ostream& err) {
         // The zoom or the clicks given cannot become picture points.
         throw UsageError(e.what());
     }
-    corrector.ManualCorrect();
-    if (view.Infos() > 0)
-        return ExitFailed;
-    corrector.SaveCurrent(a.positional[1]);
-    return ExitSuccess;
+    if (const Outcome outcome = corrector.ManualCorrect(); outcome != Outcome::Done)
+        return ExitCode(outcome);
+    return ExitCode(corrector.SaveCurrent(a.positional[1]));
 }
 
 int Rectify(const Arguments& a, std::ostream& err) {
@@ -263,11 +270,10 @@ int Rectify(const Arguments& a, std::ostream& err) {
     Corrector corrector(view);
     if (!Load(corrector, a.positional[0], err))
         return ExitFailed;
-    corrector.RectifyOnto(corrector.SourcePath(), QuadF{corners}, mode);
-    if (view.Infos() > 0)
-        return ExitFailed;
-    corrector.SaveCurrent(a.positional[1]);
-    return ExitSuccess;
+    const Outcome outcome = corrector.RectifyOnto(a.positional[0], QuadF{corners}, mode);
+    if (outcome != Outcome::Done)
+        return ExitCode(outcome);
+    return ExitCode(corrector.SaveCurrent(a.positional[1]));
 }
 
 int DetectSheet(const std::string& input, std::ostream& out, std::ostream& err) {
@@ -278,7 +284,7 @@ int DetectSheet(const std::string& input, std::ostream& out, std::ostream& err) 
     }
     const std::optional<QuadF> sheet = FindSheet(picture);
     if (!sheet) {
-        err << Program << ": " << NoSheetFound << '\n';
+        err << Program << ": " << Messages::NoSheet << '\n';
         return ExitNoSheet;
     }
     PrintPoints(out, sheet->corners);
@@ -295,7 +301,7 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
 
     const std::optional<Quad> quad = DetectBorder(a.positional[0], ProcessWorkFolder());
     if (!quad) {
-        err << Program << ": " << NoBorderFound << '\n';
+        err << Program << ": " << Messages::NoBorder << '\n';
         return ExitNoBorder;
     }
     PrintPoints(out, quad->corners);
@@ -308,11 +314,9 @@ int Auto(const Arguments& a, std::ostream& err) {
     Corrector corrector(view);
     if (!Load(corrector, a.positional[0], err))
         return ExitFailed;
-    AutoCorrect(corrector);
-    if (view.Infos() > 0)
-        return view.LastInfo() == NoBorderFound ? ExitNoBorder : ExitFailed;
-    corrector.SaveCurrent(a.positional[1]);
-    return ExitSuccess;
+    if (const Outcome outcome = AutoCorrect(corrector); outcome != Outcome::Done)
+        return ExitCode(outcome);
+    return ExitCode(corrector.SaveCurrent(a.positional[1]));
 }
 
 } // namespace

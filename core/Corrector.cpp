@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <stdexcept>
+
+#include <sys/stat.h>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -39,19 +42,58 @@ cv::Mat Straighten(const cv::Mat& source, const std::array<cv::Point2f, 4>& from
 
 } // namespace
 
-Corrector::Corrector(ImageView& view, std::filesystem::path workFolder)
-    : m_view(view), m_workFolder(std::move(workFolder)) {
+Corrector::Corrector(ImageView& view, std::filesystem::path workFolder, Options options)
+    : m_view(view), m_workFolder(std::move(workFolder)), m_options(options) {
 }
 
-void Corrector::LoadSource(const std::string& Path) {
+cv::Mat Corrector::Decode(const std::string& path) {
+    struct stat file {};
+    // Only a regular file is opened: a FIFO or a device would block the read.
+    if (path.empty() || stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+        m_decoded.reset();
+        return {};
+    }
+    if (m_decoded && m_decoded->path == path && m_decoded->device == file.st_dev &&
+        m_decoded->inode == file.st_ino && m_decoded->size == file.st_size &&
+        m_decoded->modified.tv_sec == file.st_mtim.tv_sec &&
+        m_decoded->modified.tv_nsec == file.st_mtim.tv_nsec) {
+        return m_decoded->picture;
+    }
+    cv::Mat picture = DecodeFile(path);
+    if (m_options.upright && !picture.empty())
+        picture = Upright(picture, ExifOrientation(path));
+    m_decoded = Decoded{path, file.st_dev, file.st_ino, file.st_size, file.st_mtim, picture};
+    return picture;
+}
+
+Outcome Corrector::Tell(Outcome outcome) {
+    if (outcome != Outcome::Done)
+        m_view.ShowInfo(MessageOf(outcome));
+    return outcome;
+}
+
+Outcome Corrector::LoadSource(const std::string& Path) {
     m_view.ClearView(false);
     m_sourcePath = Path;
-    m_currentImage = DecodeFile(m_sourcePath);
+    m_currentImage = Decode(m_sourcePath);
     m_pickIndex = -1;
-    if (!m_currentImage.empty()) {
-        m_view.ShowImage(m_currentImage, m_currentImage.cols, m_currentImage.rows);
-    }
+    if (m_currentImage.empty())
+        return Outcome::NotAPicture;
+    m_view.ShowImage(m_currentImage, m_currentImage.cols, m_currentImage.rows);
+    return Outcome::Done;
 }
+
+namespace {
+
+TPoint ToSource(std::int32_t X, std::int32_t Y, std::string_view ZoomPercent) {
+    const double zoom = TextToFloat(ZoomPercent);
+    if (zoom == 0)
+        throw ZeroDivideError();
+    const double displayToSource = 100 / zoom;
+    return {Round(X * displayToSource), Round(Y * displayToSource)};
+}
+
+} // namespace
 
 void Corrector::PickPoint(std::int32_t X, std::int32_t Y, std::string_view ZoomPercent) {
     // Clicks go on counting after the fourth; only a load resets the count.
@@ -61,29 +103,76 @@ void Corrector::PickPoint(std::int32_t X, std::int32_t Y, std::string_view ZoomP
     if (m_pickIndex > 3)
         return;
 
-    const double zoom = TextToFloat(ZoomPercent);
-    if (zoom == 0)
-        throw ZeroDivideError();
-    const double displayToSource = 100 / zoom;
-
-    TPoint& slot = m_pickedPoints[static_cast<std::size_t>(m_pickIndex)];
-    slot.x = Round(X * displayToSource);
-    slot.y = Round(Y * displayToSource);
+    m_pickedPoints[static_cast<std::size_t>(m_pickIndex)] = ToSource(X, Y, ZoomPercent);
     m_view.MarkPick(X, Y);
 }
 
-void Corrector::ManualCorrect() {
-    if (m_currentImage.empty()) {
-        m_view.ShowInfo(Messages::NothingToCorrect);
-        return;
+void Corrector::MovePoint(std::size_t index, std::int32_t X, std::int32_t Y,
+                          std::string_view ZoomPercent) {
+    m_pickedPoints.at(index) = ToSource(X, Y, ZoomPercent);
+}
+
+Outcome Corrector::PickOutline(const OutlineFinder& finder, Outcome none) {
+    if (m_currentImage.empty())
+        return Tell(Outcome::NothingToCorrect);
+    const cv::Mat source = Decode(m_sourcePath);
+    if (source.empty())
+        return Tell(Outcome::SourceUnreadable);
+    std::optional<QuadF> outline;
+    try {
+        outline = finder(source, m_workFolder);
+    } catch (const UndecodableSourceError&) {
+        return Tell(Outcome::SourceUnreadable);
     }
+    if (!outline)
+        return Tell(none);
+
+    std::array<TPoint, 4> corners;
+    for (std::size_t k = 0; k < 4; ++k)
+        corners[k] = {Round(outline->corners[k].x), Round(outline->corners[k].y)};
+    OrderCorners(corners);
+    m_pickedPoints = corners;
+    m_pickIndex = 3;
+    return Outcome::Done;
+}
+
+Outcome Corrector::ManualCorrect(SizeMode mode) {
+    if (m_currentImage.empty())
+        return Tell(Outcome::NothingToCorrect);
     OrderCorners(m_pickedPoints);
-    RectifyQuad(m_sourcePath, Quad{m_pickedPoints});
+    if (mode.kind == SizeMode::Kind::Corner)
+        return RectifyQuad(m_sourcePath, Quad{m_pickedPoints});
+    QuadF quad;
+    for (std::size_t k = 0; k < 4; ++k)
+        quad.corners[k] = {double(m_pickedPoints[k].x), double(m_pickedPoints[k].y)};
+    return RectifyOnto(m_sourcePath, quad, mode);
+}
+
+Outcome Corrector::CorrectOutline(const OutlineFinder& finder, Outcome none, SizeMode mode) {
+    if (m_sourcePath.empty())
+        return Tell(Outcome::NothingToCorrect);
+    const cv::Mat source = Decode(m_sourcePath);
+    if (source.empty())
+        return Tell(Outcome::SourceUnreadable);
+    std::optional<QuadF> outline;
+    try {
+        outline = finder(source, m_workFolder);
+    } catch (const UndecodableSourceError&) {
+        return Tell(Outcome::SourceUnreadable);
+    }
+    if (!outline)
+        return Tell(none);
+    if (mode.kind != SizeMode::Kind::Corner)
+        return RectifyOnto(m_sourcePath, *outline, mode);
+    Quad rounded;
+    for (std::size_t k = 0; k < 4; ++k)
+        rounded.corners[k] = {Round(outline->corners[k].x), Round(outline->corners[k].y)};
+    return RectifyQuad(m_sourcePath, rounded);
 }
 
 void Corrector::ZoomView(std::string_view ZoomPercent) {
     m_view.ClearView(true);
-    const cv::Mat source = DecodeFile(m_sourcePath);
+    const cv::Mat source = Decode(m_sourcePath);
     const double scale = TextToFloat(ZoomPercent) / 100;
     if (source.empty())
         return;
@@ -92,43 +181,36 @@ void Corrector::ZoomView(std::string_view ZoomPercent) {
     m_view.ShowImage(source, width, height);
 }
 
-void Corrector::SaveCurrent(const std::string& Path) {
-    if (m_currentImage.empty()) {
-        m_view.ShowInfo(Messages::NothingToSave);
-        return;
-    }
+Outcome Corrector::SaveCurrent(const std::string& Path) {
+    if (m_currentImage.empty())
+        return Tell(Outcome::NothingToSave);
     SaveFileAtomic(Path, m_currentImage);
+    return Outcome::Done;
 }
 
-void Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
+Outcome Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     const TPoint bottomRight = quad.BottomRight();
-    if (bottomRight.x < 1 || bottomRight.y < 1) {
-        m_view.ShowInfo(Messages::CornerInvalid);
-        return;
-    }
-    cv::Mat working = DecodeFile(Path);
-    if (working.empty()) {
-        m_view.ShowInfo(Messages::SourceUnreadable);
-        return;
-    }
+    if (bottomRight.x < 1 || bottomRight.y < 1)
+        return Tell(Outcome::CornerInvalid);
+    const cv::Mat source = Decode(Path);
+    if (source.empty())
+        return Tell(Outcome::SourceUnreadable);
 
     std::array<cv::Point2f, 4> from;
     for (std::size_t k = 0; k < 4; ++k) {
         from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     }
-    working = Straighten(working, from, {bottomRight.x, bottomRight.y}, working.size());
+    const cv::Mat working = Straighten(source, from, {bottomRight.x, bottomRight.y}, source.size());
 
     // A bottom-right corner beyond the picture keeps what the picture has.
     const cv::Mat kept = working(cv::Rect(0, 0, std::min(bottomRight.x, working.cols),
                                           std::min(bottomRight.y, working.rows)));
-    KeepResult(kept);
+    return KeepResult(kept);
 }
 
-void Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode) {
-    if (!IsProperQuad(quad)) {
-        m_view.ShowInfo(Messages::QuadInvalid);
-        return;
-    }
+Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode) {
+    if (!IsProperQuad(quad))
+        return Tell(Outcome::QuadInvalid);
     if (mode.kind == SizeMode::Kind::Corner) {
         Quad rounded;
         QuadF back;
@@ -136,47 +218,45 @@ void Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode
             rounded.corners[k] = {Round(quad.corners[k].x), Round(quad.corners[k].y)};
             back.corners[k] = {double(rounded.corners[k].x), double(rounded.corners[k].y)};
         }
-        if (!IsProperQuad(back)) {
-            m_view.ShowInfo(Messages::QuadInvalid);
-            return;
-        }
-        RectifyQuad(Path, rounded);
-        return;
+        if (!IsProperQuad(back))
+            return Tell(Outcome::QuadInvalid);
+        return RectifyQuad(Path, rounded);
     }
 
-    const cv::Mat source = DecodeFile(Path);
-    if (source.empty()) {
-        m_view.ShowInfo(Messages::SourceUnreadable);
-        return;
-    }
+    const cv::Mat source = Decode(Path);
+    if (source.empty())
+        return Tell(Outcome::SourceUnreadable);
     const std::optional<cv::Size> size = TargetSize(quad, mode, source.size());
-    if (!size) {
-        m_view.ShowInfo(Messages::SizeTooLarge);
-        return;
-    }
+    if (!size)
+        return Tell(Outcome::SizeTooLarge);
 
     std::array<cv::Point2f, 4> from;
     for (std::size_t k = 0; k < 4; ++k) {
         from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     }
-    KeepResult(Straighten(source, from, *size, *size));
+    return KeepResult(Straighten(source, from, *size, *size));
 }
 
-void Corrector::KeepResult(const cv::Mat& picture) {
-    const std::string workFile = (m_workFolder / "1.png").string();
+Outcome Corrector::KeepResult(const cv::Mat& picture) {
     cv::Mat result;
-    try {
-        if (cv::imwrite(workFile, picture))
-            result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
-        result.release();
+    if (!m_options.workFileRoundTrip) {
+        result = picture.clone();
+    } else {
+        const std::string workFile = (m_workFolder / "1.png").string();
+        // Nobody else reads the work file, so it is written as fast as PNG
+        // allows: without compression. What is read back is the same.
+        try {
+            if (cv::imwrite(workFile, picture, {cv::IMWRITE_PNG_COMPRESSION, 0}))
+                result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
+        } catch (const cv::Exception&) {
+            result.release();
+        }
     }
-    if (result.empty()) {
-        m_view.ShowInfo(Messages::WorkFileFailed);
-        return;
-    }
+    if (result.empty())
+        return Tell(Outcome::WorkFileFailed);
 
     m_view.ClearView(true);
     m_currentImage = std::move(result);
     m_view.ShowImage(m_currentImage, m_currentImage.cols, m_currentImage.rows);
+    return Outcome::Done;
 }

@@ -31,3 +31,11 @@ class SaveError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// A picture that a search cannot take: no file, not a picture, or samples of
+// a kind the search does not read.
+class UndecodableSourceError : public std::runtime_error {
+  public:
+    explicit UndecodableSourceError(const std::string& path)
+        : std::runtime_error("cannot decode the picture '" + path + "'") {}
+};

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libexif/exif-data.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
@@ -73,6 +74,52 @@ cv::Mat DecodeFile(const std::string& path) {
         // decoded, like any other.
         return {};
     }
+}
+
+int ExifOrientation(const std::string& path) {
+    ExifData* data = exif_data_new_from_file(path.c_str());
+    if (!data)
+        return 1;
+    int orientation = 1;
+    if (ExifEntry* entry = exif_data_get_entry(data, EXIF_TAG_ORIENTATION);
+        entry && entry->format == EXIF_FORMAT_SHORT && entry->components == 1) {
+        const int value = exif_get_short(entry->data, exif_data_get_byte_order(data));
+        if (value >= 1 && value <= 8)
+            orientation = value;
+    }
+    exif_data_unref(data);
+    return orientation;
+}
+
+cv::Mat Upright(const cv::Mat& picture, int orientation) {
+    cv::Mat turned;
+    switch (orientation) {
+    case 2:
+        cv::flip(picture, turned, 1);
+        break;
+    case 3:
+        cv::rotate(picture, turned, cv::ROTATE_180);
+        break;
+    case 4:
+        cv::flip(picture, turned, 0);
+        break;
+    case 5:
+        cv::transpose(picture, turned);
+        break;
+    case 6:
+        cv::rotate(picture, turned, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::rotate(picture, turned, cv::ROTATE_180);
+        cv::transpose(turned, turned);
+        break;
+    case 8:
+        cv::rotate(picture, turned, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    default:
+        return picture;
+    }
+    return turned;
 }
 
 void SaveFileAtomic(const std::string& path, const cv::Mat& image) {

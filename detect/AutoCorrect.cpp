@@ -1,26 +1,22 @@
 #include "detect/AutoCorrect.h"
 
-#include "core/Corrector.h"
 #include "detect/DetectBorder.h"
-#include "core/Messages.h"
 
 #include <optional>
 
-void AutoCorrect(Corrector& corrector) {
-    if (corrector.SourcePath().empty()) {
-        corrector.View().ShowInfo(Messages::NothingToCorrect);
-        return;
-    }
-    std::optional<Quad> quad;
-    try {
-        quad = DetectBorder(corrector.SourcePath(), corrector.WorkFolder());
-    } catch (const UndecodableSourceError&) {
-        corrector.View().ShowInfo(Messages::SourceUnreadable);
-        return;
-    }
-    if (!quad) {
-        corrector.View().ShowInfo(NoBorderFound);
-        return;
-    }
-    corrector.RectifyQuad(corrector.SourcePath(), *quad);
+Corrector::OutlineFinder BorderFinder() {
+    return
+        [](const cv::Mat& source, const std::filesystem::path& workFolder) -> std::optional<QuadF> {
+            const std::optional<Quad> border = DetectBorder(source, "", workFolder);
+            if (!border)
+                return std::nullopt;
+            QuadF corners;
+            for (std::size_t k = 0; k < 4; ++k)
+                corners.corners[k] = {double(border->corners[k].x), double(border->corners[k].y)};
+            return corners;
+        };
+}
+
+Outcome AutoCorrect(Corrector& corrector, SizeMode mode) {
+    return corrector.CorrectOutline(BorderFinder(), Outcome::NoBorder, mode);
 }

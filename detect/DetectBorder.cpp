@@ -56,7 +56,12 @@ cv::Mat BinaryPicture(const cv::Mat& decoded, const std::string& path) {
 
 std::optional<Quad> DetectBorder(const std::string& sourcePath,
                                  const std::filesystem::path& workFolder) {
-    const cv::Mat binary = BinaryPicture(DecodeFile(sourcePath), sourcePath);
+    return DetectBorder(DecodeFile(sourcePath), sourcePath, workFolder);
+}
+
+std::optional<Quad> DetectBorder(const cv::Mat& decoded, const std::string& name,
+                                 const std::filesystem::path& workFolder) {
+    const cv::Mat binary = BinaryPicture(decoded, name);
     const std::string workFile = (workFolder / "temp.bmp").string();
     // Whether the write worked is not asked: the read that follows tells.
     cv::imwrite(workFile, binary);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Errors.h"
 #include "core/Types.h"
 
 #include <filesystem>
@@ -8,17 +9,6 @@
 #include <string>
 
 #include <opencv2/core/mat.hpp>
-
-// What the user is told when the search finds no border.
-inline constexpr const char* NoBorderFound = "没有找到边框";
-
-// The picture given to the border search cannot be decoded (no file, not a
-// picture, or samples of a kind other than 8 or 16 bits of integers).
-class UndecodableSourceError : public std::runtime_error {
-  public:
-    explicit UndecodableSourceError(const std::string& path)
-        : std::runtime_error("cannot decode the picture '" + path + "'") {}
-};
 
 // The binary picture of the search: the picture made grey (a grey picture as
 // it is, a colour one by the BGR-to-grey weights with any alpha ignored, 16
@@ -36,4 +26,8 @@ cv::Mat BinaryPicture(const cv::Mat& decoded, const std::string& path);
 // the picture cannot be decoded, and std::runtime_error when "temp.bmp"
 // cannot be read back.
 std::optional<Quad> DetectBorder(const std::string& sourcePath,
+                                 const std::filesystem::path& workFolder);
+
+// The same search on a picture decoded already; `name` names it in errors.
+std::optional<Quad> DetectBorder(const cv::Mat& decoded, const std::string& name,
                                  const std::filesystem::path& workFolder);

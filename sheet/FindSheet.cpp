@@ -41,3 +41,7 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
         return std::nullopt;
     return InQuadOrder(RefineOutline(sheet, *outline));
 }
+
+Corrector::OutlineFinder SheetFinder() {
+    return [](const cv::Mat& source, const std::filesystem::path&) { return FindSheet(source); };
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Corrector.h"
 #include "core/Types.h"
 
 #include <optional>
@@ -15,3 +16,6 @@
 // picture's edge lies outside the picture. Empty when no convincing outline
 // exists. Throws nothing for any picture; an empty one has no outline.
 std::optional<QuadF> FindSheet(const cv::Mat& picture);
+
+// FindSheet as the Corrector's outline finder.
+Corrector::OutlineFinder SheetFinder();
