@@ -1,5 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Batch.h"
+
 #include "detect/AutoCorrect.h"
 #include "core/Corrector.h"
 #include "detect/DetectBorder.h"
@@ -11,11 +13,17 @@
 #include "core/WorkFolder.h"
 #include "sheet/FindSheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
+#include <string_view>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,17 +55,35 @@ Commands:
       (the default) looks for a dark rectangular border and gives whole
       pixels; sheet looks for the edge of a sheet of paper in a photograph
       and gives up to two decimals.
-  auto INPUT OUTPUT
+  auto [--method border|sheet] [--size MODE] INPUT OUTPUT
       Straighten INPUT onto the border that detect finds and save the result
-      as OUTPUT.
+      as OUTPUT; --method and --size as for detect and rectify, by default
+      the border and the corner size, as the window's automatic correction.
+  scan [--method border|sheet] [--size MODE] INPUT OUTPUT
+      Find the sheet in the photograph INPUT (--method sheet by default),
+      straighten it to its true proportions (--size true by default), turn it
+      upright as the photo's EXIF orientation says and save it as OUTPUT.
+
+Batch form of scan and auto:
+  scan|auto [OPTIONS] -o OUTDIR INPUT...
+      Correct every INPUT into OUTDIR (made when missing) under its own base
+      name. An output that is one of the inputs, or two inputs with the same
+      output, are refused before any work starts.
+  --suffix TEXT       added to each base name (default none)
+  --format EXT        the outputs' format (default: each input's own)
+  --overwrite         replace existing outputs; otherwise such a picture
+                      fails and the others go on
+  -j, --jobs N        pictures corrected at once (default: the cores)
+  --report FILE       one JSON object per picture, in input order
 
 Options:
   -h, --help      show this help and exit
       --version   show the version and exit
 
 Negative numbers are coordinates, not options; "--" ends the options.
-Exit status: 0 success, 1 the work failed, 2 usage error, 3 no border or no
-sheet found.
+Exit status: 0 success (every picture corrected), 1 the work failed (for a
+batch: any picture failed), 2 usage error, 3 no border or no sheet found (for
+a batch: some pictures had none and none failed).
 )";
 
 // Tells the user through standard error what a command has to say.
@@ -136,6 +162,13 @@ struct Arguments {
     std::optional<std::string> method;
     std::optional<std::string> size;
     bool order = false;
+    // The batch form of scan and auto.
+    std::optional<std::string> outDir;
+    std::optional<std::string> suffix;
+    std::optional<std::string> format;
+    std::optional<std::string> jobs;
+    std::optional<std::string> report;
+    bool overwrite = false;
 };
 
 // Takes the option `name` with its value, written "--name VALUE" or
@@ -170,9 +203,20 @@ Arguments Split(const std::vector<std::string>& args) {
             optionsEnded = true;
         } else if (arg == "--order") {
             parsed.order = true;
+        } else if (arg == "--overwrite") {
+            parsed.overwrite = true;
+        } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            parsed.jobs = arg.substr(2);
         } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
                    !TakeValue(args, k, "--method", "border or sheet", parsed.method) &&
-                   !TakeValue(args, k, "--size", "corner, edges, true or WxH", parsed.size)) {
+                   !TakeValue(args, k, "--size", "corner, edges, true or WxH", parsed.size) &&
+                   !TakeValue(args, k, "-o", "an OUTDIR", parsed.outDir) &&
+                   !TakeValue(args, k, "--output-dir", "an OUTDIR", parsed.outDir) &&
+                   !TakeValue(args, k, "--suffix", "a TEXT", parsed.suffix) &&
+                   !TakeValue(args, k, "--format", "an EXT", parsed.format) &&
+                   !TakeValue(args, k, "-j", "a number of jobs", parsed.jobs) &&
+                   !TakeValue(args, k, "--jobs", "a number of jobs", parsed.jobs) &&
+                   !TakeValue(args, k, "--report", "a FILE", parsed.report)) {
             throw UsageError("unknown option '" + arg + "'");
         }
     }
@@ -308,15 +352,121 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
     return ExitSuccess;
 }
 
-int Auto(const Arguments& a, std::ostream& err) {
-    Expect(a, 2, "auto INPUT OUTPUT");
-    ConsoleView view(err);
-    Corrector corrector(view);
-    if (!Load(corrector, a.positional[0], err))
+PictureSettings::Method ParseMethod(const std::string& method) {
+    if (method == "border")
+        return PictureSettings::Method::Border;
+    if (method == "sheet")
+        return PictureSettings::Method::Sheet;
+    throw UsageError("unknown method '" + method + "': give border or sheet");
+}
+
+SizeMode ParseSize(const std::string& text) {
+    try {
+        return ParseSizeMode(text);
+    } catch (const SizeModeError& e) {
+        throw UsageError(e.what());
+    }
+}
+
+unsigned ParseJobs(const std::optional<std::string>& text) {
+    if (!text)
+        return std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = 0;
+    const auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), jobs);
+    if (text->empty() || ec != std::errc() || ptr != text->data() + text->size() || jobs == 0 ||
+        jobs > 1024)
+        throw UsageError("'" + *text + "' is not a number of jobs from 1 to 1024");
+    return jobs;
+}
+
+// scan and auto: one picture, or the batch form with -o OUTDIR.
+int Correction(const Arguments& a, std::ostream& err, PictureSettings settings) {
+    if (a.method)
+        settings.method = ParseMethod(*a.method);
+    if (a.size)
+        settings.size = ParseSize(*a.size);
+
+    if (!a.outDir) {
+        const std::string shape = a.command + " [--method border|sheet] [--size MODE] INPUT OUTPUT";
+        Expect(a, 2, shape.c_str());
+        const PictureResult result =
+            CorrectPicture({a.positional[0], a.positional[1]}, settings, true);
+        if (result.status != PictureResult::Status::Done)
+            err << Program << ": " << result.message << '\n';
+        switch (result.status) {
+        case PictureResult::Status::Done:
+            return ExitSuccess;
+        case PictureResult::Status::None:
+            return ExitNoBorder;
+        case PictureResult::Status::Failed:
+            return ExitFailed;
+        }
         return ExitFailed;
-    if (const Outcome outcome = AutoCorrect(corrector); outcome != Outcome::Done)
-        return ExitCode(outcome);
-    return ExitCode(corrector.SaveCurrent(a.positional[1]));
+    }
+
+    if (a.positional.empty())
+        throw UsageError("usage: " + std::string(Program) + " " + a.command +
+                         " [OPTIONS] -o OUTDIR INPUT...");
+    BatchOptions options;
+    options.settings = settings;
+    options.overwrite = a.overwrite;
+    options.workers = ParseJobs(a.jobs);
+    options.report = a.report;
+    options.terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+    const std::vector<PictureTask> tasks =
+        BatchTasks(a.positional, *a.outDir, a.suffix.value_or(""), a.format.value_or(""));
+    if (const std::optional<std::string> collision = TaskCollision(tasks))
+        throw UsageError(*collision + "; nothing was done");
+    std::error_code ec;
+    std::filesystem::create_directories(*a.outDir, ec);
+    if (ec) {
+        err << Program << ": cannot make the folder '" << *a.outDir << "': " << ec.message()
+            << '\n';
+        return ExitFailed;
+    }
+    return RunBatch(tasks, options, err);
+}
+
+int Auto(const Arguments& a, std::ostream& err) {
+    PictureSettings settings;
+    settings.method = PictureSettings::Method::Border;
+    settings.size = {SizeMode::Kind::Corner};
+    settings.upright = false;
+    settings.workFileRoundTrip = true;
+    return Correction(a, err, settings);
+}
+
+int Scan(const Arguments& a, std::ostream& err) {
+    return Correction(a, err, PictureSettings{});
+}
+
+// Which commands take each option, for the message when it is misplaced.
+void CheckOptionsBelong(const Arguments& a) {
+    const struct {
+        bool given;
+        const char* option;
+        std::vector<std::string> commands;
+        const char* belongs;
+    } options[] = {
+        {a.zoom.has_value(), "--zoom", {"manual"}, "manual"},
+        {a.method.has_value(), "--method", {"detect", "scan", "auto"}, "detect, scan and auto"},
+        {a.size.has_value(), "--size", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
+        {a.order, "--order", {"rectify"}, "rectify"},
+        {a.outDir.has_value(), "-o", {"scan", "auto"}, "scan and auto"},
+        {a.suffix.has_value(), "--suffix", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.format.has_value(), "--format", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.jobs.has_value(), "--jobs", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.report.has_value(), "--report", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.overwrite, "--overwrite", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+    };
+    for (const auto& o : options) {
+        const bool batchOnly = std::string_view(o.belongs).rfind("the batch", 0) == 0;
+        const bool fits =
+            std::find(o.commands.begin(), o.commands.end(), a.command) != o.commands.end() &&
+            (!batchOnly || a.outDir);
+        if (o.given && !fits)
+            throw UsageError(std::string(o.option) + " belongs to " + o.belongs);
+    }
 }
 
 } // namespace
@@ -336,14 +486,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     }
     try {
         const Arguments parsed = Split(args);
-        if (parsed.zoom && parsed.command != "manual")
-            throw UsageError("--zoom belongs to manual");
-        if (parsed.method && parsed.command != "detect")
-            throw UsageError("--method belongs to detect");
-        if (parsed.size && parsed.command != "rectify")
-            throw UsageError("--size belongs to rectify");
-        if (parsed.order && parsed.command != "rectify")
-            throw UsageError("--order belongs to rectify");
+        CheckOptionsBelong(parsed);
         if (parsed.command == "order")
             return Order(parsed, out);
         if (parsed.command == "manual")
@@ -354,6 +497,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return Detect(parsed, out, err);
         if (parsed.command == "auto")
             return Auto(parsed, err);
+        if (parsed.command == "scan")
+            return Scan(parsed, err);
         if (parsed.command.empty())
             throw UsageError("no command given");
         throw UsageError("unknown command '" + parsed.command + "'");

@@ -1,0 +1,355 @@
+#include "cli/Batch.h"
+
+#include "core/Corrector.h"
+#include "core/Errors.h"
+#include "core/Outcome.h"
+#include "core/Rounding.h"
+#include "core/WorkFolder.h"
+#include "detect/AutoCorrect.h"
+#include "sheet/FindSheet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <opencv2/core/utility.hpp>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps what a command tells the user as the picture's message.
+class CollectingView : public ImageView {
+  public:
+    void ClearView(bool) override {}
+    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
+    void MarkPick(std::int32_t, std::int32_t) override {}
+    void ShowInfo(const std::string& Text) override { said = Text; }
+
+    std::string said;
+};
+
+PictureResult Failed(std::string message) {
+    PictureResult result;
+    result.message = std::move(message);
+    return result;
+}
+
+PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite) {
+    std::error_code ec;
+    if (!overwrite && fs::symlink_status(task.output, ec).type() != fs::file_type::not_found)
+        return Failed("'" + task.output + "' exists already; --overwrite replaces it");
+
+    const WorkFolder folder;
+    CollectingView view;
+    Corrector corrector(view, folder.Path(), {settings.workFileRoundTrip, settings.upright});
+    if (corrector.LoadSource(task.input) != Outcome::Done)
+        return Failed("cannot read the picture '" + task.input + "'");
+
+    const bool sheet = settings.method == PictureSettings::Method::Sheet;
+    const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();
+    std::optional<QuadF> found;
+    const auto remember = [&](const cv::Mat& source, const fs::path& workFolder) {
+        found = find(source, workFolder);
+        return found;
+    };
+    const Outcome outcome = corrector.CorrectOutline(
+        remember, sheet ? Outcome::NoSheet : Outcome::NoBorder, settings.size);
+    PictureResult result;
+    switch (outcome) {
+    case Outcome::Done:
+        break;
+    case Outcome::NoBorder:
+    case Outcome::NoSheet:
+        result.status = PictureResult::Status::None;
+        result.message = view.said;
+        return result;
+    default:
+        return Failed(view.said);
+    }
+
+    if (settings.size.kind == SizeMode::Kind::Corner) {
+        // The corner mode straightens onto whole pixels.
+        for (PointF& corner : found->corners)
+            corner = {double(Round(corner.x)), double(Round(corner.y))};
+    }
+    corrector.SaveCurrent(task.output);
+    result.status = PictureResult::Status::Done;
+    result.quad = found;
+    result.size = corrector.CurrentImage().size();
+    return result;
+}
+
+// Set by the stopping signals; the workers look at it between pictures.
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) {
+    g_stopSignal = signal;
+}
+
+// Catches the stopping signals for as long as it lives. A second signal of
+// the same kind ends the program at once, as usual.
+class StopSignals {
+  public:
+    StopSignals() {
+        g_stopSignal = 0;
+        struct sigaction action {};
+        action.sa_handler = OnStopSignal;
+        action.sa_flags = SA_RESETHAND;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t k = 0; k < std::size(Signals); ++k)
+            sigaction(Signals[k], &action, &m_previous[k]);
+    }
+    ~StopSignals() {
+        for (std::size_t k = 0; k < std::size(Signals); ++k)
+            sigaction(Signals[k], &m_previous[k], nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    static int Received() { return g_stopSignal; }
+
+  private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_previous[std::size(Signals)]{};
+};
+
+std::string Minutes(double seconds) {
+    const long whole = std::lround(std::max(0.0, seconds));
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+    return text;
+}
+
+const char* StatusWord(PictureResult::Status status) {
+    switch (status) {
+    case PictureResult::Status::Done:
+        return "done";
+    case PictureResult::Status::None:
+        return "none";
+    case PictureResult::Status::Failed:
+        return "failed";
+    }
+    return "failed";
+}
+
+// Progress on standard error: one line updated in place on a terminal, one
+// line per finished picture elsewhere.
+class Progress {
+  public:
+    Progress(std::ostream& err, std::size_t total, bool terminal)
+        : m_err(err), m_total(total), m_terminal(terminal), m_start(Clock::now()) {}
+
+    void Finished(const PictureTask& task, const PictureResult& result) {
+        const std::lock_guard lock(m_mutex);
+        ++m_done;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - m_start).count();
+        const std::string count = std::to_string(m_done) + "/" + std::to_string(m_total);
+        if (m_terminal) {
+            const double left = elapsed / double(m_done) * double(m_total - m_done);
+            m_err << "\r\033[K" << count << ' ' << task.input << "  " << Minutes(elapsed)
+                  << " elapsed, " << Minutes(left) << " left" << std::flush;
+            return;
+        }
+        m_err << count << ' ' << StatusWord(result.status) << ' ' << task.input;
+        if (result.status == PictureResult::Status::Done)
+            m_err << " -> " << task.output;
+        else
+            m_err << ": " << result.message;
+        m_err << '\n' << std::flush;
+    }
+
+    void End() {
+        if (m_terminal && m_done > 0)
+            m_err << '\n';
+    }
+
+  private:
+    std::ostream& m_err;
+    const std::size_t m_total;
+    const bool m_terminal;
+    const Clock::time_point m_start;
+    std::mutex m_mutex;
+    std::size_t m_done = 0;
+};
+
+nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result) {
+    nlohmann::json line;
+    line["input"] = task.input;
+    line["output"] = task.output;
+    line["status"] = StatusWord(result.status);
+    line["quad"] = nullptr;
+    if (result.quad) {
+        nlohmann::json numbers = nlohmann::json::array();
+        for (const PointF& corner : result.quad->corners) {
+            numbers.push_back(corner.x);
+            numbers.push_back(corner.y);
+        }
+        line["quad"] = numbers;
+    }
+    line["size"] = nullptr;
+    if (result.size)
+        line["size"] = {result.size->width, result.size->height};
+    line["message"] = result.message;
+    line["ms"] = std::round(result.ms * 10) / 10;
+    return line;
+}
+
+void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
+               const std::vector<PictureResult>& results) {
+    std::vector<std::string> none;
+    std::vector<std::string> failed;
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (results[k].status == PictureResult::Status::None)
+            none.push_back(tasks[k].input);
+        else if (results[k].status == PictureResult::Status::Failed)
+            failed.push_back(tasks[k].input);
+    }
+    err << "corrected " << tasks.size() - none.size() - failed.size() << ", no outline found "
+        << none.size() << ", failed " << failed.size() << '\n';
+    const auto list = [&](const char* what, const std::vector<std::string>& names) {
+        if (names.empty())
+            return;
+        err << what << ':';
+        for (const std::string& name : names)
+            err << ' ' << name;
+        err << '\n';
+    };
+    list("no outline found", none);
+    list("failed", failed);
+}
+
+} // namespace
+
+PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& settings,
+                             bool overwrite) {
+    const Clock::time_point start = Clock::now();
+    PictureResult result;
+    try {
+        result = Correct(task, settings, overwrite);
+    } catch (const std::exception& error) {
+        result = Failed(error.what());
+    }
+    result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return result;
+}
+
+std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs, const fs::path& outDir,
+                                    const std::string& suffix, const std::string& format) {
+    const std::string extension =
+        format.empty() || format.front() == '.' ? format : std::string(".") + format;
+    std::vector<PictureTask> tasks;
+    for (const std::string& input : inputs) {
+        const fs::path name = fs::path(input).filename();
+        const std::string kept = extension.empty() ? name.extension().string() : extension;
+        tasks.push_back({input, (outDir / (name.stem().string() + suffix + kept)).string()});
+    }
+    return tasks;
+}
+
+std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks) {
+    const auto key = [](const std::string& path) {
+        std::error_code ec;
+        const fs::path canonical = fs::weakly_canonical(path, ec);
+        return ec ? fs::absolute(path).lexically_normal().string() : canonical.string();
+    };
+    std::map<std::string, std::string> inputs;
+    for (const PictureTask& task : tasks)
+        inputs.emplace(key(task.input), task.input);
+    std::map<std::string, std::string> outputs;
+    for (const PictureTask& task : tasks) {
+        const std::string output = key(task.output);
+        if (const auto same = inputs.find(output); same != inputs.end())
+            return "the output '" + task.output + "' would replace the input '" + same->second +
+                   "'";
+        if (const auto [other, added] = outputs.emplace(output, task.input); !added)
+            return "'" + other->second + "' and '" + task.input + "' would both be saved as '" +
+                   task.output + "'";
+    }
+    return std::nullopt;
+}
+
+int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
+             std::ostream& err) {
+    std::ofstream report;
+    if (options.report) {
+        report.open(*options.report, std::ios::binary | std::ios::trunc);
+        if (!report) {
+            err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
+            return 1;
+        }
+    }
+
+    const unsigned workers =
+        std::max(1u, std::min<unsigned>(options.workers, static_cast<unsigned>(tasks.size())));
+    // Each worker's picture work runs on the image library's threads too; with
+    // several workers these share the cores instead of each taking them all.
+    const int libraryThreads = cv::getNumThreads();
+    if (workers > 1)
+        cv::setNumThreads(std::max(1, int(std::thread::hardware_concurrency() / workers)));
+
+    std::vector<PictureResult> results(tasks.size());
+    // One flag a picture, each written by the worker that takes it.
+    std::vector<char> started(tasks.size(), false);
+    Progress progress(err, tasks.size(), options.terminal);
+    {
+        const StopSignals signals;
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (;;) {
+                if (StopSignals::Received())
+                    return;
+                const std::size_t k = next++;
+                if (k >= tasks.size())
+                    return;
+                started[k] = true;
+                results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite);
+                progress.Finished(tasks[k], results[k]);
+            }
+        };
+        std::vector<std::jthread> pool;
+        for (unsigned w = 1; w < workers; ++w)
+            pool.emplace_back(work);
+        work();
+    }
+    progress.End();
+    cv::setNumThreads(libraryThreads);
+
+    const int stoppedBy = StopSignals::Received();
+    for (std::size_t k = 0; k < tasks.size(); ++k) {
+        if (!started[k])
+            results[k] = Failed("not started: the run was stopped");
+    }
+    if (report) {
+        for (std::size_t k = 0; k < tasks.size(); ++k)
+            report << ReportLine(tasks[k], results[k]).dump() << '\n';
+        report.flush();
+    }
+    Summarise(err, tasks, results);
+    if (stoppedBy)
+        return 128 + stoppedBy;
+    if (options.report && !report) {
+        err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
+        return 1;
+    }
+
+    bool none = false;
+    for (const PictureResult& result : results) {
+        if (result.status == PictureResult::Status::Failed)
+            return 1;
+        none = none || result.status == PictureResult::Status::None;
+    }
+    return none ? 3 : 0;
+}
