@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n
   libexif-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libfuzzer-14-dev
   fonts-wqy-zenhei
 )
 
