@@ -7,6 +7,7 @@
 #include "core/OrderCorners.h"
 #include "core/ProperQuad.h"
 #include "core/Rounding.h"
+#include "core/WorkPng.h"
 
 #include <algorithm>
 #include <limits>
@@ -200,12 +201,11 @@ Outcome Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     for (std::size_t k = 0; k < 4; ++k) {
         from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     }
-    const cv::Mat working = Straighten(source, from, {bottomRight.x, bottomRight.y}, source.size());
-
-    // A bottom-right corner beyond the picture keeps what the picture has.
-    const cv::Mat kept = working(cv::Rect(0, 0, std::min(bottomRight.x, working.cols),
-                                          std::min(bottomRight.y, working.rows)));
-    return KeepResult(kept);
+    // The warp fills the picture's size and the top-left BR.x by BR.y pixels
+    // are kept; as each pixel is warped on its own, only those are made. A
+    // bottom-right corner beyond the picture keeps what the picture has.
+    const cv::Size kept(std::min(bottomRight.x, source.cols), std::min(bottomRight.y, source.rows));
+    return KeepResult(Straighten(source, from, {bottomRight.x, bottomRight.y}, kept));
 }
 
 Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode) {
@@ -244,9 +244,9 @@ Outcome Corrector::KeepResult(const cv::Mat& picture) {
     } else {
         const std::string workFile = (m_workFolder / "1.png").string();
         // Nobody else reads the work file, so it is written as fast as PNG
-        // allows: without compression. What is read back is the same.
+        // allows; pictures PNG cannot hold go the image library's way.
         try {
-            if (cv::imwrite(workFile, picture, {cv::IMWRITE_PNG_COMPRESSION, 0}))
+            if (WriteWorkPng(workFile, picture) || cv::imwrite(workFile, picture))
                 result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
         } catch (const cv::Exception&) {
             result.release();
