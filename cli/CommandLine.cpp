@@ -115,6 +115,8 @@ int ExitCode(Outcome outcome) {
     case Outcome::SourceUnreadable:
     case Outcome::CornerInvalid:
     case Outcome::QuadInvalid:
+    case Outcome::CornersDegenerate:
+    case Outcome::TooWide:
     case Outcome::SizeTooLarge:
     case Outcome::WorkFileFailed:
         return ExitFailed;

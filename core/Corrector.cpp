@@ -86,6 +86,28 @@ Outcome Corrector::LoadSource(const std::string& Path) {
 
 namespace {
 
+// Whether some three of the corners lie on one line (two equal corners
+// included): no perspective transform maps them onto a rectangle.
+bool Degenerate(const Quad& quad) {
+    const auto& c = quad.corners;
+    for (std::size_t skip = 0; skip < 4; ++skip) {
+        std::array<TPoint, 3> three;
+        for (std::size_t k = 0, n = 0; k < 4; ++k)
+            if (k != skip)
+                three[n++] = c[k];
+        const std::int64_t cross =
+            std::int64_t(three[1].x - three[0].x) * (three[2].y - three[0].y) -
+            std::int64_t(three[1].y - three[0].y) * (three[2].x - three[0].x);
+        if (cross == 0)
+            return true;
+    }
+    return false;
+}
+
+bool BeyondWarp(cv::Size size) {
+    return size.width > MaxWarpSide || size.height > MaxWarpSide;
+}
+
 TPoint ToSource(std::int32_t X, std::int32_t Y, std::string_view ZoomPercent) {
     const double zoom = TextToFloat(ZoomPercent);
     if (zoom == 0)
@@ -193,6 +215,8 @@ Outcome Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     const TPoint bottomRight = quad.BottomRight();
     if (bottomRight.x < 1 || bottomRight.y < 1)
         return Tell(Outcome::CornerInvalid);
+    if (Degenerate(quad))
+        return Tell(Outcome::CornersDegenerate);
     const cv::Mat source = Decode(Path);
     if (source.empty())
         return Tell(Outcome::SourceUnreadable);
@@ -205,6 +229,8 @@ Outcome Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     // are kept; as each pixel is warped on its own, only those are made. A
     // bottom-right corner beyond the picture keeps what the picture has.
     const cv::Size kept(std::min(bottomRight.x, source.cols), std::min(bottomRight.y, source.rows));
+    if (BeyondWarp(source.size()) || BeyondWarp(kept))
+        return Tell(Outcome::TooWide);
     return KeepResult(Straighten(source, from, {bottomRight.x, bottomRight.y}, kept));
 }
 
@@ -229,6 +255,8 @@ Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeM
     const std::optional<cv::Size> size = TargetSize(quad, mode, source.size());
     if (!size)
         return Tell(Outcome::SizeTooLarge);
+    if (BeyondWarp(source.size()) || BeyondWarp(*size))
+        return Tell(Outcome::TooWide);
 
     std::array<cv::Point2f, 4> from;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -239,15 +267,14 @@ Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeM
 
 Outcome Corrector::KeepResult(const cv::Mat& picture) {
     cv::Mat result;
-    if (!m_options.workFileRoundTrip) {
+    if (!m_options.workFileRoundTrip || !WorkPngHolds(picture)) {
+        // Samples that PNG cannot hold (floating point, say) would come back
+        // from the work file as another picture, so they are kept as made.
         result = picture.clone();
-    } else {
-        const std::string workFile = (m_workFolder / "1.png").string();
-        // Nobody else reads the work file, so it is written as fast as PNG
-        // allows; pictures PNG cannot hold go the image library's way.
+    } else if (const std::string workFile = (m_workFolder / "1.png").string();
+               WriteWorkPng(workFile, picture)) {
         try {
-            if (WriteWorkPng(workFile, picture) || cv::imwrite(workFile, picture))
-                result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
+            result = cv::imread(workFile, cv::IMREAD_UNCHANGED);
         } catch (const cv::Exception&) {
             result.release();
         }

@@ -39,6 +39,9 @@ struct CorrectorOptions {
     bool upright = false;
 };
 
+// The warp takes pictures and results up to this many pixels a side.
+inline constexpr int MaxWarpSide = 32766;
+
 class Corrector {
   public:
     using Options = CorrectorOptions;
@@ -107,8 +110,10 @@ class Corrector {
     // the picture's size), writes them to the work file "1.png", reads it back
     // into CurrentImage and shows it on a view cleared with a white pen.
     // Declines, telling the user and changing nothing, when BR.x or BR.y is
-    // below 1, the source cannot be decoded, or the work file cannot be
-    // written or read back.
+    // below 1, two corners coincide or three lie on one line (no transform
+    // exists then), the source cannot be decoded, a side of the source or the
+    // result is beyond what the warp takes (MaxWarpSide), or the work file
+    // cannot be written or read back.
     Outcome RectifyQuad(const std::string& Path, const Quad& quad);
 
     // Straightens the picture at Path onto a rectangle at the origin whose
@@ -137,6 +142,7 @@ class Corrector {
     // Takes a straightened picture through the work file "1.png" into
     // CurrentImage and shows it on a view cleared with a white pen; tells the
     // user and changes nothing when the file cannot be written or read back.
+    // Samples that PNG cannot hold are kept as the warp made them.
     Outcome KeepResult(const cv::Mat& picture);
 
     // Shows the outcome's message unless it is Done, and gives it back.

@@ -1,7 +1,9 @@
 #include "core/ImageFile.h"
 
 #include "core/Errors.h"
+#include "core/PictureHeader.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,46 @@ std::string Extension(const std::string& path) {
     if (dot == std::string::npos || dot == 0 || dot + 1 == name.size())
         return {};
     return name.substr(dot);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The picture as the format can hold it: 16 bits scaled to 8 where only 8
+// fit; floating point refused where the format has none.
+cv::Mat ForFormat(const std::string& path, const std::string& extension, const cv::Mat& image) {
+    const std::string ext = Lower(extension);
+    if (ext == ".exr")
+        Fail(path, "图像库的 EXR 编解码器出于安全原因被关闭，无法保存 EXR 文件；请存为 .tif");
+    const bool eightOnly = ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".bmp" ||
+                           ext == ".dib" || ext == ".webp";
+    if (image.depth() == CV_16U && eightOnly) {
+        cv::Mat eight;
+        image.convertTo(eight, CV_8U, 1.0 / 257); // rounds to nearest
+        return eight;
+    }
+    const bool floats =
+        image.depth() == CV_32F || image.depth() == CV_64F || image.depth() == CV_16F;
+    if (floats && ext != ".tif" && ext != ".tiff")
+        Fail(path, "图像的采样是浮点数，“" + extension + "”格式无法保存；请存为 .tif");
+    return image;
+}
+
+// Where a save to `path` lands: through any symbolic links, also one that
+// points to no file yet.
+std::filesystem::path Target(const std::string& path) {
+    std::filesystem::path target = path;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && std::filesystem::is_symlink(target, ec); ++hops) {
+        const std::filesystem::path next = std::filesystem::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
 }
 
 mode_t CurrentUmask() {
@@ -64,8 +106,33 @@ class PendingFile {
 
 } // namespace
 
+std::optional<DecodeRefusal> RefuseBeforeDecoding(const std::string& path) {
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0)
+        return std::nullopt;
+    if (!S_ISREG(file.st_mode))
+        return DecodeRefusal{DecodeRefusal::Why::NotRegular, {}, 0};
+    const std::uint64_t limit = MaxPixelsOrDefault();
+    if (const std::optional<cv::Size> size = HeaderSize(path);
+        size && std::uint64_t(size->width) * std::uint64_t(size->height) > limit)
+        return DecodeRefusal{DecodeRefusal::Why::TooLarge, *size, limit};
+    return std::nullopt;
+}
+
+std::string Describe(const DecodeRefusal& refusal, const std::string& path) {
+    switch (refusal.why) {
+    case DecodeRefusal::Why::NotRegular:
+        return "'" + path + "' is not a regular file";
+    case DecodeRefusal::Why::TooLarge:
+        return "'" + path + "' is " + std::to_string(refusal.size.width) + " x " +
+               std::to_string(refusal.size.height) + " pixels, more than the limit of " +
+               std::to_string(refusal.limit) + " (ZARQUENT_MAX_PIXELS)";
+    }
+    return "'" + path + "' is refused";
+}
+
 cv::Mat DecodeFile(const std::string& path) {
-    if (path.empty())
+    if (path.empty() || RefuseBeforeDecoding(path))
         return {};
     try {
         return cv::imread(path, cv::IMREAD_UNCHANGED);
@@ -129,31 +196,33 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
 
     // Room for the raw pixels and a header up front: growing the buffer as
     // the encoder writes costs a third of the encoding time on large pictures.
+    const cv::Mat encoded = ForFormat(path, extension, image);
     std::vector<uchar> bytes;
-    bytes.reserve(image.total() * image.elemSize() + 65536);
+    bytes.reserve(encoded.total() * encoded.elemSize() + 65536);
     try {
-        if (!cv::imencode(extension, image, bytes))
+        if (!cv::imencode(extension, encoded, bytes))
             Fail(path, "无法编码图像");
     } catch (const cv::Exception&) {
         Fail(path, "不支持扩展名“" + extension + "”的图像格式");
     }
 
     // Saving over a link replaces the file it points to and keeps the link.
-    std::string target = path;
-    std::error_code ignored;
-    if (std::filesystem::is_symlink(path, ignored)) {
-        const std::filesystem::path resolved = std::filesystem::canonical(path, ignored);
-        if (!resolved.empty())
-            target = resolved.string();
-    }
+    const std::filesystem::path target = Target(path);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
 
     struct stat existing {};
     const bool replacing = stat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
         Fail(path, "该路径不是普通文件");
+    // Like other tools, a save does not replace a file marked read-only.
+    if (replacing && ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
+        Fail(path, "文件是只读的");
     const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
-    std::string temporary = target + ".XXXXXX";
+    // A short name beside the target: the target's own name may be as long as
+    // the file system allows.
+    std::string temporary = (folder / ".zarquent-XXXXXX").string();
     const int fd = mkstemp(temporary.data());
     if (fd < 0)
         Fail(path, std::strerror(errno));
@@ -171,6 +240,11 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
         data += written;
         left -= static_cast<std::size_t>(written);
     }
+    if (replacing) {
+        // Only a privileged process may give a file away; for others the
+        // owner stays theirs, which is what they can have.
+        [[maybe_unused]] const int kept = fchown(pending.Fd(), existing.st_uid, existing.st_gid);
+    }
     if (fchmod(pending.Fd(), mode) != 0 || fsync(pending.Fd()) != 0) {
         Fail(path, std::strerror(errno));
     }
@@ -179,4 +253,8 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     if (rename(pending.Path().c_str(), target.c_str()) != 0)
         Fail(path, std::strerror(errno));
     pending.Release();
+    if (const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
+        fsync(directory);
+        close(directory);
+    }
 }

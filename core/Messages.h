@@ -11,6 +11,8 @@ inline constexpr const char* CornerInvalid = "右下角的坐标必须大于 0�
 inline constexpr const char* WorkFileFailed = "无法写入或读回工作文件，图像未改变。";
 inline constexpr const char* QuadInvalid =
     "四个角围不成凸四边形（边相交、有凹角、面积几乎为零或坐标无效），未进行校正。";
+inline constexpr const char* CornersDegenerate = "有两个角重合或三个角在一条直线上，无法校正。";
+inline constexpr const char* TooWide = "图像或校正结果的边长超过 32766 像素，无法校正。";
 inline constexpr const char* SizeTooLarge =
     "校正结果过大（每边最多 65535 像素，总共最多 2.5 亿像素），未进行校正。";
 inline constexpr const char* NoBorder = "没有找到边框";

@@ -12,6 +12,8 @@ const std::string& MessageOf(Outcome outcome) {
         Messages::SourceUnreadable,
         Messages::CornerInvalid,
         Messages::QuadInvalid,
+        Messages::CornersDegenerate,
+        Messages::TooWide,
         Messages::SizeTooLarge,
         Messages::WorkFileFailed,
         Messages::NoBorder,

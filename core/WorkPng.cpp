@@ -47,10 +47,14 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, const cv::Mat& 
 
 } // namespace
 
-bool WriteWorkPng(const std::string& path, const cv::Mat& picture) {
+bool WorkPngHolds(const cv::Mat& picture) {
     const int channels = picture.channels();
-    if (picture.empty() || (picture.depth() != CV_8U && picture.depth() != CV_16U) ||
-        (channels != 1 && channels != 3 && channels != 4))
+    return !picture.empty() && (picture.depth() == CV_8U || picture.depth() == CV_16U) &&
+           (channels == 1 || channels == 3 || channels == 4);
+}
+
+bool WriteWorkPng(const std::string& path, const cv::Mat& picture) {
+    if (!WorkPngHolds(picture))
         return false;
 
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));

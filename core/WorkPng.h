@@ -11,3 +11,7 @@
 // nothing left behind, for any other picture or when the file cannot be
 // written.
 bool WriteWorkPng(const std::string& path, const cv::Mat& picture);
+
+// Whether WriteWorkPng takes the picture: not empty, 8 or 16 bits, 1, 3 or 4
+// channels.
+bool WorkPngHolds(const cv::Mat& picture);

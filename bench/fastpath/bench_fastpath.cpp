@@ -40,6 +40,7 @@ double RunOnce(const Command& command) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
         execv(argv[0], argv.data());
         _exit(127);
@@ -126,7 +127,7 @@ void Batch(const TempDir& dir, int runs) {
     std::vector<std::string> photos;
     for (int k = 0; k < 40; ++k) {
         const PhotoKind kind = AllPhotoKinds[static_cast<std::size_t>(k) % (AllPhotoKinds.size() - 1)];
-        const std::string name = dir.File("p" + std::to_string(k) + ".jpg");
+        const std::string name = dir.File(std::to_string(k) + ".jpg");
         cv::imwrite(name, MakePhoto(kind, static_cast<std::uint32_t>(k + 1), 2309).image,
                     {cv::IMWRITE_JPEG_QUALITY, 92});
         photos.push_back(name);

@@ -1,4 +1,5 @@
 #include "core/Corrector.h"
+#include "core/Outcome.h"
 #include "core/Errors.h"
 #include "core/Messages.h"
 
@@ -184,10 +185,9 @@ TEST_F(CorrectorTest, ThePenCarriesFromOneDrawingToTheNext) {
     EXPECT_EQ(frameOfLastLoad(), (ViewPen{ViewPen::Red, 2}));
     corrector.ZoomView("100");
     EXPECT_EQ(frameOfLastLoad(), (ViewPen{ViewPen::White, 2}));
-    corrector.PickPoint(1, 1, "100");
-    for (int k = 0; k < 3; ++k)
-        corrector.PickPoint(5, 5, "100");
-    corrector.ManualCorrect();
+    for (TPoint p : {TPoint{1, 1}, TPoint{8, 1}, TPoint{8, 8}, TPoint{1, 8}})
+        corrector.PickPoint(p.x, p.y, "100");
+    ASSERT_EQ(corrector.ManualCorrect(), Outcome::Done);
     EXPECT_EQ(frameOfLastLoad(), (ViewPen{ViewPen::White, 2}));
 }
 
