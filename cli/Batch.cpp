@@ -2,6 +2,7 @@
 
 #include "core/Corrector.h"
 #include "core/Errors.h"
+#include "core/ImageFile.h"
 #include "core/Outcome.h"
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
@@ -56,7 +57,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     CollectingView view;
     Corrector corrector(view, folder.Path(), {settings.workFileRoundTrip, settings.upright});
     if (corrector.LoadSource(task.input) != Outcome::Done)
-        return Failed("cannot read the picture '" + task.input + "'");
+        return Failed(UnreadableMessage(task.input));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
     const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();
@@ -96,18 +97,23 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
+    if (g_stopSignal) {
+        // A second signal: the user will not wait.
+        RemoveWorkFilesNow();
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     g_stopSignal = signal;
 }
 
-// Catches the stopping signals for as long as it lives. A second signal of
-// the same kind ends the program at once, as usual.
+// Catches the stopping signals for as long as it lives. A second one ends
+// the program at once, leaving no work file and no half-written output.
 class StopSignals {
   public:
     StopSignals() {
         g_stopSignal = 0;
         struct sigaction action {};
         action.sa_handler = OnStopSignal;
-        action.sa_flags = SA_RESETHAND;
         sigemptyset(&action.sa_mask);
         for (std::size_t k = 0; k < std::size(Signals); ++k)
             sigaction(Signals[k], &action, &m_previous[k]);

@@ -9,6 +9,7 @@
 #include "core/ImageFile.h"
 #include "core/Messages.h"
 #include "core/OrderCorners.h"
+#include "core/PictureHeader.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
 #include "sheet/FindSheet.h"
@@ -17,13 +18,10 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
-#include <iostream>
 #include <ostream>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
-
-#include <unistd.h>
 
 namespace {
 
@@ -272,7 +270,7 @@ int Order(const Arguments& a, std::ostream& out) {
 // Loads INPUT as the window's open dialog would; false when it cannot be read.
 bool Load(Corrector& corrector, const std::string& input, std::ostream& err) {
     if (corrector.LoadSource(input) != Outcome::Done) {
-        err << Program << ": cannot read the picture '" << input << "'\n";
+        err << Program << ": " << UnreadableMessage(input) << '\n';
         return false;
     }
     return true;
@@ -325,7 +323,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
 int DetectSheet(const std::string& input, std::ostream& out, std::ostream& err) {
     const cv::Mat picture = DecodeFile(input);
     if (picture.empty()) {
-        err << Program << ": cannot read the picture '" << input << "'\n";
+        err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
     }
     const std::optional<QuadF> sheet = FindSheet(picture);
@@ -382,7 +380,7 @@ unsigned ParseJobs(const std::optional<std::string>& text) {
 }
 
 // scan and auto: one picture, or the batch form with -o OUTDIR.
-int Correction(const Arguments& a, std::ostream& err, PictureSettings settings) {
+int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSettings settings) {
     if (a.method)
         settings.method = ParseMethod(*a.method);
     if (a.size)
@@ -414,7 +412,7 @@ int Correction(const Arguments& a, std::ostream& err, PictureSettings settings) 
     options.overwrite = a.overwrite;
     options.workers = ParseJobs(a.jobs);
     options.report = a.report;
-    options.terminal = &err == &std::cerr && isatty(STDERR_FILENO);
+    options.terminal = terminal;
     const std::vector<PictureTask> tasks =
         BatchTasks(a.positional, *a.outDir, a.suffix.value_or(""), a.format.value_or(""));
     if (const std::optional<std::string> collision = TaskCollision(tasks))
@@ -429,17 +427,17 @@ int Correction(const Arguments& a, std::ostream& err, PictureSettings settings) 
     return RunBatch(tasks, options, err);
 }
 
-int Auto(const Arguments& a, std::ostream& err) {
+int Auto(const Arguments& a, std::ostream& err, bool terminal) {
     PictureSettings settings;
     settings.method = PictureSettings::Method::Border;
     settings.size = {SizeMode::Kind::Corner};
     settings.upright = false;
     settings.workFileRoundTrip = true;
-    return Correction(a, err, settings);
+    return Correction(a, err, terminal, settings);
 }
 
-int Scan(const Arguments& a, std::ostream& err) {
-    return Correction(a, err, PictureSettings{});
+int Scan(const Arguments& a, std::ostream& err, bool terminal) {
+    return Correction(a, err, terminal, PictureSettings{});
 }
 
 // Which commands take each option, for the message when it is misplaced.
@@ -473,7 +471,8 @@ void CheckOptionsBelong(const Arguments& a) {
 
 } // namespace
 
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal) {
     for (const std::string& arg : args) {
         if (arg == "--")
             break;
@@ -489,6 +488,11 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
     try {
         const Arguments parsed = Split(args);
         CheckOptionsBelong(parsed);
+        try {
+            MaxPixels();
+        } catch (const PixelLimitError& e) {
+            throw UsageError(e.what());
+        }
         if (parsed.command == "order")
             return Order(parsed, out);
         if (parsed.command == "manual")
@@ -498,9 +502,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         if (parsed.command == "detect")
             return Detect(parsed, out, err);
         if (parsed.command == "auto")
-            return Auto(parsed, err);
+            return Auto(parsed, err, errIsTerminal);
         if (parsed.command == "scan")
-            return Scan(parsed, err);
+            return Scan(parsed, err, errIsTerminal);
         if (parsed.command.empty())
             throw UsageError("no command given");
         throw UsageError("unknown command '" + parsed.command + "'");

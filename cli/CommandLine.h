@@ -14,6 +14,8 @@ enum ExitCode : int {
 };
 
 // Runs one zarquent-cli command. `args` are the arguments after the program's
-// name. Results go to `out`, messages to `err`. Each run has a Corrector of
-// its own whose view draws nothing and prints what it is told to `err`.
-int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// name. Results go to `out`, messages to `err`; when `err` is a terminal, a
+// batch's progress updates one line in place. Each run has a Corrector of its
+// own whose view draws nothing and prints what it is told to `err`.
+int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                   bool errIsTerminal = false);

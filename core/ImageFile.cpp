@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 #include "core/PictureHeader.h"
+#include "core/QuietErrors.h"
+#include "core/WorkFolder.h"
 
 #include <cctype>
 #include <cerrno>
@@ -80,7 +82,7 @@ mode_t CurrentUmask() {
 // Closes the descriptor and removes the half-written file unless released.
 class PendingFile {
   public:
-    PendingFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)) {}
+    PendingFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)), m_onSignal(m_path) {}
     ~PendingFile() {
         if (m_fd >= 0)
             close(m_fd);
@@ -102,6 +104,7 @@ class PendingFile {
   private:
     int m_fd;
     std::string m_path;
+    PendingRemoval m_onSignal; // a stopping signal removes the file too
 };
 
 } // namespace
@@ -131,10 +134,17 @@ std::string Describe(const DecodeRefusal& refusal, const std::string& path) {
     return "'" + path + "' is refused";
 }
 
+std::string UnreadableMessage(const std::string& path) {
+    if (const std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path))
+        return Describe(*refusal, path);
+    return "cannot read the picture '" + path + "'";
+}
+
 cv::Mat DecodeFile(const std::string& path) {
     if (path.empty() || RefuseBeforeDecoding(path))
         return {};
     try {
+        const QuietStandardError quiet;
         return cv::imread(path, cv::IMREAD_UNCHANGED);
     } catch (const cv::Exception&) {
         // A decoder that gives up with an error is a file that cannot be

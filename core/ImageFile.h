@@ -28,6 +28,10 @@ std::optional<DecodeRefusal> RefuseBeforeDecoding(const std::string& path);
 // The refusal in words, naming the file, for messages.
 std::string Describe(const DecodeRefusal& refusal, const std::string& path);
 
+// What to tell the user about a file that did not decode: the refusal, or
+// that it cannot be read as a picture.
+std::string UnreadableMessage(const std::string& path);
+
 // Decodes a file unchanged: its channels and depth as stored. An empty Mat
 // when there is no path, the file cannot be decoded, or it is refused before
 // decoding.

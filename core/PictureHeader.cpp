@@ -206,9 +206,28 @@ std::uint64_t MaxPixelsOrDefault() {
     return limit.value_or(DefaultMaxPixels);
 }
 
-void PrepareImageLibrary(int, char**, char**) {
-    char value[24];
-    const auto [end, ec] = std::to_chars(value, value + sizeof value - 1, MaxPixelsOrDefault());
+void PrepareImageLibrary(int, char**, char** envp) {
+    // Before the C library's own start-up the environment is only this
+    // array: getenv and setenv do not work on it yet, and the library's start
+    // will make it the environment as it stands. So the library's setting is
+    // rewritten in place, with no allocation.
+    constexpr std::string_view Library = "OPENCV_IO_MAX_IMAGE_PIXELS=";
+    constexpr std::string_view Ours = "ZARQUENT_MAX_PIXELS=";
+    char** theirs = nullptr;
+    std::uint64_t limit = DefaultMaxPixels;
+    for (char** entry = envp; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (text.substr(0, Library.size()) == Library)
+            theirs = entry;
+        else if (text.substr(0, Ours.size()) == Ours)
+            limit = ParseLimit(*entry + Ours.size()).value_or(DefaultMaxPixels);
+    }
+    if (!theirs)
+        return; // the library's own default holds for formats we cannot size
+    static char setting[64];
+    std::memcpy(setting, Library.data(), Library.size());
+    const auto [end, ec] =
+        std::to_chars(setting + Library.size(), setting + sizeof setting - 1, limit);
     *end = '\0';
-    setenv("OPENCV_IO_MAX_IMAGE_PIXELS", value, 1);
+    *theirs = setting;
 }

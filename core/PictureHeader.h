@@ -25,9 +25,10 @@ std::uint64_t MaxPixels();
 std::uint64_t MaxPixelsOrDefault();
 
 // Hands the pixel limit to the image library in place of whatever its own
-// setting says, before the library reads it (at load time), so that a bad
-// value there cannot end the program. Meant for the programs' pre-init.
-void PrepareImageLibrary(int, char**, char**);
+// setting OPENCV_IO_MAX_IMAGE_PIXELS says, so that a bad value there cannot
+// end the program as the library loads. Meant for the programs' pre-init,
+// which runs before any library is initialised.
+void PrepareImageLibrary(int argc, char** argv, char** envp);
 
 class PixelLimitError : public std::runtime_error {
   public:
