@@ -343,7 +343,13 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (method == "sheet")
         return DetectSheet(a.positional[0], out, err);
 
-    const std::optional<Quad> quad = DetectBorder(a.positional[0], ProcessWorkFolder());
+    const std::string& input = a.positional[0];
+    const cv::Mat picture = DecodeFile(input);
+    if (picture.empty()) {
+        err << Program << ": " << UnreadableMessage(input) << '\n';
+        return ExitFailed;
+    }
+    const std::optional<Quad> quad = DetectBorder(picture, input, ProcessWorkFolder());
     if (!quad) {
         err << Program << ": " << Messages::NoBorder << '\n';
         return ExitNoBorder;
