@@ -78,6 +78,9 @@ Options:
   -h, --help      show this help and exit
       --version   show the version and exit
 
+Settings:
+  ZARQUENT_MAX_PIXELS  the largest picture decoded, in pixels (250000000)
+
 Negative numbers are coordinates, not options; "--" ends the options.
 Exit status: 0 success (every picture corrected), 1 the work failed (for a
 batch: any picture failed), 2 usage error, 3 no border or no sheet found (for

@@ -110,8 +110,10 @@ bool ProbePairs::TooLight(std::int64_t u1, std::int64_t v1, std::int64_t u2, std
 }
 
 bool ProbePairs::Passes(TPoint first, TPoint second) const {
-    const auto [x1, y1] = first;
-    const auto [x2, y2] = second;
+    // Plain variables, not structured bindings: the lambdas below capture
+    // them, which clang before version 16 refuses for bindings.
+    const std::int32_t x1 = first.x, y1 = first.y;
+    const std::int32_t x2 = second.x, y2 = second.y;
     const bool columns = m_sides == Sides::TopBottom;
     if ((columns ? x1 : y1) != m_firstLine ||
         (columns ? x2 : y2) != m_firstLine + 2 * ProbeSpread) {
