@@ -104,6 +104,13 @@ bool Degenerate(const Quad& quad) {
     return false;
 }
 
+Quad Rounded(const QuadF& quad) {
+    Quad rounded;
+    for (std::size_t k = 0; k < 4; ++k)
+        rounded.corners[k] = {Round(quad.corners[k].x), Round(quad.corners[k].y)};
+    return rounded;
+}
+
 bool BeyondWarp(cv::Size size) {
     return size.width > MaxWarpSide || size.height > MaxWarpSide;
 }
@@ -135,24 +142,30 @@ void Corrector::MovePoint(std::size_t index, std::int32_t X, std::int32_t Y,
     m_pickedPoints.at(index) = ToSource(X, Y, ZoomPercent);
 }
 
-Outcome Corrector::PickOutline(const OutlineFinder& finder, Outcome none) {
-    if (m_currentImage.empty())
-        return Tell(Outcome::NothingToCorrect);
+Outcome Corrector::FindOutline(const OutlineFinder& finder, Outcome none, QuadF& outline) {
     const cv::Mat source = Decode(m_sourcePath);
     if (source.empty())
         return Tell(Outcome::SourceUnreadable);
-    std::optional<QuadF> outline;
+    std::optional<QuadF> found;
     try {
-        outline = finder(source, m_workFolder);
+        found = finder(source, m_workFolder);
     } catch (const UndecodableSourceError&) {
         return Tell(Outcome::SourceUnreadable);
     }
-    if (!outline)
+    if (!found)
         return Tell(none);
+    outline = *found;
+    return Outcome::Done;
+}
 
-    std::array<TPoint, 4> corners;
-    for (std::size_t k = 0; k < 4; ++k)
-        corners[k] = {Round(outline->corners[k].x), Round(outline->corners[k].y)};
+Outcome Corrector::PickOutline(const OutlineFinder& finder, Outcome none) {
+    if (m_currentImage.empty())
+        return Tell(Outcome::NothingToCorrect);
+    QuadF outline;
+    if (const Outcome found = FindOutline(finder, none, outline); found != Outcome::Done)
+        return found;
+
+    std::array<TPoint, 4> corners = Rounded(outline).corners;
     OrderCorners(corners);
     m_pickedPoints = corners;
     m_pickIndex = 3;
@@ -174,23 +187,12 @@ Outcome Corrector::ManualCorrect(SizeMode mode) {
 Outcome Corrector::CorrectOutline(const OutlineFinder& finder, Outcome none, SizeMode mode) {
     if (m_sourcePath.empty())
         return Tell(Outcome::NothingToCorrect);
-    const cv::Mat source = Decode(m_sourcePath);
-    if (source.empty())
-        return Tell(Outcome::SourceUnreadable);
-    std::optional<QuadF> outline;
-    try {
-        outline = finder(source, m_workFolder);
-    } catch (const UndecodableSourceError&) {
-        return Tell(Outcome::SourceUnreadable);
-    }
-    if (!outline)
-        return Tell(none);
+    QuadF outline;
+    if (const Outcome found = FindOutline(finder, none, outline); found != Outcome::Done)
+        return found;
     if (mode.kind != SizeMode::Kind::Corner)
-        return RectifyOnto(m_sourcePath, *outline, mode);
-    Quad rounded;
-    for (std::size_t k = 0; k < 4; ++k)
-        rounded.corners[k] = {Round(outline->corners[k].x), Round(outline->corners[k].y)};
-    return RectifyQuad(m_sourcePath, rounded);
+        return RectifyOnto(m_sourcePath, outline, mode);
+    return RectifyQuad(m_sourcePath, Rounded(outline));
 }
 
 void Corrector::ZoomView(std::string_view ZoomPercent) {
@@ -238,12 +240,10 @@ Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeM
     if (!IsProperQuad(quad))
         return Tell(Outcome::QuadInvalid);
     if (mode.kind == SizeMode::Kind::Corner) {
-        Quad rounded;
+        const Quad rounded = Rounded(quad);
         QuadF back;
-        for (std::size_t k = 0; k < 4; ++k) {
-            rounded.corners[k] = {Round(quad.corners[k].x), Round(quad.corners[k].y)};
+        for (std::size_t k = 0; k < 4; ++k)
             back.corners[k] = {double(rounded.corners[k].x), double(rounded.corners[k].y)};
-        }
         if (!IsProperQuad(back))
             return Tell(Outcome::QuadInvalid);
         return RectifyQuad(Path, rounded);

@@ -145,6 +145,11 @@ class Corrector {
     // Samples that PNG cannot hold are kept as the warp made them.
     Outcome KeepResult(const cv::Mat& picture);
 
+    // Runs the finder on the decoded source into outline; tells the user and
+    // gives the outcome when the source cannot be decoded or searched, or
+    // there is no outline (then `none`).
+    Outcome FindOutline(const OutlineFinder& finder, Outcome none, QuadF& outline);
+
     // Shows the outcome's message unless it is Done, and gives it back.
     Outcome Tell(Outcome outcome);
 

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "tests/cli/CliRun.h"
 
 #include "tests/support/TempDir.h"
 
@@ -17,22 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 // A pale sheet on a dark desk, turned a little; `shift` moves it so that no
 // two photos are alike.

@@ -1,4 +1,5 @@
 #include "cli/CommandLine.h"
+#include "tests/cli/CliRun.h"
 
 #include "tests/support/ImageCompare.h"
 #include "tests/support/TempDir.h"
@@ -13,17 +14,6 @@
 #include <sstream>
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-}
 
 TEST(CommandLine, OrderPrintsTheCornersInQuadOrder) {
     const struct {

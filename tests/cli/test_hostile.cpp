@@ -1,6 +1,7 @@
 // Hostile and unusual files, each built here in code, through the command
 // line: the outcome, what the user is told, and that nothing else changed.
 #include "cli/CommandLine.h"
+#include "tests/cli/CliRun.h"
 #include "core/ImageFile.h"
 
 #include "tests/support/TempDir.h"
@@ -26,22 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out, err;
-};
-
-CliRun Cli(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int code = RunCommandLine(args, out, err);
-    return {code, out.str(), err.str()};
-}
-
-std::string Bytes(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
