@@ -5,6 +5,7 @@
 
 class QFileDialog;
 class QString;
+class QTranslator;
 class QUrl;
 class QWidget;
 
@@ -33,8 +34,19 @@ class Dialogs {
 
 class QtDialogs final : public Dialogs {
   public:
+    // Qt's file dialog lists completions of the typed name in a popup, and
+    // may open that popup after the dialog has closed (its folder listing
+    // arrives late): left on screen, it would take the next click. Here no
+    // completion popup of the dialog stays open, or opens, while the dialog is
+    // hidden.
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
     void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;
+    // The user can select the box's text, such as an address to copy.
     void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;
     bool OpenUrl(const QUrl& url) override;
 };
+
+// Loads the Chinese texts of Qt's own dialogs and buttons (Debian's
+// qt6-translations-l10n) into the translator; false when they are not
+// installed. The window speaks Chinese whatever the user's locale.
+bool LoadChineseQtTexts(QTranslator& translator);

@@ -81,10 +81,14 @@ class QuietLog {
     cv::utils::logging::LogLevel m_level;
 };
 
-QStringList BuildFilters(FileAccess access) {
+struct FilterList {
+    QStringList entries;  // the dialog's entries, "All (...)" first
+    QStringList patterns; // "*.ext" for every format listed
+};
+
+FilterList BuildFilters(FileAccess access) {
     const QuietLog quiet;
-    QStringList entries;
-    QStringList patterns;
+    FilterList list;
     auto addAvailable = [&](const auto& formats) {
         for (const PictureFormat& format : formats) {
             const bool available = access == FileAccess::Open ? CanDecode(format.extension)
@@ -92,22 +96,40 @@ QStringList BuildFilters(FileAccess access) {
             if (!available)
                 continue;
             const QString pattern = QStringLiteral("*.") + QString::fromLatin1(format.extension);
-            entries << QString::fromLatin1(format.description) + " (" + pattern + ")";
-            patterns << pattern;
+            list.entries << QString::fromLatin1(format.description) + " (" + pattern + ")";
+            list.patterns << pattern;
         }
     };
     addAvailable(ClassicFormats);
     addAvailable(LibraryFormats);
-    entries.prepend("All (" + patterns.join(' ') + ")");
-    return entries;
+    list.entries.prepend("All (" + list.patterns.join(' ') + ")");
+    return list;
+}
+
+const FilterList& Filters(FileAccess access) {
+    // Probing the codecs takes a moment; the answer cannot change while the
+    // program runs.
+    static const FilterList open = BuildFilters(FileAccess::Open);
+    static const FilterList save = BuildFilters(FileAccess::Save);
+    return access == FileAccess::Open ? open : save;
 }
 
 } // namespace
 
 QStringList PictureFilters(FileAccess access) {
-    // Probing the codecs takes a moment; the answer cannot change while the
-    // program runs.
-    static const QStringList open = BuildFilters(FileAccess::Open);
-    static const QStringList save = BuildFilters(FileAccess::Save);
-    return access == FileAccess::Open ? open : save;
+    return Filters(access).entries;
+}
+
+QStringList PicturePatterns(FileAccess access) {
+    return Filters(access).patterns;
+}
+
+bool IsPictureName(const QString& fileName) {
+    for (const QString& pattern : PicturePatterns(FileAccess::Open)) {
+        // The pattern is "*.ext": the name must end in ".ext" after something.
+        const QStringView extension = QStringView(pattern).mid(1);
+        if (fileName.size() > extension.size() && fileName.endsWith(extension, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

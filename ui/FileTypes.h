@@ -12,3 +12,10 @@ enum class FileAccess { Open, Save };
 // encode (Save) are listed. Patterns are separated by blanks, the separator
 // that Qt's file dialog splits on.
 QStringList PictureFilters(FileAccess access);
+
+// The patterns of the list's first entry, one "*.ext" each.
+QStringList PicturePatterns(FileAccess access);
+
+// True when the file name ends in the extension of a format that opens, in
+// any case ("photo.JPG"); the file itself is not read.
+bool IsPictureName(const QString& fileName);

@@ -125,7 +125,8 @@ QRect TPaintBox::PictureRect() const {
     // A mirrored picture covers the pixels from right up to left.
     const std::int64_t left = std::min(r.left, r.right), top = std::min(r.top, r.bottom);
     const std::int64_t right = std::max(r.left, r.right), bottom = std::max(r.top, r.bottom);
-    return QRect(QPoint(ToQtInt(left), ToQtInt(top)), QPoint(ToQtInt(right - 1), ToQtInt(bottom - 1)));
+    return QRect(QPoint(ToQtInt(left), ToQtInt(top)),
+                 QPoint(ToQtInt(right - 1), ToQtInt(bottom - 1)));
 }
 
 void TPaintBox::Rectangle(std::int32_t left, std::int32_t top, std::int32_t right,
@@ -215,8 +216,8 @@ void TPaintBox::ArrangeScrollBars() {
     const int visibleWidth = std::max(1, area.width() - (vertical ? deviceThickness : 0));
     const int visibleHeight = std::max(1, area.height() - (horizontal ? deviceThickness : 0));
 
-    HorzScrollBar1.setRange(0, horizontal ? ToQtInt(std::max<std::int64_t>(0, reachX - visibleWidth))
-                                          : 0);
+    HorzScrollBar1.setRange(
+        0, horizontal ? ToQtInt(std::max<std::int64_t>(0, reachX - visibleWidth)) : 0);
     VertScrollBar1.setRange(0, vertical ? ToQtInt(std::max<std::int64_t>(0, reachY - visibleHeight))
                                         : 0);
     HorzScrollBar1.setPageStep(visibleWidth);

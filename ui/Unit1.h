@@ -3,8 +3,10 @@
 #include "core/Corrector.h"
 #include "ui/Dialogs.h"
 #include "core/ImageView.h"
+#include "core/SizeMode.h"
 #include "ui/TClickLabel.h"
 #include "ui/TPaintBox.h"
+#include "ui/TPickOverlay.h"
 #include "core/WorkFolder.h"
 
 #include <cstdint>
@@ -12,28 +14,36 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWidget>
+
+class QMimeData;
 
 // The program's one window: a toolbar across the top and the image area
 // below it. Each click and each press in the image area becomes one command
-// of the Corrector; the window keeps no picture state of its own. It is the
+// of the Corrector; the window keeps no picture state of its own beyond how
+// the picture is shown (its zoom, the handles, the loupe). It is the
 // Corrector's ImageView, drawn on PaintBox1.
 //
 // Positions and sizes are those of the layout at 96 DPI, in Qt's logical
 // pixels, which Qt scales to the screen; the image area itself works in
-// device pixels.
+// device pixels. Positions in the image area are canvas pixels (see
+// TPaintBox): with the area scrolled they stay positions on the drawn picture.
 class TForm1 : public QWidget, public ImageView {
     Q_OBJECT
 
   public:
     // The dialogs seam answers every question put to the user; workFolder
-    // takes the Corrector's work files and must outlive the window.
+    // takes the Corrector's work files and must outlive the window. The two
+    // check boxes start as the user's settings (QSettings) left them.
     explicit TForm1(std::unique_ptr<Dialogs> dialogs = std::make_unique<QtDialogs>(),
                     std::filesystem::path workFolder = ProcessWorkFolder());
     ~TForm1() override;
@@ -46,13 +56,19 @@ class TForm1 : public QWidget, public ImageView {
     QFileDialog OpenPictureDialog1;
     QPushButton Button3; // save, "保存文件"
     QFileDialog SavePictureDialog1;
-    QLabel Label1;       // "缩放", caption of the zoom box
-    QLineEdit Edit1;     // the zoom box; its text is the zoom percentage
-    QLabel Label2;       // "%"
-    QPushButton Button4; // zoom, "缩放"
-    QPushButton Button5; // automatic correction, "自动校正"
-    TClickLabel Label3;  // link to MoreSoftwareUrl, "下载更多免费软件"
-    TClickLabel Label4;  // link to ContactUrl, "联系作者定做软件"
+    QLabel Label1;         // "缩放", caption of the zoom box
+    QLineEdit Edit1;       // the zoom box; its text is the zoom percentage
+    QLabel Label2;         // "%"
+    QPushButton Button4;   // zoom, "缩放"
+    QPushButton Button5;   // automatic correction, "自动校正"
+    TClickLabel Label3;    // link to MoreSoftwareUrl, "下载更多免费软件"
+    TClickLabel Label4;    // link to ContactUrl, "联系作者定做软件"
+    QPushButton Button6;   // fit the picture to the area, "适合窗口"
+    QPushButton Button7;   // find the sheet, "智能检测"
+    QCheckBox CheckBox1;   // true proportions for the corrections, "真实比例"
+    QCheckBox CheckBox2;   // the loupe on or off, "放大镜"
+    QLabel Label5;         // the hint: the next step, and the zoom of the view
+    TPickOverlay Overlay1; // handles, outline and loupe, over PaintBox1
 
     // Handlers. Each runs inside the window's error guard when an event calls
     // it; called directly, what it throws reaches the caller.
@@ -60,15 +76,41 @@ class TForm1 : public QWidget, public ImageView {
     // Starts the picture state afresh: no picture, PickIndex -1.
     void FormCreate();
     void Button2Click();
-    // Picks a corner at (X, Y), device pixels of the image area, whatever the
-    // button and the modifier keys.
+    // Picks a corner at canvas (X, Y), whatever the button and the modifier
+    // keys: every press reaches PickPoint, which counts it and ignores it
+    // after the fourth. A press within HandleReach of a handle, once four
+    // corners are picked, also starts dragging that handle.
     void PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, std::int32_t X,
                             std::int32_t Y);
+    // The pointer is over canvas (X, Y): the loupe follows it, and so does a
+    // dragged handle, kept within the visible part of the area.
+    void PaintBox1MouseMove(Qt::MouseButtons Buttons, std::int32_t X, std::int32_t Y);
+    // Releasing the button that started a drag ends it: unless the handle is
+    // back where it was pressed, its slot becomes the release point (kept
+    // within the visible part of the area) converted at the zoom of the view.
+    void PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y);
+    // The pointer has left the visible canvas: the loupe goes.
+    void PaintBox1MouseLeave();
     void Button3Click();
+    // Checks the zoom text first: one that is no number, zero, or too large
+    // for pixel coordinates throws as the Corrector would, and the view keeps
+    // its picture.
     void Button4Click();
     void Button5Click();
+    // Puts into the zoom box the largest whole percentage at which the loaded
+    // picture fits the image area, and zooms; nothing without a picture.
+    void Button6Click();
+    // Finds the sheet's outline in the source and picks its four corners; an
+    // information box says so when there is none.
+    void Button7Click();
+    // Loads a file dropped on the window, as the open dialog would.
+    void FormDragDrop(const std::string& Path);
     void Label3Click();
     void Label4Click();
+
+    // The file a drop would load: one local file whose name is that of a
+    // picture format that opens; empty for anything else.
+    static std::optional<std::string> DroppedPicture(const QMimeData& data);
 
     // Opens a document or web address with the desktop's default handler;
     // false when none takes it.
@@ -78,6 +120,8 @@ class TForm1 : public QWidget, public ImageView {
     static const char* const ContactUrl;
     // The caption of the error box.
     static const char* const ProgramName;
+    // How near a press must come to a handle's centre to take it, in device pixels.
+    static constexpr double HandleReach = 8;
 
     // ImageView on PaintBox1, in its device pixels.
     void ClearView(bool WhitePen) override;
@@ -86,20 +130,73 @@ class TForm1 : public QWidget, public ImageView {
     void ShowInfo(const std::string& Text) override;
 
     const Corrector& Core() const { return *m_corrector; }
+    // The zoom at which the picture is shown: 100 after a load or a
+    // correction, the zoom box's percentage after a zoom.
+    double ViewZoom() const { return m_viewZoom; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
+    class BusyScope;
+
     void BuildLayout();
+    void BuildToolbarAdditions();
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
+    void ConnectShortcuts();
     // Runs one handler; an error that escapes it is shown in the error box
-    // and the program goes on. What the handler changed before stays.
+    // and the program goes on. What the handler changed before stays. Either
+    // way the handles, the loupe and the hint then show the state as it is.
     template <class Handler> void Guarded(Handler&& handler);
+
+    void LoadPicture(const std::string& path);
+    // Opens the address, or shows it in an information box when no browser
+    // takes it.
+    void OpenLink(const char* address);
+    SizeMode ChosenSizeMode() const;
+    // After a correction: a result that was made is shown at its own size.
+    void KeepOutcome(Outcome outcome);
+    void SetViewZoom(std::string text, double zoom);
+
+    // The corners are shown on the loaded picture: one is loaded and no
+    // result covers it.
+    bool ShowsPicks() const;
+    // The handles' centres in canvas pixels, slot k first; a dragged one at
+    // the pointer.
+    std::vector<QPointF> HandlePositions() const;
+    std::optional<TPickOverlay::Loupe> LoupeAt(QPoint canvasPixel);
+    QPoint KeptVisible(QPoint canvasPixel);
+    QString HintText() const;
+    // Brings the overlay and the hint up to date with the picture state.
+    void ShowPickState();
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::filesystem::path m_workFolder;
     std::optional<Corrector> m_corrector;
+    std::vector<std::unique_ptr<QShortcut>> m_shortcuts;
+
+    // The zoom of the view, as the text it was applied with and as a number.
+    std::string m_viewZoomText = "100";
+    double m_viewZoom = 100;
+    // The size of the picture loaded last; empty when none is.
+    QSize m_loadedSize;
+    // A correction's result covers the loaded picture.
+    bool m_showsResult = false;
+
+    struct Drag {
+        std::size_t slot;
+        QPoint from; // canvas pixel of the press
+        QPoint at;   // canvas pixel where the handle is now
+        Qt::MouseButton button;
+    };
+    std::optional<Drag> m_drag;
+    // The area pixel under the pointer while it is over the visible canvas.
+    std::optional<QPoint> m_pointer;
+    // What the window is busy with; empty when idle.
+    QString m_busyHint;
 };

@@ -1,11 +1,17 @@
 #include "ui/Unit1.h"
 
+#include "core/PictureHeader.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
+
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QIcon>
+#include <QTranslator>
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -22,12 +28,36 @@ bool DisplayAvailable() {
     return Set("DISPLAY") || Set("WAYLAND_DISPLAY") || Set("QT_QPA_PLATFORM");
 }
 
+// Whether Qt will go to the X server named by DISPLAY, and that server
+// answers. Qt aborts when it does not; one line naming the display is kinder.
+bool XServerAnswers() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const bool x11 = platform && *platform ? std::string_view(platform).rfind("xcb", 0) == 0
+                                           : !Set("WAYLAND_DISPLAY");
+    if (!x11 || !Set("DISPLAY"))
+        return true;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 } // namespace
+
+// Runs before any library's initialisation, so that the image library reads
+// our pixel limit instead of a setting of its own that could stop it loading.
+[[gnu::section(".preinit_array"),
+  gnu::used]] static void (*const prepareImageLibrary)(int, char**, char**) = PrepareImageLibrary;
 
 int main(int argc, char* argv[]) {
     if (!DisplayAvailable()) {
         std::fputs("zarquent: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
                    stderr);
+        return 2;
+    }
+    if (!XServerAnswers()) {
+        std::fprintf(stderr, "zarquent: cannot open the display '%s': no X server answers\n",
+                     std::getenv("DISPLAY"));
         return 2;
     }
     // A picture that cannot be read shows as an empty image area; the image
@@ -36,9 +66,16 @@ int main(int argc, char* argv[]) {
     // QApplication calls setlocale(LC_ALL, "") on Unix, so the zoom box is
     // read with the user's decimal separator.
     QApplication application(argc, argv);
+    // The settings live in ~/.config/zarquent/zarquent.conf.
+    QApplication::setOrganizationName(QStringLiteral("zarquent"));
     QApplication::setApplicationName(QStringLiteral("zarquent"));
     QApplication::setDesktopFileName(QStringLiteral("zarquent"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/zarquent.png")));
+    // Qt's own dialogs and buttons speak Chinese like the window; without the
+    // translations installed they stay in English.
+    QTranslator qtTexts;
+    if (LoadChineseQtTexts(qtTexts))
+        QApplication::installTranslator(&qtTexts);
 
     try {
         TForm1 Form1;

@@ -122,3 +122,52 @@ TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
                                          &form.Edit1,   &form.Button4, &form.Button5};
     EXPECT_EQ(order, expected);
 }
+
+TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
+    const struct {
+        QWidget* widget;
+        const char* name;
+        const char* text;
+    } added[] = {
+        {&form.Button6, "Button6", "适合窗口"},     {&form.Button7, "Button7", "智能检测"},
+        {&form.CheckBox1, "CheckBox1", "真实比例"}, {&form.CheckBox2, "CheckBox2", "放大镜"},
+        {&form.Label5, "Label5", nullptr},
+    };
+    std::vector<QRect> taken{form.Label4.geometry()};
+    for (const auto& a : added) {
+        SCOPED_TRACE(a.name);
+        EXPECT_EQ(form.findChild<QWidget*>(a.name), a.widget);
+        EXPECT_EQ(a.widget->parentWidget(), &form.Panel1);
+        const QRect at = a.widget->geometry();
+        EXPECT_GT(at.left(), form.Label4.geometry().right()) << "after the links";
+        EXPECT_GE(at.top(), 0);
+        EXPECT_LT(at.bottom(), form.Panel1.height());
+        for (const QRect& other : taken)
+            EXPECT_FALSE(at.intersects(other));
+        taken.push_back(at);
+        // Reached by their shortcuts; the tab order stays that of the layout.
+        EXPECT_EQ(a.widget->focusPolicy(), Qt::NoFocus);
+        if (a.text) {
+            EXPECT_EQ(TextOf(a.widget), QString::fromUtf8(a.text));
+            EXPECT_LT(a.widget->fontMetrics().horizontalAdvance(TextOf(a.widget)), at.width());
+        }
+    }
+    // The hint holds its longest line, and starts by asking for a picture.
+    const QFontMetrics metrics = form.Label5.fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("可拖动角点调整，然后手动校正")),
+              form.Label5.width());
+    EXPECT_EQ(form.Label5.text(), QStringLiteral("请先载入图像\n视图缩放 100%"));
+}
+
+TEST_F(Layout, TheOverlayCoversTheImageAreaAndTakesNoMouseEvents) {
+    EXPECT_EQ(form.Overlay1.parentWidget(), &form.PaintBox1);
+    EXPECT_EQ(form.Overlay1.geometry(), form.PaintBox1.rect());
+    EXPECT_TRUE(form.Overlay1.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(form.Overlay1.focusPolicy(), Qt::NoFocus);
+    EXPECT_TRUE(form.PaintBox1.HorzScrollBar1.isHidden());
+    EXPECT_TRUE(form.PaintBox1.VertScrollBar1.isHidden());
+    form.resize(700, 500);
+    form.show();
+    EXPECT_EQ(form.PaintBox1.size(), QSize(700, 500 - 41));
+    EXPECT_EQ(form.Overlay1.geometry(), form.PaintBox1.rect());
+}

@@ -197,6 +197,7 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
     }
     {
         SCOPED_TRACE("a zoom text that is no number: the error box, and the program goes on");
+        const cv::Mat before = Surface();
         form->Edit1.setText("abc");
         form->Button4.click();
         ASSERT_EQ(script->boxes.size(), 1u);
@@ -204,9 +205,8 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         EXPECT_EQ(script->boxes[0].owner, form.get());
         EXPECT_EQ(script->boxes[0].caption, "Zarquent");
         EXPECT_EQ(script->boxes[0].text, "'abc' is not a valid floating point value");
-        // The zoom had cleared the area before it read the text.
-        EXPECT_EQ(At(10, 10), Background());
-        ExpectFrame(White, 2);
+        // The text is read before the area is touched: the picture stays.
+        EXPECT_TRUE(SameImage(Surface(), before));
     }
     {
         SCOPED_TRACE("load after a zoom: white frame");
@@ -261,17 +261,23 @@ TEST_F(Form, ResizingKeepsTheDrawingAndFillsTheNewPartWithBackground) {
     EXPECT_TRUE(SameImage(Surface(), before(cv::Rect(0, 0, 100, 50))));
 }
 
-TEST_F(Form, LinksOpenTheirAddressesAndIgnoreTheOutcome) {
+TEST_F(Form, LinksOpenTheirAddressesOrShowThemWhenNoBrowserTakesThem) {
     Click(form->Label3);
     Click(form->Label4);
     ASSERT_EQ(script->opened.size(), 2u);
     EXPECT_EQ(script->opened[0], QUrl(QString::fromUtf8(TForm1::MoreSoftwareUrl)));
     EXPECT_EQ(script->opened[1], QUrl(QString::fromUtf8(TForm1::ContactUrl)));
-    EXPECT_TRUE(script->boxes.empty()) << "a link that fails shows nothing";
+    // No browser takes them here: each shows its address in an information box.
+    ASSERT_EQ(script->boxes.size(), 2u);
+    EXPECT_FALSE(script->boxes[0].critical);
+    EXPECT_EQ(script->boxes[0].owner, nullptr);
+    EXPECT_TRUE(script->boxes[0].text.contains(QString::fromUtf8(TForm1::MoreSoftwareUrl)));
+    EXPECT_TRUE(script->boxes[1].text.contains(QString::fromUtf8(TForm1::ContactUrl)));
     // The labels beside the zoom box react to nothing.
     Click(form->Label1);
     Click(form->Label2);
     EXPECT_EQ(script->opened.size(), 2u);
+    EXPECT_EQ(script->boxes.size(), 2u);
 }
 
 TEST_F(Form, InformationBoxesBelongToNoWindow) {

@@ -1,0 +1,122 @@
+#include "ui/TPickOverlay.h"
+
+#include <cmath>
+#include <utility>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QRegion>
+
+namespace {
+
+const QColor Halo(0, 0, 0, 200);
+
+QPoint DevicePixel(const QPointF& position) {
+    return QPoint(static_cast<int>(std::lround(position.x())),
+                  static_cast<int>(std::lround(position.y())));
+}
+
+} // namespace
+
+TPickOverlay::TPickOverlay(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+QColor TPickOverlay::Ring() {
+    return QColor(255, 214, 0);
+}
+
+void TPickOverlay::Show(std::vector<QPointF> handles, std::vector<QPointF> outline,
+                        std::optional<Loupe> loupe) {
+    m_handles = std::move(handles);
+    m_outline = std::move(outline);
+    m_loupe = std::move(loupe);
+    update();
+}
+
+void TPickOverlay::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    // Everything here is placed in device pixels.
+    const qreal ratio = devicePixelRatio();
+    painter.scale(1 / ratio, 1 / ratio);
+
+    constexpr int r = HandleDiameter / 2;
+    if (!m_outline.empty()) {
+        // The outline stops at the rings, so that it never hides the picked pixel.
+        QRegion clip(QRect(QPoint(0, 0), size() * ratio));
+        for (const QPointF& handle : m_handles) {
+            const QPoint centre = DevicePixel(handle);
+            clip -= QRegion(QRect(centre.x() - r, centre.y() - r, 2 * r + 1, 2 * r + 1),
+                            QRegion::Ellipse);
+        }
+        painter.setClipRegion(clip);
+        const QPolygonF outline(QList<QPointF>(m_outline.begin(), m_outline.end()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(Halo, 3));
+        painter.drawPolygon(outline);
+        painter.setPen(QPen(Ring(), 1));
+        painter.drawPolygon(outline);
+        painter.setClipping(false);
+    }
+
+    QFont font = this->font();
+    font.setPixelSize(12);
+    font.setBold(true);
+    for (std::size_t k = 0; k < m_handles.size(); ++k) {
+        const QPoint centre = DevicePixel(m_handles[k]);
+        // Whole pixels: a crisp ring, dark inside and out, hollow so that the
+        // pick mark and the picture show through its middle.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Halo, 1));
+        painter.drawEllipse(QRect(centre.x() - r - 1, centre.y() - r - 1, 2 * r + 2, 2 * r + 2));
+        painter.drawEllipse(QRect(centre.x() - r + 1, centre.y() - r + 1, 2 * r - 2, 2 * r - 2));
+        painter.setPen(QPen(Ring(), 1));
+        painter.drawEllipse(QRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+
+        QPainterPath number;
+        number.addText(QPointF(centre.x() + r + 3, centre.y() - r - 2), font,
+                       QString::number(k + 1));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.strokePath(number, QPen(Halo, 3));
+        painter.fillPath(number, Ring());
+    }
+
+    if (m_loupe)
+        PaintLoupe(painter, *m_loupe);
+}
+
+void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
+    const QRect& frame = loupe.frame;
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(frame, loupe.pixels);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Halo, 1));
+    painter.drawRect(frame.adjusted(-1, -1, 0, 0));
+
+    // The cross-hair: a box around the middle pixel, which stays visible, and
+    // lines from the edges towards it through the middle of its column and row.
+    constexpr int m = LoupeMagnification;
+    const QPoint middle = frame.topLeft() + QPoint(LoupeReach * m, LoupeReach * m);
+    painter.setPen(QPen(Ring(), 1));
+    painter.drawRect(QRect(middle.x() - 1, middle.y() - 1, m + 1, m + 1));
+    const int x = middle.x() + m / 2, y = middle.y() + m / 2;
+    painter.drawLine(x, frame.top(), x, middle.y() - 3);
+    painter.drawLine(x, middle.y() + m + 2, x, frame.bottom());
+    painter.drawLine(frame.left(), y, middle.x() - 3, y);
+    painter.drawLine(middle.x() + m + 2, y, frame.right(), y);
+
+    if (!loupe.caption.isEmpty()) {
+        const QRect caption(frame.left() - 1, frame.bottom() + 1, frame.width() + 1, CaptionHeight);
+        painter.fillRect(caption, Halo);
+        QFont font = this->font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(caption, Qt::AlignCenter, loupe.caption);
+    }
+}
