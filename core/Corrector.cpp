@@ -86,6 +86,9 @@ Outcome Corrector::LoadSource(const std::string& Path) {
 
 namespace {
 
+// Differences of 32-bit coordinates take 33 bits, their products 66.
+__extension__ typedef __int128 Wide;
+
 // Whether some three of the corners lie on one line (two equal corners
 // included): no perspective transform maps them onto a rectangle.
 bool Degenerate(const Quad& quad) {
@@ -95,9 +98,11 @@ bool Degenerate(const Quad& quad) {
         for (std::size_t k = 0, n = 0; k < 4; ++k)
             if (k != skip)
                 three[n++] = c[k];
-        const std::int64_t cross =
-            std::int64_t(three[1].x - three[0].x) * (three[2].y - three[0].y) -
-            std::int64_t(three[1].y - three[0].y) * (three[2].x - three[0].x);
+        const auto along = [&](std::size_t to, bool y) {
+            return Wide(y ? std::int64_t{three[to].y} - three[0].y
+                          : std::int64_t{three[to].x} - three[0].x);
+        };
+        const Wide cross = along(1, false) * along(2, true) - along(1, true) * along(2, false);
         if (cross == 0)
             return true;
     }
