@@ -146,6 +146,24 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
 
 TForm1::~TForm1() = default;
 
+namespace {
+
+// A control's name and place on its parent, in logical pixels.
+struct Placed {
+    QWidget& widget;
+    const char* name;
+    int left, top, width, height;
+};
+
+template <std::size_t N> void Place(const Placed (&placed)[N]) {
+    for (const Placed& p : placed) {
+        p.widget.setObjectName(p.name);
+        p.widget.setGeometry(p.left, p.top, p.width, p.height);
+    }
+}
+
+} // namespace
+
 void TForm1::BuildLayout() {
     setObjectName("Form1");
     setWindowTitle(QStringLiteral("Zarquent图像倾斜校正"));
@@ -165,11 +183,6 @@ void TForm1::BuildLayout() {
     Panel1.setAutoFillBackground(true);
     PaintBox1.setObjectName("PaintBox1");
 
-    struct Placed {
-        QWidget& widget;
-        const char* name;
-        int left, top, width, height;
-    };
     const Placed placed[] = {
         {Button2, "Button2", 16, 2, 75, 33},  {Button1, "Button1", 136, 2, 75, 33},
         {Button5, "Button5", 248, 2, 75, 33}, {Button3, "Button3", 368, 2, 75, 33},
@@ -177,10 +190,7 @@ void TForm1::BuildLayout() {
         {Edit1, "Edit1", 560, 8, 49, 21},     {Button4, "Button4", 632, 2, 75, 33},
         {Label3, "Label3", 728, 11, 96, 13},  {Label4, "Label4", 856, 11, 96, 13},
     };
-    for (const Placed& p : placed) {
-        p.widget.setObjectName(p.name);
-        p.widget.setGeometry(p.left, p.top, p.width, p.height);
-    }
+    Place(placed);
     Button2.setText(QStringLiteral("载入图像"));
     Button1.setText(QStringLiteral("手动校正"));
     Button5.setText(QStringLiteral("自动校正"));
@@ -217,11 +227,6 @@ void TForm1::BuildLayout() {
 }
 
 void TForm1::BuildToolbarAdditions() {
-    struct Placed {
-        QWidget& widget;
-        const char* name;
-        int left, top, width, height;
-    };
     // After the links, in the order of use: fit and find, the two options,
     // then the hint. Each pair stands one above the other, so that all of the
     // toolbar fits on a screen 1280 pixels wide.
@@ -230,9 +235,8 @@ void TForm1::BuildToolbarAdditions() {
         {CheckBox1, "CheckBox1", 1032, 3, 72, 17}, {CheckBox2, "CheckBox2", 1032, 21, 72, 17},
         {Label5, "Label5", 1112, 2, 166, 37},
     };
+    Place(placed);
     for (const Placed& p : placed) {
-        p.widget.setObjectName(p.name);
-        p.widget.setGeometry(p.left, p.top, p.width, p.height);
         // The keyboard reaches them by their shortcuts; the tab order stays
         // that of the controls before them.
         p.widget.setFocusPolicy(Qt::NoFocus);
