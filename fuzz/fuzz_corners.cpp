@@ -297,6 +297,24 @@ struct Expected {
     cv::Size size;
 };
 
+// Whether some three corners lie on one line, exactly: the corners are whole
+// numbers of 32 bits here, so differences take 33 bits and products 66.
+bool ThreeInALine(const QuadF& quad) {
+    __extension__ typedef __int128 Wide;
+    for (std::size_t skip = 0; skip < 4; ++skip) {
+        std::array<Wide, 6> p{};
+        for (std::size_t k = 0, n = 0; k < 4; ++k) {
+            if (k == skip)
+                continue;
+            p[n++] = Wide(std::llround(quad.corners[k].x));
+            p[n++] = Wide(std::llround(quad.corners[k].y));
+        }
+        if ((p[2] - p[0]) * (p[5] - p[1]) == (p[3] - p[1]) * (p[4] - p[0]))
+            return true;
+    }
+    return false;
+}
+
 Expected Declined(Outcome outcome) {
     return {outcome, {}};
 }
@@ -314,12 +332,16 @@ std::optional<Expected> ExpectedRectification(const QuadF& quad, const SizeMode&
         const TPoint corner{Round(quad.BottomRight().x), Round(quad.BottomRight().y)};
         if (corner.x < 1 || corner.y < 1)
             return Declined(Outcome::CornerInvalid);
+        if (ThreeInALine(back))
+            return Declined(Outcome::CornersDegenerate);
         return Expected{Outcome::Done,
                         {std::min(corner.x, picture.width), std::min(corner.y, picture.height)}};
     }
     const std::optional<cv::Size> size = TargetSize(quad, mode, picture);
     if (!size)
         return Declined(Outcome::SizeTooLarge);
+    if (size->width > MaxWarpSide || size->height > MaxWarpSide)
+        return Declined(Outcome::TooWide);
     if (size->area() > LargestWarp)
         return std::nullopt;
     return Expected{Outcome::Done, *size};
