@@ -19,7 +19,6 @@
 #include <map>
 #include <mutex>
 #include <ostream>
-#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -306,9 +305,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     if (workers > 1)
         cv::setNumThreads(std::max(1, int(std::thread::hardware_concurrency() / workers)));
 
-    std::vector<PictureResult> results(tasks.size());
-    // One flag a picture, each written by the worker that takes it.
-    std::vector<char> started(tasks.size(), false);
+    // A picture that no worker takes before a stop keeps this result.
+    std::vector<PictureResult> results(tasks.size(), Failed("not started: the run was stopped"));
     Progress progress(err, tasks.size(), options.terminal);
     {
         const StopSignals signals;
@@ -320,7 +318,6 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 const std::size_t k = next++;
                 if (k >= tasks.size())
                     return;
-                started[k] = true;
                 results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite);
                 progress.Finished(tasks[k], results[k]);
             }
@@ -334,10 +331,6 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     cv::setNumThreads(libraryThreads);
 
     const int stoppedBy = StopSignals::Received();
-    for (std::size_t k = 0; k < tasks.size(); ++k) {
-        if (!started[k])
-            results[k] = Failed("not started: the run was stopped");
-    }
     if (report) {
         for (std::size_t k = 0; k < tasks.size(); ++k)
             report << ReportLine(tasks[k], results[k]).dump() << '\n';

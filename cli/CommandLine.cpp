@@ -262,6 +262,22 @@ void PrintPoints(std::ostream& out, const std::array<PointF, 4>& points) {
     out << '\n';
 }
 
+PictureSettings::Method ParseMethod(const std::string& method) {
+    if (method == "border")
+        return PictureSettings::Method::Border;
+    if (method == "sheet")
+        return PictureSettings::Method::Sheet;
+    throw UsageError("unknown method '" + method + "': give border or sheet");
+}
+
+SizeMode ParseSize(const std::string& text) {
+    try {
+        return ParseSizeMode(text);
+    } catch (const SizeModeError& e) {
+        throw UsageError(e.what());
+    }
+}
+
 int Order(const Arguments& a, std::ostream& out) {
     Expect(a, 8, "order X1 Y1 X2 Y2 X3 Y3 X4 Y4");
     std::array<TPoint, 4> points = Points(a.positional, 0);
@@ -306,12 +322,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     std::array<PointF, 4> corners = PointsF(a.positional, 2);
     if (a.order)
         OrderCorners(corners);
-    SizeMode mode;
-    try {
-        mode = ParseSizeMode(a.size.value_or("true"));
-    } catch (const SizeModeError& e) {
-        throw UsageError(e.what());
-    }
+    const SizeMode mode = ParseSize(a.size.value_or("true"));
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -323,34 +334,24 @@ int Rectify(const Arguments& a, std::ostream& err) {
     return ExitCode(corrector.SaveCurrent(a.positional[1]));
 }
 
-int DetectSheet(const std::string& input, std::ostream& out, std::ostream& err) {
-    const cv::Mat picture = DecodeFile(input);
-    if (picture.empty()) {
-        err << Program << ": " << UnreadableMessage(input) << '\n';
-        return ExitFailed;
-    }
-    const std::optional<QuadF> sheet = FindSheet(picture);
-    if (!sheet) {
-        err << Program << ": " << Messages::NoSheet << '\n';
-        return ExitNoSheet;
-    }
-    PrintPoints(out, sheet->corners);
-    return ExitSuccess;
-}
-
 int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
-    const std::string method = a.method.value_or("border");
-    if (method != "border" && method != "sheet")
-        throw UsageError("unknown method '" + method + "': give border or sheet");
+    const PictureSettings::Method method = ParseMethod(a.method.value_or("border"));
     Expect(a, 1, a.method ? "detect --method border|sheet INPUT" : "detect INPUT");
-    if (method == "sheet")
-        return DetectSheet(a.positional[0], out, err);
-
     const std::string& input = a.positional[0];
     const cv::Mat picture = DecodeFile(input);
     if (picture.empty()) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
+    }
+
+    if (method == PictureSettings::Method::Sheet) {
+        const std::optional<QuadF> sheet = FindSheet(picture);
+        if (!sheet) {
+            err << Program << ": " << Messages::NoSheet << '\n';
+            return ExitNoSheet;
+        }
+        PrintPoints(out, sheet->corners);
+        return ExitSuccess;
     }
     const std::optional<Quad> quad = DetectBorder(picture, input, ProcessWorkFolder());
     if (!quad) {
@@ -359,22 +360,6 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     PrintPoints(out, quad->corners);
     return ExitSuccess;
-}
-
-PictureSettings::Method ParseMethod(const std::string& method) {
-    if (method == "border")
-        return PictureSettings::Method::Border;
-    if (method == "sheet")
-        return PictureSettings::Method::Sheet;
-    throw UsageError("unknown method '" + method + "': give border or sheet");
-}
-
-SizeMode ParseSize(const std::string& text) {
-    try {
-        return ParseSizeMode(text);
-    } catch (const SizeModeError& e) {
-        throw UsageError(e.what());
-    }
 }
 
 unsigned ParseJobs(const std::optional<std::string>& text) {

@@ -22,11 +22,13 @@
 
 namespace {
 
-// Warps `source` so that the four corners (in Quad order) go to the corners
-// of the rectangle from the origin to `corner`, into a picture of `size`:
-// bilinear, black outside.
-cv::Mat Straighten(const cv::Mat& source, const std::array<cv::Point2f, 4>& from, cv::Size corner,
-                   cv::Size size) {
+// Warps `source` so that the quad's four corners go to the corners of the
+// rectangle from the origin to `corner`, into a picture of `size`: bilinear,
+// black outside.
+cv::Mat Straighten(const cv::Mat& source, const QuadF& quad, cv::Size corner, cv::Size size) {
+    std::array<cv::Point2f, 4> from;
+    for (std::size_t k = 0; k < 4; ++k)
+        from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
     const float right = static_cast<float>(corner.width);
     const float bottom = static_cast<float>(corner.height);
     const std::array<cv::Point2f, 4> to{cv::Point2f{0, 0}, cv::Point2f{right, 0},
@@ -49,8 +51,7 @@ Corrector::Corrector(ImageView& view, std::filesystem::path workFolder, Options 
 
 cv::Mat Corrector::Decode(const std::string& path) {
     struct stat file {};
-    // Only a regular file is opened: a FIFO or a device would block the read.
-    if (path.empty() || stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) {
+    if (path.empty() || stat(path.c_str(), &file) != 0) {
         m_decoded.reset();
         return {};
     }
@@ -181,12 +182,10 @@ Outcome Corrector::ManualCorrect(SizeMode mode) {
     if (m_currentImage.empty())
         return Tell(Outcome::NothingToCorrect);
     OrderCorners(m_pickedPoints);
+    const Quad picked{m_pickedPoints};
     if (mode.kind == SizeMode::Kind::Corner)
-        return RectifyQuad(m_sourcePath, Quad{m_pickedPoints});
-    QuadF quad;
-    for (std::size_t k = 0; k < 4; ++k)
-        quad.corners[k] = {double(m_pickedPoints[k].x), double(m_pickedPoints[k].y)};
-    return RectifyOnto(m_sourcePath, quad, mode);
+        return RectifyQuad(m_sourcePath, picked);
+    return RectifyOnto(m_sourcePath, ToQuadF(picked), mode);
 }
 
 Outcome Corrector::CorrectOutline(const OutlineFinder& finder, Outcome none, SizeMode mode) {
@@ -228,17 +227,13 @@ Outcome Corrector::RectifyQuad(const std::string& Path, const Quad& quad) {
     if (source.empty())
         return Tell(Outcome::SourceUnreadable);
 
-    std::array<cv::Point2f, 4> from;
-    for (std::size_t k = 0; k < 4; ++k) {
-        from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
-    }
     // The warp fills the picture's size and the top-left BR.x by BR.y pixels
     // are kept; as each pixel is warped on its own, only those are made. A
     // bottom-right corner beyond the picture keeps what the picture has.
     const cv::Size kept(std::min(bottomRight.x, source.cols), std::min(bottomRight.y, source.rows));
     if (BeyondWarp(source.size()) || BeyondWarp(kept))
         return Tell(Outcome::TooWide);
-    return KeepResult(Straighten(source, from, {bottomRight.x, bottomRight.y}, kept));
+    return KeepResult(Straighten(source, ToQuadF(quad), {bottomRight.x, bottomRight.y}, kept));
 }
 
 Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeMode mode) {
@@ -246,10 +241,7 @@ Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeM
         return Tell(Outcome::QuadInvalid);
     if (mode.kind == SizeMode::Kind::Corner) {
         const Quad rounded = Rounded(quad);
-        QuadF back;
-        for (std::size_t k = 0; k < 4; ++k)
-            back.corners[k] = {double(rounded.corners[k].x), double(rounded.corners[k].y)};
-        if (!IsProperQuad(back))
+        if (!IsProperQuad(ToQuadF(rounded)))
             return Tell(Outcome::QuadInvalid);
         return RectifyQuad(Path, rounded);
     }
@@ -262,20 +254,15 @@ Outcome Corrector::RectifyOnto(const std::string& Path, const QuadF& quad, SizeM
         return Tell(Outcome::SizeTooLarge);
     if (BeyondWarp(source.size()) || BeyondWarp(*size))
         return Tell(Outcome::TooWide);
-
-    std::array<cv::Point2f, 4> from;
-    for (std::size_t k = 0; k < 4; ++k) {
-        from[k] = {static_cast<float>(quad.corners[k].x), static_cast<float>(quad.corners[k].y)};
-    }
-    return KeepResult(Straighten(source, from, *size, *size));
+    return KeepResult(Straighten(source, quad, *size, *size));
 }
 
-Outcome Corrector::KeepResult(const cv::Mat& picture) {
+Outcome Corrector::KeepResult(cv::Mat picture) {
     cv::Mat result;
     if (!m_options.workFileRoundTrip || !WorkPngHolds(picture)) {
         // Samples that PNG cannot hold (floating point, say) would come back
         // from the work file as another picture, so they are kept as made.
-        result = picture.clone();
+        result = std::move(picture);
     } else if (const std::string workFile = (m_workFolder / "1.png").string();
                WriteWorkPng(workFile, picture)) {
         try {

@@ -143,7 +143,7 @@ class Corrector {
     // CurrentImage and shows it on a view cleared with a white pen; tells the
     // user and changes nothing when the file cannot be written or read back.
     // Samples that PNG cannot hold are kept as the warp made them.
-    Outcome KeepResult(const cv::Mat& picture);
+    Outcome KeepResult(cv::Mat picture);
 
     // Runs the finder on the decoded source into outline; tells the user and
     // gives the outcome when the source cannot be decoded or searched, or

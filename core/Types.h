@@ -50,6 +50,14 @@ struct QuadF {
     friend bool operator==(const QuadF&, const QuadF&) = default;
 };
 
+// The same corners with sub-pixel precision.
+inline QuadF ToQuadF(const Quad& quad) {
+    QuadF corners;
+    for (std::size_t k = 0; k < 4; ++k)
+        corners.corners[k] = {double(quad.corners[k].x), double(quad.corners[k].y)};
+    return corners;
+}
+
 // A size with sub-pixel precision, in source-picture pixels.
 struct SizeF {
     double width = 0;

@@ -10,10 +10,7 @@ Corrector::OutlineFinder BorderFinder() {
             const std::optional<Quad> border = DetectBorder(source, "", workFolder);
             if (!border)
                 return std::nullopt;
-            QuadF corners;
-            for (std::size_t k = 0; k < 4; ++k)
-                corners.corners[k] = {double(border->corners[k].x), double(border->corners[k].y)};
-            return corners;
+            return ToQuadF(*border);
         };
 }
 

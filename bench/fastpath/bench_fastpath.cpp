@@ -67,9 +67,13 @@ std::string Text(double value) {
 
 Command Shortest(const std::string& input, const std::string& output, cv::Size corner,
                  cv::Size size, const QuadF& quad) {
-    Command command{ZARQUENT_SHORTEST, input, output,
-                    std::to_string(corner.width), std::to_string(corner.height),
-                    std::to_string(size.width), std::to_string(size.height)};
+    Command command{ZARQUENT_SHORTEST,
+                    input,
+                    output,
+                    std::to_string(corner.width),
+                    std::to_string(corner.height),
+                    std::to_string(size.width),
+                    std::to_string(size.height)};
     for (const PointF& p : quad.corners) {
         command.push_back(Text(p.x));
         command.push_back(Text(p.y));
@@ -99,11 +103,10 @@ void SinglePhoto(const TempDir& dir, int runs) {
     const std::optional<QuadF> sheet = FindSheet(decoded);
     if (!border || !sheet)
         throw std::runtime_error("the photo's border or sheet was not found");
-    QuadF borderF;
-    for (std::size_t k = 0; k < 4; ++k)
-        borderF.corners[k] = {double(border->corners[k].x), double(border->corners[k].y)};
+    const QuadF borderF = ToQuadF(*border);
     const cv::Size corner(border->BottomRight().x, border->BottomRight().y);
-    const cv::Size kept(std::min(corner.width, decoded.cols), std::min(corner.height, decoded.rows));
+    const cv::Size kept(std::min(corner.width, decoded.cols),
+                        std::min(corner.height, decoded.rows));
     const cv::Size own = *TargetSize(*sheet, SizeMode{}, decoded.size());
 
     const std::vector<Command> commands = {
@@ -126,7 +129,8 @@ void SinglePhoto(const TempDir& dir, int runs) {
 void Batch(const TempDir& dir, int runs) {
     std::vector<std::string> photos;
     for (int k = 0; k < 40; ++k) {
-        const PhotoKind kind = AllPhotoKinds[static_cast<std::size_t>(k) % (AllPhotoKinds.size() - 1)];
+        const PhotoKind kind =
+            AllPhotoKinds[static_cast<std::size_t>(k) % (AllPhotoKinds.size() - 1)];
         const std::string name = dir.File(std::to_string(k) + ".jpg");
         cv::imwrite(name, MakePhoto(kind, static_cast<std::uint32_t>(k + 1), 2309).image,
                     {cv::IMWRITE_JPEG_QUALITY, 92});
@@ -154,8 +158,9 @@ void Batch(const TempDir& dir, int runs) {
         throw std::runtime_error("the batch failed");
     const double t1 = Median(one);
     const double t2 = Median(two);
-    std::printf("40 photos of 4 MP, scan: -j 1 %.2f s (%.1f/s), -j 2 %.2f s (%.1f/s), speed-up %.2f\n",
-                t1, 40 / t1, t2, 40 / t2, t1 / t2);
+    std::printf(
+        "40 photos of 4 MP, scan: -j 1 %.2f s (%.1f/s), -j 2 %.2f s (%.1f/s), speed-up %.2f\n", t1,
+        40 / t1, t2, 40 / t2, t1 / t2);
 }
 
 } // namespace

@@ -12,7 +12,11 @@ using Points = std::array<TPoint, 4>;
 std::string Show(const Points& p) {
     std::string s;
     for (const TPoint& q : p)
-        s += "(" + std::to_string(q.x) + "," + std::to_string(q.y) + ")";
+        s.append("(")
+            .append(std::to_string(q.x))
+            .append(",")
+            .append(std::to_string(q.y))
+            .append(")");
     return s;
 }
 

@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "tests/ui/ScriptedDialogs.h"
 #include "tests/ui/SurfaceMat.h"
+#include "tests/ui/WindowFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <memory>
@@ -40,14 +41,7 @@ cv::Mat Fixture() {
 
 class Form : public testing::Test {
   protected:
-    Form() {
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        script = dialogs.get();
-        form = std::make_unique<TForm1>(std::move(dialogs), work.Path());
-        form->FormCreate();
-        form->show();
-        form->resize(AreaWidth, 41 + AreaHeight);
-        QApplication::processEvents();
+    Form() : form(ShownForm(work, script, AreaWidth, AreaHeight)) {
         fixturePath = files.File("fixture.png");
         cv::imwrite(fixturePath, Fixture());
     }

@@ -18,6 +18,21 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+// A window shown off screen whose image area is width x height device pixels,
+// with its work files in `work` and its questions answered by a script, which
+// `script` is set to (the window owns it).
+inline std::unique_ptr<TForm1> ShownForm(const TempDir& work, ScriptedDialogs*& script, int width,
+                                         int height) {
+    auto dialogs = std::make_unique<ScriptedDialogs>();
+    script = dialogs.get();
+    auto form = std::make_unique<TForm1>(std::move(dialogs), work.Path());
+    form->FormCreate();
+    form->show();
+    form->resize(width, 41 + height);
+    QApplication::processEvents();
+    return form;
+}
+
 // A shown window, off screen, whose image area is AreaWidth x AreaHeight
 // device pixels and whose questions a script answers. Off screen one logical
 // pixel is one device pixel, so area, canvas and widget positions agree while
@@ -27,15 +42,7 @@ class Window : public testing::Test {
     static constexpr int AreaWidth = 400;
     static constexpr int AreaHeight = 300;
 
-    Window() {
-        auto dialogs = std::make_unique<ScriptedDialogs>();
-        script = dialogs.get();
-        form = std::make_unique<TForm1>(std::move(dialogs), work.Path());
-        form->FormCreate();
-        form->show();
-        form->resize(AreaWidth, 41 + AreaHeight);
-        QApplication::processEvents();
-    }
+    Window() : form(ShownForm(work, script, AreaWidth, AreaHeight)) {}
 
     // A picture whose every pixel differs from its neighbours, from the pen's
     // colours and from the background, up to 512 x 512.
