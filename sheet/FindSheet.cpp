@@ -36,7 +36,12 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
     cv::GaussianBlur(reduced, smooth, cv::Size(5, 5), 1.0);
     const std::vector<SheetLine> lines =
         FindSheetLines(smooth, std::max(10.0, ShortestSegment * shorter));
-    const std::optional<SheetOutline> outline = ChooseOutline(lines, smooth);
+    std::vector<cv::Mat> planes;
+    for (const cv::Mat& plane : sheet.ReducedPlanes()) {
+        planes.emplace_back();
+        cv::GaussianBlur(plane, planes.back(), cv::Size(5, 5), 1.0);
+    }
+    const std::optional<SheetOutline> outline = ChooseOutline(lines, planes);
     if (!outline)
         return std::nullopt;
     return InQuadOrder(RefineOutline(sheet, *outline));

@@ -11,23 +11,38 @@ namespace {
 
 constexpr double Degree = std::numbers::pi / 180;
 
-// A sample of a line shows an edge when the grey changes across the line by
-// at least this much per pixel (after the light blur, averaged over
-// AlongWindow samples along the line) and clearly more across than along it.
-constexpr double EdgeThreshold = 2.5;
+// A sample of a line shows an edge when its plane changes across the line by
+// at least the plane's threshold per pixel (after the light blur, averaged
+// over AlongWindow samples along the line) and clearly more across than along
+// it. The threshold follows the plane's own noise, NoiseFactor times its
+// median gradient, within MinimumEdge and MaximumEdge: a white sheet on a
+// white desk differs by a few grey levels, wood grain by dozens.
+constexpr double MaximumEdge = 2.5;
+constexpr double MinimumEdge = 1.0;
+constexpr double NoiseFactor = 3.0;
 constexpr double AcrossDominance = 1.5;
 constexpr int AlongWindow = 5;
+// The edge is looked for this many pixels either side of the line: a curled
+// sheet's side bows away from the straight line through it.
+constexpr int AcrossReach = 2;
 
-// Just inside a sheet's side, this far from it, lies its blank margin (or its
-// printed frame): along it, steps of BandStep pixels jump by more than
-// BandJump grey levels on at most MaximumRoughness of the side.
-constexpr double BandOffset = 4;
+// Paper against what is not paper: this far either side of a side, the plane
+// differs by at least PaperStep in the side's sense. A rule printed on the
+// paper has paper on both sides; a quad with such a side scores
+// PrintedPenalty for it, so the paper's own edge wins where it shows.
+constexpr double BandOffset = 5;
+constexpr double PaperStep = 4;
+constexpr double PrintedPenalty = 0.5;
+// Along those bands, steps of BandStep pixels jump by more than BandJump on
+// most of a side where a pattern's line runs (a tablecloth's checks): it has
+// a pattern on both sides, where a sheet's side has paper on one, plain or
+// printed, and a desk on the other. A side rough on both sides on more than
+// MaximumRoughness of it is no sheet's side.
 constexpr int BandStep = 2;
 constexpr double BandJump = 12;
-constexpr double MaximumRoughness = 0.1;
-// The grey this far inside a side is its margin's (or its printed frame's,
-// which is thicker); an outline's darkest margin is at least this share of
-// its palest.
+constexpr double MaximumRoughness = 0.15;
+// The grey this far inside a side is the paper's (or its printed frame's);
+// an outline's darkest inside is at least this share of its palest.
 constexpr double MarginOffset = 2;
 constexpr double MarginLikeness = 0.5;
 
@@ -44,6 +59,8 @@ constexpr double OppositeAngle = 50 * Degree;
 constexpr double CrossingAngle = 25 * Degree;
 constexpr double MinimumInterior = 20 * Degree;
 constexpr double MaximumInterior = 160 * Degree;
+// The shorter of two opposite sides is at least this share of the longer.
+constexpr double MinimumSideRatio = 0.3;
 // Opposite sides lie at least this far apart, as a share of the shorter side.
 constexpr double MinimumSeparation = 0.1;
 // The outline covers at least this share of the picture.
@@ -59,6 +76,8 @@ constexpr double MinimumInside = 0.3;
 constexpr double MinimumSupport = 0.5;
 constexpr double MinimumEndSupport = 0.3;
 constexpr int MaximumWeakEnds = 2;
+// The sides' support is on average at least this.
+constexpr double MinimumMeanSupport = 0.75;
 // A side is judged in this many pieces too; a piece shows its edge with at
 // least PieceSupport, and at most MaximumGap pieces in a row may not.
 constexpr std::size_t Pieces = 10;
@@ -70,9 +89,12 @@ constexpr double CornerSkip = 0.04;
 constexpr double BorderPenalty = 0.6;
 // Its real sides must be all the clearer: each shows at least this support.
 constexpr double BorderSideSupport = 0.8;
+// A corner where only one of its sides shows its edge costs the quad this.
+constexpr double RunOnPenalty = 0.6;
 // A quad scores its area times its mean support to this power: the outermost
 // quad wins unless a smaller one is much better seen.
 constexpr double SupportPower = 2;
+constexpr double WeakestPower = 1;
 
 // Evidence of an edge along one line: for each unit step of the line's part
 // inside the picture, whether the grey grows across it in the sense of the
@@ -81,26 +103,29 @@ struct Profile {
     double first = 0; // position along the line of sample 0
     std::vector<int> plus{0};
     std::vector<int> minus{0};
-    // Running counts of steps along a band a few pixels off the line, on the
-    // normal's side and on the other, where the grey jumps: a sheet's margin
-    // is blank paper, a stripe of a pattern is not.
-    std::vector<int> roughPlus{0};
-    std::vector<int> roughMinus{0};
-    // Running sums of the grey just off the line on either side.
+    // Running sums of the plane BandOffset off the line, on the normal's side
+    // and on the other.
+    std::vector<double> bandPlus{0};
+    std::vector<double> bandMinus{0};
+    // Running counts of steps along those bands where the plane jumps, on
+    // both of them at once.
+    std::vector<int> roughBoth{0};
+    // Running sums of the plane just off the line on either side.
     std::vector<double> greyPlus{0};
     std::vector<double> greyMinus{0};
 
     double Last() const { return first + static_cast<double>(plus.size()) - 2; }
 };
 
-// The shares of a stretch of line showing an edge in each sense and showing
-// rough bands, the mean grey just off it on either side, and how many unit
+// The shares of a stretch of line showing an edge in each sense, the mean of
+// the plane in the bands and just off it on either side, and how many unit
 // samples of it lie inside the picture.
 struct Shares {
     double plus = 0;
     double minus = 0;
-    double roughPlus = 0;
-    double roughMinus = 0;
+    double bandPlus = 0;
+    double bandMinus = 0;
+    double roughBoth = 0;
     double greyPlus = 0;
     double greyMinus = 0;
     double seen = 0;
@@ -140,18 +165,36 @@ bool ClipLine(const SheetLine& line, cv::Size size, double& lo, double& hi) {
     return lo <= hi;
 }
 
+// One plane of the reduced picture with its gradients, in grey levels per
+// pixel, and the change per pixel that counts as an edge on it.
+struct Plane {
+    cv::Mat value;
+    cv::Mat gx, gy;
+    double threshold = MaximumEdge;
+};
+
 class EdgeEvidence {
   public:
-    explicit EdgeEvidence(const cv::Mat& smooth) : m_smooth(smooth) {
-        // Sobel's kernel weighs 8: scaled by 1/8 it gives grey levels per pixel.
-        cv::Sobel(smooth, m_gx, CV_32F, 1, 0, 3, 1.0 / 8);
-        cv::Sobel(smooth, m_gy, CV_32F, 0, 1, 3, 1.0 / 8);
+    explicit EdgeEvidence(const std::vector<cv::Mat>& planes) {
+        for (const cv::Mat& value : planes) {
+            Plane plane;
+            plane.value = value;
+            // Sobel's kernel weighs 8: scaled by 1/8 it gives levels per pixel.
+            cv::Sobel(value, plane.gx, CV_32F, 1, 0, 3, 1.0 / 8);
+            cv::Sobel(value, plane.gy, CV_32F, 0, 1, 3, 1.0 / 8);
+            plane.threshold =
+                std::clamp(NoiseFactor * MedianGradient(plane), MinimumEdge, MaximumEdge);
+            m_planes.push_back(std::move(plane));
+        }
     }
 
-    Profile Measure(const SheetLine& line) const {
+    std::size_t Planes() const { return m_planes.size(); }
+
+    Profile Measure(const SheetLine& line, std::size_t which) const {
+        const Plane& plane = m_planes[which];
         Profile profile;
         double lo = 0, hi = 0;
-        if (!ClipLine(line, m_gx.size(), lo, hi))
+        if (!ClipLine(line, plane.gx.size(), lo, hi))
             return profile;
         const cv::Point2d n = line.Normal();
         profile.first = std::ceil(lo);
@@ -159,35 +202,44 @@ class EdgeEvidence {
         profile.plus.assign(count + 1, 0);
         profile.minus.assign(count + 1, 0);
         std::vector<double> change(count, 0);
-        profile.roughPlus.reserve(count + 1);
-        profile.roughMinus.reserve(count + 1);
+        for (std::vector<double>* sums :
+             {&profile.bandPlus, &profile.bandMinus, &profile.greyPlus, &profile.greyMinus})
+            sums->reserve(count + 1);
+        profile.roughBoth.reserve(count + 1);
         std::array<std::vector<double>, 2> band{std::vector<double>(count),
                                                 std::vector<double>(count)};
         for (int i = 0; i < count; ++i) {
             const cv::Point2d q = line.point + (profile.first + i) * line.direction;
-            band[0][i] = Grey(q + BandOffset * n);
-            band[1][i] = Grey(q - BandOffset * n);
+            band[0][i] = Value(plane, q + BandOffset * n);
+            band[1][i] = Value(plane, q - BandOffset * n);
+            profile.bandPlus.push_back(profile.bandPlus.back() + band[0][i]);
+            profile.bandMinus.push_back(profile.bandMinus.back() + band[1][i]);
             const auto rough = [&](int side) {
                 return i >= BandStep &&
                        std::abs(band[side][i] - band[side][i - BandStep]) > BandJump;
             };
-            profile.roughPlus.push_back(profile.roughPlus.back() + rough(0));
-            profile.roughMinus.push_back(profile.roughMinus.back() + rough(1));
-            profile.greyPlus.push_back(profile.greyPlus.back() + Grey(q + MarginOffset * n));
-            profile.greyMinus.push_back(profile.greyMinus.back() + Grey(q - MarginOffset * n));
-            // The line may sit a pixel off the edge's steepest point.
-            double strongest = 0;
-            for (int offset = -1; offset <= 1; ++offset) {
+            profile.roughBoth.push_back(profile.roughBoth.back() + (rough(0) && rough(1)));
+            profile.greyPlus.push_back(profile.greyPlus.back() +
+                                       Value(plane, q + MarginOffset * n));
+            profile.greyMinus.push_back(profile.greyMinus.back() +
+                                        Value(plane, q - MarginOffset * n));
+            // The line may sit a pixel or two off the edge's steepest point;
+            // nearer points weigh more, so that the far flank of a printed rule
+            // does not stand in for the near one.
+            double strongest = 0, weight = 0;
+            for (int offset = -AcrossReach; offset <= AcrossReach; ++offset) {
                 const int x = static_cast<int>(std::lround(q.x + offset * n.x));
                 const int y = static_cast<int>(std::lround(q.y + offset * n.y));
-                if (x < 0 || y < 0 || x >= m_gx.cols || y >= m_gx.rows)
+                if (x < 0 || y < 0 || x >= plane.gx.cols || y >= plane.gx.rows)
                     continue;
-                const double gx = m_gx.at<float>(y, x), gy = m_gy.at<float>(y, x);
+                const double gx = plane.gx.at<float>(y, x), gy = plane.gy.at<float>(y, x);
                 const double across = gx * n.x + gy * n.y;
                 const double along = gx * line.direction.x + gy * line.direction.y;
-                if (std::abs(across) >= AcrossDominance * std::abs(along) &&
-                    std::abs(across) > std::abs(strongest))
+                const double weighed = std::abs(across) / (1 + 0.5 * std::abs(offset));
+                if (std::abs(across) >= AcrossDominance * std::abs(along) && weighed > weight) {
                     strongest = across;
+                    weight = weighed;
+                }
             }
             change[i] = strongest;
         }
@@ -202,8 +254,8 @@ class EdgeEvidence {
             if (centre < 0)
                 continue;
             const double mean = window / AlongWindow;
-            profile.plus[centre + 1] = mean >= EdgeThreshold;
-            profile.minus[centre + 1] = mean <= -EdgeThreshold;
+            profile.plus[centre + 1] = mean >= plane.threshold;
+            profile.minus[centre + 1] = mean <= -plane.threshold;
         }
         for (int i = 0; i < count; ++i) {
             profile.plus[i + 1] += profile.plus[i];
@@ -213,15 +265,28 @@ class EdgeEvidence {
     }
 
   private:
-    // The grey at the nearest pixel, the picture's edge standing in beyond it.
-    double Grey(cv::Point2d p) const {
-        const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, m_smooth.cols - 1);
-        const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, m_smooth.rows - 1);
-        return m_smooth.at<std::uint8_t>(y, x);
+    // The median of |gx| + |gy| over the plane, from every few pixels.
+    static double MedianGradient(const Plane& plane) {
+        std::vector<float> sample;
+        for (int y = 0; y < plane.gx.rows; y += 3)
+            for (int x = y % 3; x < plane.gx.cols; x += 3)
+                sample.push_back(std::abs(plane.gx.at<float>(y, x)) +
+                                 std::abs(plane.gy.at<float>(y, x)));
+        if (sample.empty())
+            return 0;
+        const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
+        std::nth_element(sample.begin(), middle, sample.end());
+        return *middle;
     }
 
-    cv::Mat m_smooth;
-    cv::Mat m_gx, m_gy;
+    // The plane at the nearest pixel, the picture's edge standing in beyond it.
+    static double Value(const Plane& plane, cv::Point2d p) {
+        const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, plane.value.cols - 1);
+        const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, plane.value.rows - 1);
+        return plane.value.at<float>(y, x);
+    }
+
+    std::vector<Plane> m_planes;
 };
 
 // The edge shares of the stretch from position `from` to `to` of a line.
@@ -238,8 +303,9 @@ Shares Stretch(const Profile& profile, double from, double to) {
     const double count = static_cast<double>(i1 - i0 + 1);
     shares.plus = (profile.plus[i1 + 1] - profile.plus[i0]) / count;
     shares.minus = (profile.minus[i1 + 1] - profile.minus[i0]) / count;
-    shares.roughPlus = (profile.roughPlus[i1 + 1] - profile.roughPlus[i0]) / count;
-    shares.roughMinus = (profile.roughMinus[i1 + 1] - profile.roughMinus[i0]) / count;
+    shares.bandPlus = (profile.bandPlus[i1 + 1] - profile.bandPlus[i0]) / count;
+    shares.bandMinus = (profile.bandMinus[i1 + 1] - profile.bandMinus[i0]) / count;
+    shares.roughBoth = (profile.roughBoth[i1 + 1] - profile.roughBoth[i0]) / count;
     shares.greyPlus = (profile.greyPlus[i1 + 1] - profile.greyPlus[i0]) / count;
     shares.greyMinus = (profile.greyMinus[i1 + 1] - profile.greyMinus[i0]) / count;
     shares.seen = count;
@@ -346,9 +412,10 @@ struct Pair {
 
 class QuadJudge {
   public:
+    // profiles holds `planes` profiles per line, line by line.
     QuadJudge(const std::vector<SheetLine>& lines, const std::vector<Profile>& profiles,
-              cv::Size size)
-        : m_lines(lines), m_profiles(profiles), m_size(size) {
+              std::size_t planes, cv::Size size)
+        : m_lines(lines), m_profiles(profiles), m_planes(planes), m_size(size) {
         const std::size_t n = lines.size();
         m_meets.assign(n * n, 0);
         m_crossings.assign(n * n, {});
@@ -410,6 +477,14 @@ class QuadJudge {
             if (cosine > MaximumInteriorCosine || cosine < MinimumInteriorCosine)
                 return std::nullopt;
         }
+        // However steep the view, a rectangle's opposite sides do not shrink
+        // to a small part of each other.
+        for (int k = 0; k < 2; ++k) {
+            const double one = cv::norm(c[k + 1] - c[k]),
+                         other = cv::norm(c[(k + 3) % 4] - c[k + 2]);
+            if (std::min(one, other) < MinimumSideRatio * std::max(one, other))
+                return std::nullopt;
+        }
 
         // A side's support is the share of it showing an edge of its sense
         // less the share showing the other: a sheet's side shows one sense all
@@ -418,33 +493,53 @@ class QuadJudge {
         // the desk on one side and brighter than its own shadow on another.
         const cv::Point2d centre = (c[0] + c[1] + c[2] + c[3]) * 0.25;
         std::array<bool, 4> brighterInside{true, true, true, true};
-        double support = 0;
-        int real = 0, weakEnds = 0;
-        std::array<bool, 4> weakCorner{};
+        // Border lines count as grey sides: they stand in for what is beyond.
+        std::array<std::size_t, 4> planeOf{};
+        double support = 0, weakest = 1;
+        int real = 0, weakEnds = 0, printed = 0;
+        // For each corner, how many of the real sides meeting there show no
+        // edge near it.
+        std::array<int, 4> weakNear{}, realNear{};
         double palest = 0, darkest = 255;
 
         for (int k = 0; k < 4; ++k) {
             const SheetLine& line = m_lines[q[k]];
             if (line.border)
                 continue;
-            const SideEvidence e =
-                Evidence(m_profiles[q[k]], line.At(c[k]), line.At(c[(k + 1) % 4]));
-            if (e.inside < MinimumInside)
-                return std::nullopt;
             // Plus means brighter towards the normal; is the inside there?
             const bool inward = (centre - line.point).dot(line.Normal()) > 0;
-            const double whole =
-                inward ? e.whole.plus - e.whole.minus : e.whole.minus - e.whole.plus;
-            brighterInside[k] = whole >= 0;
+            const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
+            // The side is judged on the plane where it shows best: brightness,
+            // or a colour where paper and desk are alike in brightness.
+            SideEvidence e;
+            double strongest = -1;
+            for (std::size_t plane = 0; plane < m_planes; ++plane) {
+                SideEvidence candidate = Evidence(Measured(q[k], plane), ta, tb);
+                const double whole = candidate.whole.plus - candidate.whole.minus;
+                if (std::abs(whole) > strongest) {
+                    strongest = std::abs(whole);
+                    e = candidate;
+                    planeOf[k] = plane;
+                    brighterInside[k] = (whole >= 0) == inward;
+                }
+            }
+            if (e.inside < MinimumInside)
+                return std::nullopt;
             const auto net = [&](const Shares& s) {
                 const double n = inward ? s.plus - s.minus : s.minus - s.plus;
                 return brighterInside[k] ? n : -n;
             };
             if (net(e.whole) < (usesBorder ? BorderSideSupport : MinimumSupport))
                 return std::nullopt;
-            if ((inward ? e.whole.roughPlus : e.whole.roughMinus) > MaximumRoughness)
+            if (e.whole.roughBoth > MaximumRoughness)
                 return std::nullopt;
-            const double margin = inward ? e.whole.greyPlus : e.whole.greyMinus;
+            // Paper against what is not paper, or a rule printed on it.
+            const double step = (inward ? e.whole.bandPlus - e.whole.bandMinus
+                                        : e.whole.bandMinus - e.whole.bandPlus) *
+                                (brighterInside[k] ? 1 : -1);
+            printed += step < PaperStep;
+            const Shares grey = Stretch(Measured(q[k], 0), std::min(ta, tb), std::max(ta, tb));
+            const double margin = inward ? grey.greyPlus : grey.greyMinus;
             palest = std::max(palest, margin);
             darkest = std::min(darkest, margin);
 
@@ -471,26 +566,43 @@ class QuadJudge {
                 return std::nullopt;
             const Shares& first = e.pieces.front();
             const Shares& last = e.pieces.back();
-            weakCorner[k] = weakCorner[k] || (first.seen > 0 && net(first) < PieceSupport);
-            weakCorner[(k + 1) % 4] =
-                weakCorner[(k + 1) % 4] || (last.seen > 0 && net(last) < PieceSupport);
+            weakNear[k] += first.seen > 0 && net(first) < PieceSupport;
+            weakNear[(k + 1) % 4] += last.seen > 0 && net(last) < PieceSupport;
+            ++realNear[k];
+            ++realNear[(k + 1) % 4];
             if ((m_lines[q[(k + 3) % 4]].border && first.seen > 0 && net(first) < PieceSupport) ||
                 (m_lines[q[(k + 1) % 4]].border && last.seen > 0 && net(last) < PieceSupport))
                 return std::nullopt;
             support += net(e.whole);
+            weakest = std::min(weakest, net(e.whole));
             ++real;
         }
         // A thumb or a mug hides one corner; sides that show no edge near two
         // corners run on past the sheet.
-        if (std::count(weakCorner.begin(), weakCorner.end(), true) > 1)
+        if (std::count_if(weakNear.begin(), weakNear.end(), [](int n) { return n > 0; }) > 1)
             return std::nullopt;
         // Inside every side lies the same paper (or the same printed frame),
         // lit a little differently.
         if (darkest < MarginLikeness * palest)
             return std::nullopt;
 
+        // Paper differs from its desk in brightness along some side at least;
+        // a quad of colour boundaries alone is a picture's pattern (a face, a
+        // flower), not a sheet.
+        if (std::none_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p == 0; }))
+            return std::nullopt;
+        // A corner where one side shows its edge right up to it and the other
+        // does not is most often no corner: the other side's line runs on
+        // past the sheet's own corner (a desk's edge, a frame's rule). A hand
+        // over a corner hides both sides near it.
+        int runOn = 0;
+        for (int k = 0; k < 4; ++k)
+            runOn += realNear[k] == 2 && weakNear[k] == 1;
         support /= real;
-        score = area * std::pow(support, SupportPower) * border;
+        if (support < MinimumMeanSupport)
+            return std::nullopt;
+        score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
+                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);
         if (score <= best)
             return std::nullopt;
 
@@ -499,6 +611,7 @@ class QuadJudge {
             outline.lines[k] = m_lines[q[k]];
         outline.corners = c;
         outline.brighterInside = brighterInside;
+        outline.plane = planeOf;
         return outline;
     }
 
@@ -511,7 +624,12 @@ class QuadJudge {
     }
 
     const std::vector<SheetLine>& m_lines;
+    const Profile& Measured(std::size_t line, std::size_t plane) const {
+        return m_profiles[line * m_planes + plane];
+    }
+
     const std::vector<Profile>& m_profiles;
+    std::size_t m_planes;
     cv::Size m_size;
     std::vector<char> m_meets;
     std::vector<cv::Point2d> m_crossings;
@@ -520,15 +638,16 @@ class QuadJudge {
 } // namespace
 
 std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
-                                          const cv::Mat& smooth) {
-    const cv::Size size = smooth.size();
+                                          const std::vector<cv::Mat>& planes) {
+    const cv::Size size = planes.front().size();
     const std::vector<SheetLine> lines = Candidates(found, size);
 
-    const EdgeEvidence edges(smooth);
+    const EdgeEvidence edges(planes);
     std::vector<Profile> profiles;
-    profiles.reserve(lines.size());
+    profiles.reserve(lines.size() * edges.Planes());
     for (const SheetLine& line : lines)
-        profiles.push_back(line.border ? Profile{} : edges.Measure(line));
+        for (std::size_t plane = 0; plane < edges.Planes(); ++plane)
+            profiles.push_back(line.border ? Profile{} : edges.Measure(line, plane));
 
     // Opposite sides: roughly parallel and well apart.
     const double separation = MinimumSeparation * std::min(size.width, size.height);
@@ -548,7 +667,7 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
         }
     }
 
-    const QuadJudge judge(lines, profiles, size);
+    const QuadJudge judge(lines, profiles, edges.Planes(), size);
     // For each pair, the lines that make a corner with both of its lines: a
     // second pair is worth judging only when both its lines are among them.
     const std::size_t words = (lines.size() + 63) / 64;

@@ -19,13 +19,18 @@ struct SheetOutline {
     // (paper on a dark desk) or darker (paper on a pale desk, the outer edge of
     // a dark printed frame).
     std::array<bool, 4> brighterInside{true, true, true, true};
+    // For each side, the plane of the picture it shows on (see
+    // SheetPicture::ReducedPlanes): 0 grey, else a colour.
+    std::array<std::size_t, 4> plane{};
 };
 
 // Chooses among all quads made of two pairs of roughly opposite lines (lines
 // along the picture's border count, at most one of them per quad) the
 // outermost one that is convex, of plausible angles and size, and whose real
 // sides each show an edge of one consistent sense along most of their length
-// inside the picture. `smooth` is the reduced grey picture, lightly blurred,
-// that the lines were found in. Empty when no quad is convincing.
+// inside the picture, judged on whichever of `planes` shows it best (the
+// reduced picture's planes, lightly blurred: grey first). A side with paper
+// on both sides (a printed rule) counts against its quad. Empty when no quad
+// is convincing.
 std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& lines,
-                                          const cv::Mat& smooth);
+                                          const std::vector<cv::Mat>& planes);

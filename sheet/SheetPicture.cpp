@@ -17,6 +17,28 @@ template <typename T> double PixelGrey(const cv::Mat& m, int x, int y, int colou
     return (static_cast<double>(p[0]) + p[1] + p[2]) / 3.0;
 }
 
+// The value of plane `plane` (see SheetPicture::Planes) of one source pixel.
+template <typename T>
+double PixelPlane(const cv::Mat& m, int x, int y, int colours, std::size_t plane) {
+    if (plane == 0 || colours == 1)
+        return PixelGrey<T>(m, x, y, colours);
+    const T* p = m.ptr<T>(y) + static_cast<std::size_t>(x) * m.channels();
+    return SheetPicture::Planes(p[0], p[1], p[2])[plane];
+}
+
+template <typename T>
+double BilinearPlane(const cv::Mat& m, double x, double y, int colours, std::size_t plane) {
+    x = std::clamp(x, 0.0, m.cols - 1.0);
+    y = std::clamp(y, 0.0, m.rows - 1.0);
+    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+    const int x1 = std::min(x0 + 1, m.cols - 1), y1 = std::min(y0 + 1, m.rows - 1);
+    const double fx = x - x0, fy = y - y0;
+    const auto at = [&](int px, int py) { return PixelPlane<T>(m, px, py, colours, plane); };
+    const double top = at(x0, y0) * (1 - fx) + at(x1, y0) * fx;
+    const double bottom = at(x0, y1) * (1 - fx) + at(x1, y1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
 template <typename T> double BilinearGrey(const cv::Mat& m, double x, double y, int colours) {
     x = std::clamp(x, 0.0, m.cols - 1.0);
     y = std::clamp(y, 0.0, m.rows - 1.0);
@@ -85,6 +107,42 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
         grey = reduced;
     }
     grey.convertTo(m_reduced, CV_8U, m_unit);
+
+    cv::Mat planeGrey;
+    m_reduced.convertTo(planeGrey, CV_32F);
+    m_planes.push_back(planeGrey);
+    if (m_colourChannels == 3) {
+        cv::Mat colour;
+        reduced.convertTo(colour, CV_32F, m_unit);
+        std::vector<cv::Mat> bgr;
+        cv::split(colour, bgr);
+        m_planes.push_back(bgr[2] - bgr[1]);
+        m_planes.push_back(0.5 * (bgr[2] + bgr[1]) - bgr[0]);
+        // Samples beyond 0..1 in floating-point pictures, NaN and infinity
+        // included, must not reach the searches.
+        for (cv::Mat& plane : m_planes)
+            cv::patchNaNs(plane, 0);
+        for (cv::Mat& plane : m_planes)
+            plane = cv::min(cv::max(plane, -255.0), 255.0);
+    }
+}
+
+double SheetPicture::SourcePlane(std::size_t plane, double x, double y) const {
+    if (plane == 0)
+        return SourceGrey(x, y);
+    double value = 0;
+    switch (m_source.depth()) {
+    case CV_8U:
+        value = BilinearPlane<std::uint8_t>(m_source, x, y, m_colourChannels, plane);
+        break;
+    case CV_16U:
+        value = BilinearPlane<std::uint16_t>(m_source, x, y, m_colourChannels, plane);
+        break;
+    default:
+        value = BilinearPlane<float>(m_source, x, y, m_colourChannels, plane);
+        break;
+    }
+    return value * m_unit;
 }
 
 double SheetPicture::SourceGrey(double x, double y) const {

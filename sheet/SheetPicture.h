@@ -1,12 +1,17 @@
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include <opencv2/core/mat.hpp>
 
 // The picture as the sheet finder sees it: any decoded picture (grey, colour,
 // colour with alpha; 8 or 16 bits per channel, or floating point in 0..1)
-// reduced to one 8-bit grey channel. Two coordinate spaces meet here: source
-// pixels (the decoded picture) and reduced pixels (the small copy the search
-// runs on), both with pixel centres at whole numbers.
+// reduced to one 8-bit grey channel, and for colour pictures to planes of
+// colour as well: paper differs from a desk in brightness, or only in hue or
+// saturation (grey paper on a pink board, white paper on tan wood). Two coordinate spaces meet
+// here: source pixels (the decoded picture) and reduced pixels (the small copy the search runs on),
+// both with pixel centres at whole numbers.
 class SheetPicture {
   public:
     // Makes the reduced copy, whose longer side is at most longSide pixels.
@@ -17,6 +22,10 @@ class SheetPicture {
     const cv::Mat& Source() const { return m_source; }
     // The reduced grey copy, 8 bits.
     const cv::Mat& Reduced() const { return m_reduced; }
+    // The planes an edge may show in, reduced, as 32-bit floating point in
+    // grey levels: grey first, then for colour pictures red against green and
+    // yellow against blue (see Plane).
+    const std::vector<cv::Mat>& ReducedPlanes() const { return m_planes; }
     // Source pixels per reduced pixel, 1 or more.
     double Scale() const { return m_scaleX; }
     // A reduced position in source pixels: the reduction averages whole
@@ -28,10 +37,20 @@ class SheetPicture {
     // The grey level (0..255) of the source at a source position, bilinear;
     // positions outside the source read its nearest edge pixel.
     double SourceGrey(double x, double y) const;
+    // Plane `plane` of ReducedPlanes() at a source position, bilinear, read
+    // as SourceGrey reads.
+    double SourcePlane(std::size_t plane, double x, double y) const;
+
+    // The value of each plane for a pixel of blue, green and red (grey levels
+    // 0..255): grey, then two opponent colours.
+    static std::array<double, 3> Planes(double blue, double green, double red) {
+        return {(blue + green + red) / 3, red - green, 0.5 * (red + green) - blue};
+    }
 
   private:
     cv::Mat m_source;
     cv::Mat m_reduced;
+    std::vector<cv::Mat> m_planes;
     double m_scaleX = 1;
     double m_scaleY = 1;
     // Maps a source sample to 0..255: 1 for 8 bits, 1/257 for 16, 255 for

@@ -9,14 +9,22 @@
 
 namespace {
 
-// Samples along a side, and how much of each end is left out (corners are
-// blunt, and often covered).
-constexpr int MaximumSamples = 80;
-constexpr double EndSkip = 0.05;
-// Searched positions across the side, in source pixels.
+// Samples along a side, and how much of each end is left out: corners are
+// blunt, rounded or dog-eared, and often covered.
+constexpr int MaximumSamples = 240;
+constexpr double EndSkip = 0.015;
+// The line through the whole side leaves out this much more of each end; the
+// lines near each end take this share of the side there.
+constexpr double WholeSkip = 0.05;
+constexpr double EndStretch = 0.25;
+// Searched positions across the side, in source pixels, as far as this many
+// reduced pixels and a little more either side of the found line.
 constexpr double SearchStep = 0.5;
-// A refined side that turns more than this from the found one is not kept.
+constexpr double SearchReach = 4;
+// A refined side that turns more than this from the found one is not kept;
+// near its ends a bowed side may turn a little more.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
+constexpr double MaximumEndTurn = 5.0 * std::numbers::pi / 180;
 
 cv::Point2d ToPoint(const PointF& p) {
     return {p.x, p.y};
@@ -47,8 +55,9 @@ std::optional<cv::Point2d> Meet(const SheetLine& a, const SheetLine& b) {
 
 // Where across the side the grey changes most steeply in the outline's sense
 // near position `at` on the side; offsets are along `inward`.
-std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, cv::Point2d at, cv::Point2d along,
-                                     cv::Point2d inward, double reach, double sense) {
+std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, std::size_t plane, cv::Point2d at,
+                                     cv::Point2d along, cv::Point2d inward, double reach,
+                                     double sense) {
     const int steps = static_cast<int>(std::ceil(reach / SearchStep));
     const int count = 2 * steps + 1;
     // Grey across the side, averaged along it over about one reduced pixel
@@ -57,9 +66,9 @@ std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, cv::Point2d at
     std::vector<double> grey(count);
     for (int i = 0; i < count; ++i) {
         const cv::Point2d p = at + inward * ((i - steps) * SearchStep);
-        grey[i] = (picture.SourceGrey(p.x, p.y) +
-                   picture.SourceGrey(p.x + along.x * spread, p.y + along.y * spread) +
-                   picture.SourceGrey(p.x - along.x * spread, p.y - along.y * spread)) /
+        grey[i] = (picture.SourcePlane(plane, p.x, p.y) +
+                   picture.SourcePlane(plane, p.x + along.x * spread, p.y + along.y * spread) +
+                   picture.SourcePlane(plane, p.x - along.x * spread, p.y - along.y * spread)) /
                   3;
     }
     // Change of grey inwards, in the outline's sense: positive at its edge.
@@ -90,58 +99,89 @@ std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, cv::Point2d at
     return at + inward * ((chosen - steps + shift) * SearchStep);
 }
 
-// The side along `line` from a to b, moved onto the edge it follows.
-std::optional<SheetLine> RefineSide(const SheetPicture& picture, const SheetLine& line,
-                                    cv::Point2d a, cv::Point2d b, cv::Point2d centre,
-                                    double sense) {
-    const double length = cv::norm(b - a);
-    if (length < 8)
-        return std::nullopt;
-    const cv::Point2d along = (b - a) / length;
-    cv::Point2d inward(-along.y, along.x);
-    if ((centre - a).dot(inward) < 0)
-        inward = -inward;
+// A side moved onto the edge it follows: the line through the whole side and,
+// where the edge shows there, the lines through the stretch near each of its
+// ends. A curled sheet's side bows, and its corners lie where the sides meet
+// near them, not where lines through whole sides meet.
+struct RefinedSide {
+    std::optional<SheetLine> whole;
+    std::array<std::optional<SheetLine>, 2> ends; // near a, near b
+};
 
-    const double reach = 2 * picture.Scale() + 3;
-    const cv::Size size = picture.Source().size();
-    const int samples =
-        std::clamp(static_cast<int>(length / (2 * picture.Scale())), 8, MaximumSamples);
-    std::vector<cv::Point2d> points;
-    for (int s = 0; s < samples; ++s) {
-        const double t = EndSkip + (1 - 2 * EndSkip) * (s + 0.5) / samples;
-        const cv::Point2d at = a + (b - a) * t;
-        // Only where the whole search lies in the picture.
-        if (at.x < reach || at.y < reach || at.x > size.width - 1 - reach ||
-            at.y > size.height - 1 - reach)
-            continue;
-        if (auto p = EdgePoint(picture, at, along, inward, reach, sense))
-            points.push_back(*p);
-    }
-    if (points.size() < 6 || points.size() * 3 < static_cast<std::size_t>(samples))
+// The line through `points`, fitted again without those that lie off it (a
+// covered stretch, a stray peak); nothing when fewer than `least` stay, or
+// when it turns more than `turn` from `line` or lies beyond `reach` of it.
+std::optional<SheetLine> RobustFit(const std::vector<cv::Point2d>& points, const SheetLine& line,
+                                   double tolerance, std::size_t least, double turn, double reach) {
+    if (points.size() < least)
         return std::nullopt;
-
-    // Fit, drop what lies off the line (a covered stretch, a stray peak),
-    // fit again.
     SheetLine fitted = FitLine(points, line.direction);
-    const double tolerance = std::max(1.0, 0.5 * picture.Scale());
-    std::vector<cv::Point2d> kept;
-    for (const cv::Point2d& p : points)
-        if (fitted.Distance(p) <= tolerance)
-            kept.push_back(p);
-    if (kept.size() < 6)
-        return std::nullopt;
-    fitted = FitLine(kept, line.direction);
-    if (std::acos(std::min(1.0, fitted.direction.dot(line.direction))) > MaximumTurn)
+    for (int round = 0; round < 2; ++round) {
+        std::vector<cv::Point2d> kept;
+        for (const cv::Point2d& p : points)
+            if (fitted.Distance(p) <= tolerance * (2 - round))
+                kept.push_back(p);
+        if (kept.size() < least)
+            return std::nullopt;
+        fitted = FitLine(kept, line.direction);
+    }
+    if (std::acos(std::min(1.0, fitted.direction.dot(line.direction))) > turn)
         return std::nullopt;
     if (line.Distance(fitted.point) > reach)
         return std::nullopt;
     return fitted;
 }
 
+// The side along `line` from a to b, moved onto the edge it follows.
+RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const SheetLine& line,
+                       cv::Point2d a, cv::Point2d b, cv::Point2d centre, double sense) {
+    RefinedSide refined;
+    const double length = cv::norm(b - a);
+    if (length < 8)
+        return refined;
+    const cv::Point2d along = (b - a) / length;
+    cv::Point2d inward(-along.y, along.x);
+    if ((centre - a).dot(inward) < 0)
+        inward = -inward;
+
+    // The found line may lie a few reduced pixels off a bowed edge.
+    const double reach = SearchReach * picture.Scale() + 3;
+    const cv::Size size = picture.Source().size();
+    const int samples = std::clamp(static_cast<int>(length / picture.Scale()), 16, MaximumSamples);
+    std::vector<cv::Point2d> points;
+    std::array<std::vector<cv::Point2d>, 2> near;
+    std::array<int, 2> nearSamples{};
+    for (int s = 0; s < samples; ++s) {
+        const double t = EndSkip + (1 - 2 * EndSkip) * (s + 0.5) / samples;
+        const int end = t < EndStretch ? 0 : t > 1 - EndStretch ? 1 : -1;
+        const cv::Point2d at = a + (b - a) * t;
+        // Only where the whole search lies in the picture.
+        if (at.x < reach || at.y < reach || at.x > size.width - 1 - reach ||
+            at.y > size.height - 1 - reach)
+            continue;
+        if (end >= 0)
+            ++nearSamples[end];
+        if (auto p = EdgePoint(picture, plane, at, along, inward, reach, sense)) {
+            if (t >= WholeSkip && t <= 1 - WholeSkip)
+                points.push_back(*p);
+            if (end >= 0)
+                near[end].push_back(*p);
+        }
+    }
+    const double tolerance = std::max(1.0, 0.5 * picture.Scale());
+    if (points.size() * 3 >= static_cast<std::size_t>(samples))
+        refined.whole = RobustFit(points, line, tolerance, 6, MaximumTurn, reach);
+    for (int end = 0; end < 2; ++end)
+        if (near[end].size() * 2 >= static_cast<std::size_t>(nearSamples[end]))
+            refined.ends[end] = RobustFit(near[end], line, tolerance, 5, MaximumEndTurn, reach);
+    return refined;
+}
+
 } // namespace
 
 QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
-    std::array<SheetLine, 4> found, refined;
+    std::array<SheetLine, 4> found;
+    std::array<RefinedSide, 4> refined;
     std::array<cv::Point2d, 4> corners;
     for (int k = 0; k < 4; ++k) {
         found[k] = InSource(picture, outline.lines[k]);
@@ -153,18 +193,23 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
     }
     const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
     for (int k = 0; k < 4; ++k) {
-        refined[k] = found[k];
         if (outline.lines[k].border)
             continue;
         const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
-        if (auto side =
-                RefineSide(picture, found[k], corners[k], corners[(k + 1) % 4], centre, sense))
-            refined[k] = *side;
+        refined[k] = RefineSide(picture, outline.plane[k], found[k], corners[k],
+                                corners[(k + 1) % 4], centre, sense);
     }
 
+    // Corner k joins side k - 1 near its second end and side k near its first;
+    // where a side shows too little near that end, its whole line stands in,
+    // and where it shows too little at all, the line found.
     QuadF quad;
     for (int k = 0; k < 4; ++k) {
-        const cv::Point2d c = Meet(refined[(k + 3) % 4], refined[k]).value_or(corners[k]);
+        const RefinedSide& before = refined[(k + 3) % 4];
+        const RefinedSide& after = refined[k];
+        const SheetLine first = before.ends[1].value_or(before.whole.value_or(found[(k + 3) % 4]));
+        const SheetLine second = after.ends[0].value_or(after.whole.value_or(found[k]));
+        const cv::Point2d c = Meet(first, second).value_or(corners[k]);
         quad.corners[k] = {c.x, c.y};
     }
     return quad;

@@ -1,18 +1,19 @@
 // Writes the generated photo set to a folder for looking at:
 //   zarquent_make_photos OUTDIR [COUNT] [LONGSIDE]
-// makes KIND-SEED.png for every kind and the seeds 1 to COUNT (5 unless given)
-// with the long side LONGSIDE (1000 unless given), and truth.txt with one line
-// per picture: its file name, the outline's corners as eight numbers in Quad
-// order (x y of the top-left, top-right, bottom-right, bottom-left) or "none",
-// and the subject's aspect (width / height, 0 without one).
+// makes KIND-SEED.jpg for every kind and the seeds 1 to COUNT (5 unless given)
+// with the long side LONGSIDE (1000 unless given), and cases.tsv with one row
+// per picture (see PhotoCases.h), so that bench/sheet/eval_sheet measures the
+// finder on them as on real photos. The JPEG is written at quality 95 over the
+// photo's own compression.
+#include "tests/sheet/PhotoCases.h"
 #include "tests/sheet/PhotoSet.h"
 
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -33,27 +34,19 @@ int PositiveArgument(const char* text) {
 
 void WritePhotos(const std::filesystem::path& folder, int count, int longSide) {
     std::filesystem::create_directories(folder);
-    std::ofstream truth(folder / "truth.txt");
-    truth.precision(10);
+    std::vector<PhotoCase> cases;
     for (PhotoKind kind : AllPhotoKinds) {
         for (int seed = 1; seed <= count; ++seed) {
             const Photo photo = MakePhoto(kind, static_cast<std::uint32_t>(seed), longSide);
             const std::string name =
-                std::string(KindName(kind)) + "-" + std::to_string(seed) + ".png";
-            if (!cv::imwrite((folder / name).string(), photo.image))
+                std::string(KindName(kind)) + "-" + std::to_string(seed) + ".jpg";
+            if (!cv::imwrite((folder / name).string(), photo.image, {cv::IMWRITE_JPEG_QUALITY, 95}))
                 throw std::runtime_error("Cannot create file \"" + (folder / name).string() + "\"");
-            truth << name;
-            if (photo.outline) {
-                for (const PointF& corner : photo.outline->corners)
-                    truth << ' ' << corner.x << ' ' << corner.y;
-            } else {
-                truth << " none";
-            }
-            truth << ' ' << photo.aspect << '\n';
+            cases.push_back({name, photo.outline, photo.image.cols, photo.image.rows,
+                             std::string(KindName(kind))});
         }
     }
-    if (!truth)
-        throw std::runtime_error("Cannot write \"" + (folder / "truth.txt").string() + "\"");
+    WritePhotoCases(folder, cases);
 }
 
 } // namespace
