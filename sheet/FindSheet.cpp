@@ -36,11 +36,11 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
     cv::GaussianBlur(reduced, smooth, cv::Size(5, 5), 1.0);
     const std::vector<SheetLine> lines =
         FindSheetLines(smooth, std::max(10.0, ShortestSegment * shorter));
-    std::vector<cv::Mat> planes;
-    for (const cv::Mat& plane : sheet.ReducedPlanes()) {
-        planes.emplace_back();
-        cv::GaussianBlur(plane, planes.back(), cv::Size(5, 5), 1.0);
-    }
+    // The grey plane is the lines' own smoothed picture.
+    std::vector<cv::Mat> planes(sheet.ReducedPlanes().size());
+    smooth.convertTo(planes[0], CV_32F);
+    for (std::size_t k = 1; k < planes.size(); ++k)
+        cv::GaussianBlur(sheet.ReducedPlanes()[k], planes[k], cv::Size(3, 3), 0.7);
     const std::optional<SheetOutline> outline = ChooseOutline(lines, planes);
     if (!outline)
         return std::nullopt;

@@ -21,7 +21,9 @@ constexpr double MaximumEdge = 2.5;
 constexpr double MinimumEdge = 1.0;
 constexpr double NoiseFactor = 3.0;
 constexpr double AcrossDominance = 1.5;
-constexpr int AlongWindow = 5;
+constexpr int AlongWindow = 9;
+// A side that shows this support in grey is judged on grey alone.
+constexpr double ClearInGrey = 0.9;
 // The edge is looked for this many pixels either side of the line: a curled
 // sheet's side bows away from the straight line through it.
 constexpr int AcrossReach = 2;
@@ -171,17 +173,27 @@ struct Plane {
     cv::Mat value;
     cv::Mat gx, gy;
     double threshold = MaximumEdge;
+    // Plane pixels per reduced pixel: colour planes are smaller.
+    double scale = 1;
+
+    // A reduced position in plane pixels.
+    cv::Point2d At(cv::Point2d reduced) const {
+        return {(reduced.x + 0.5) * scale - 0.5, (reduced.y + 0.5) * scale - 0.5};
+    }
 };
 
 class EdgeEvidence {
   public:
-    explicit EdgeEvidence(const std::vector<cv::Mat>& planes) {
+    // planes[0] has the reduced picture's size, the others may be smaller.
+    explicit EdgeEvidence(const std::vector<cv::Mat>& planes) : m_size(planes.front().size()) {
         for (const cv::Mat& value : planes) {
             Plane plane;
             plane.value = value;
-            // Sobel's kernel weighs 8: scaled by 1/8 it gives levels per pixel.
-            cv::Sobel(value, plane.gx, CV_32F, 1, 0, 3, 1.0 / 8);
-            cv::Sobel(value, plane.gy, CV_32F, 0, 1, 3, 1.0 / 8);
+            plane.scale = static_cast<double>(value.cols) / m_size.width;
+            // Sobel's kernel weighs 8: scaled by 1/8 it gives levels per plane
+            // pixel, and by the scale levels per reduced pixel.
+            cv::Sobel(value, plane.gx, CV_32F, 1, 0, 3, plane.scale / 8);
+            cv::Sobel(value, plane.gy, CV_32F, 0, 1, 3, plane.scale / 8);
             plane.threshold =
                 std::clamp(NoiseFactor * MedianGradient(plane), MinimumEdge, MaximumEdge);
             m_planes.push_back(std::move(plane));
@@ -194,7 +206,7 @@ class EdgeEvidence {
         const Plane& plane = m_planes[which];
         Profile profile;
         double lo = 0, hi = 0;
-        if (!ClipLine(line, plane.gx.size(), lo, hi))
+        if (!ClipLine(line, m_size, lo, hi))
             return profile;
         const cv::Point2d n = line.Normal();
         profile.first = std::ceil(lo);
@@ -228,8 +240,9 @@ class EdgeEvidence {
             // does not stand in for the near one.
             double strongest = 0, weight = 0;
             for (int offset = -AcrossReach; offset <= AcrossReach; ++offset) {
-                const int x = static_cast<int>(std::lround(q.x + offset * n.x));
-                const int y = static_cast<int>(std::lround(q.y + offset * n.y));
+                const cv::Point2d at = plane.At(q + offset * n);
+                const int x = cvRound(at.x);
+                const int y = cvRound(at.y);
                 if (x < 0 || y < 0 || x >= plane.gx.cols || y >= plane.gx.rows)
                     continue;
                 const double gx = plane.gx.at<float>(y, x), gy = plane.gy.at<float>(y, x);
@@ -268,8 +281,8 @@ class EdgeEvidence {
     // The median of |gx| + |gy| over the plane, from every few pixels.
     static double MedianGradient(const Plane& plane) {
         std::vector<float> sample;
-        for (int y = 0; y < plane.gx.rows; y += 3)
-            for (int x = y % 3; x < plane.gx.cols; x += 3)
+        for (int y = 0; y < plane.gx.rows; y += 4)
+            for (int x = y % 4; x < plane.gx.cols; x += 4)
                 sample.push_back(std::abs(plane.gx.at<float>(y, x)) +
                                  std::abs(plane.gy.at<float>(y, x)));
         if (sample.empty())
@@ -280,12 +293,14 @@ class EdgeEvidence {
     }
 
     // The plane at the nearest pixel, the picture's edge standing in beyond it.
-    static double Value(const Plane& plane, cv::Point2d p) {
-        const int x = std::clamp(static_cast<int>(std::lround(p.x)), 0, plane.value.cols - 1);
-        const int y = std::clamp(static_cast<int>(std::lround(p.y)), 0, plane.value.rows - 1);
+    static double Value(const Plane& plane, cv::Point2d reduced) {
+        const cv::Point2d p = plane.At(reduced);
+        const int x = std::clamp(cvRound(p.x), 0, plane.value.cols - 1);
+        const int y = std::clamp(cvRound(p.y), 0, plane.value.rows - 1);
         return plane.value.at<float>(y, x);
     }
 
+    cv::Size m_size;
     std::vector<Plane> m_planes;
 };
 
@@ -313,6 +328,14 @@ Shares Stretch(const Profile& profile, double from, double to) {
 }
 
 // The evidence for the side of a line from position ta to position tb.
+// The stretch of a side from position ta to tb that counts as its whole:
+// near its corners a side is not judged.
+std::pair<double, double> Judged(double ta, double tb) {
+    const double length = std::abs(tb - ta);
+    const double skip = std::max(2.0, CornerSkip * length);
+    return {std::min(ta, tb) + skip, std::max(ta, tb) - skip};
+}
+
 SideEvidence Evidence(const Profile& profile, double ta, double tb) {
     SideEvidence evidence;
     const double length = std::abs(tb - ta);
@@ -412,10 +435,11 @@ struct Pair {
 
 class QuadJudge {
   public:
-    // profiles holds `planes` profiles per line, line by line.
-    QuadJudge(const std::vector<SheetLine>& lines, const std::vector<Profile>& profiles,
-              std::size_t planes, cv::Size size)
-        : m_lines(lines), m_profiles(profiles), m_planes(planes), m_size(size) {
+    // Lines are measured on `edges` when a quad first needs them: most lines
+    // take part in no quad that gets as far.
+    QuadJudge(const std::vector<SheetLine>& lines, const EdgeEvidence& edges, cv::Size size)
+        : m_lines(lines), m_edges(edges), m_planes(edges.Planes()), m_size(size) {
+        m_profiles.resize(lines.size() * m_planes);
         const std::size_t n = lines.size();
         m_meets.assign(n * n, 0);
         m_crossings.assign(n * n, {});
@@ -511,18 +535,17 @@ class QuadJudge {
             const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
             // The side is judged on the plane where it shows best: brightness,
             // or a colour where paper and desk are alike in brightness.
-            SideEvidence e;
+            const auto [from, to] = Judged(ta, tb);
             double strongest = -1;
-            for (std::size_t plane = 0; plane < m_planes; ++plane) {
-                SideEvidence candidate = Evidence(Measured(q[k], plane), ta, tb);
-                const double whole = candidate.whole.plus - candidate.whole.minus;
-                if (std::abs(whole) > strongest) {
-                    strongest = std::abs(whole);
-                    e = candidate;
+            for (std::size_t plane = 0; plane < m_planes && strongest < ClearInGrey; ++plane) {
+                const Shares whole = Stretch(Measured(q[k], plane), from, to);
+                if (std::abs(whole.plus - whole.minus) > strongest) {
+                    strongest = std::abs(whole.plus - whole.minus);
                     planeOf[k] = plane;
-                    brighterInside[k] = (whole >= 0) == inward;
+                    brighterInside[k] = (whole.plus >= whole.minus) == inward;
                 }
             }
+            const SideEvidence e = Evidence(Measured(q[k], planeOf[k]), ta, tb);
             if (e.inside < MinimumInside)
                 return std::nullopt;
             const auto net = [&](const Shares& s) {
@@ -625,10 +648,14 @@ class QuadJudge {
 
     const std::vector<SheetLine>& m_lines;
     const Profile& Measured(std::size_t line, std::size_t plane) const {
-        return m_profiles[line * m_planes + plane];
+        std::optional<Profile>& profile = m_profiles[line * m_planes + plane];
+        if (!profile)
+            profile = m_lines[line].border ? Profile{} : m_edges.Measure(m_lines[line], plane);
+        return *profile;
     }
 
-    const std::vector<Profile>& m_profiles;
+    const EdgeEvidence& m_edges;
+    mutable std::vector<std::optional<Profile>> m_profiles;
     std::size_t m_planes;
     cv::Size m_size;
     std::vector<char> m_meets;
@@ -643,11 +670,6 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
     const std::vector<SheetLine> lines = Candidates(found, size);
 
     const EdgeEvidence edges(planes);
-    std::vector<Profile> profiles;
-    profiles.reserve(lines.size() * edges.Planes());
-    for (const SheetLine& line : lines)
-        for (std::size_t plane = 0; plane < edges.Planes(); ++plane)
-            profiles.push_back(line.border ? Profile{} : edges.Measure(line, plane));
 
     // Opposite sides: roughly parallel and well apart.
     const double separation = MinimumSeparation * std::min(size.width, size.height);
@@ -667,7 +689,7 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
         }
     }
 
-    const QuadJudge judge(lines, profiles, edges.Planes(), size);
+    const QuadJudge judge(lines, edges, size);
     // For each pair, the lines that make a corner with both of its lines: a
     // second pair is worth judging only when both its lines are among them.
     const std::size_t words = (lines.size() + 63) / 64;

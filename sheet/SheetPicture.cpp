@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <type_traits>
 
 #include <opencv2/imgproc.hpp>
 
@@ -50,6 +51,34 @@ template <typename T> double BilinearGrey(const cv::Mat& m, double x, double y, 
     const double bottom =
         PixelGrey<T>(m, x0, y1, colours) * (1 - fx) + PixelGrey<T>(m, x1, y1, colours) * fx;
     return top * (1 - fy) + bottom * fy;
+}
+
+// The two colour planes of a colour picture of samples T, in grey levels.
+template <typename T>
+void OpponentPlanes(const cv::Mat& colour, double unit, std::array<cv::Mat, 2>& planes) {
+    const int channels = colour.channels();
+    const auto level = static_cast<float>(unit);
+    for (int y = 0; y < colour.rows; ++y) {
+        const T* p = colour.ptr<T>(y);
+        float* redGreen = planes[0].ptr<float>(y);
+        float* yellowBlue = planes[1].ptr<float>(y);
+        for (int x = 0; x < colour.cols; ++x, p += channels) {
+            const float blue = level * static_cast<float>(p[0]);
+            const float green = level * static_cast<float>(p[1]);
+            const float red = level * static_cast<float>(p[2]);
+            redGreen[x] = red - green;
+            yellowBlue[x] = 0.5f * (red + green) - blue;
+        }
+    }
+    if constexpr (std::is_floating_point_v<T>) {
+        // Samples beyond 0..1, NaN and infinity included, must not reach the
+        // searches.
+        for (cv::Mat& plane : planes) {
+            cv::patchNaNs(plane, 0);
+            cv::min(plane, 255.0, plane);
+            cv::max(plane, -255.0, plane);
+        }
+    }
 }
 
 } // namespace
@@ -112,18 +141,25 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
     m_reduced.convertTo(planeGrey, CV_32F);
     m_planes.push_back(planeGrey);
     if (m_colourChannels == 3) {
-        cv::Mat colour;
-        reduced.convertTo(colour, CV_32F, m_unit);
-        std::vector<cv::Mat> bgr;
-        cv::split(colour, bgr);
-        m_planes.push_back(bgr[2] - bgr[1]);
-        m_planes.push_back(0.5 * (bgr[2] + bgr[1]) - bgr[0]);
-        // Samples beyond 0..1 in floating-point pictures, NaN and infinity
-        // included, must not reach the searches.
-        for (cv::Mat& plane : m_planes)
-            cv::patchNaNs(plane, 0);
-        for (cv::Mat& plane : m_planes)
-            plane = cv::min(cv::max(plane, -255.0), 255.0);
+        // Colour changes more slowly than brightness (cameras and JPEG keep
+        // it at half resolution), so half the reduced size does.
+        cv::Mat half;
+        cv::resize(reduced, half, {(reduced.cols + 1) / 2, (reduced.rows + 1) / 2}, 0, 0,
+                   cv::INTER_AREA);
+        std::array<cv::Mat, 2> opponent{cv::Mat(half.size(), CV_32F), cv::Mat(half.size(), CV_32F)};
+        switch (half.depth()) {
+        case CV_8U:
+            OpponentPlanes<std::uint8_t>(half, m_unit, opponent);
+            break;
+        case CV_16U:
+            OpponentPlanes<std::uint16_t>(half, m_unit, opponent);
+            break;
+        default:
+            OpponentPlanes<float>(half, m_unit, opponent);
+            break;
+        }
+        m_planes.push_back(opponent[0]);
+        m_planes.push_back(opponent[1]);
     }
 }
 

@@ -22,9 +22,10 @@ class SheetPicture {
     const cv::Mat& Source() const { return m_source; }
     // The reduced grey copy, 8 bits.
     const cv::Mat& Reduced() const { return m_reduced; }
-    // The planes an edge may show in, reduced, as 32-bit floating point in
-    // grey levels: grey first, then for colour pictures red against green and
-    // yellow against blue (see Plane).
+    // The planes an edge may show in, as 32-bit floating point in grey
+    // levels: grey first, at the reduced size, then for colour pictures red
+    // against green and yellow against blue (see Planes), at half that size
+    // (rounded up).
     const std::vector<cv::Mat>& ReducedPlanes() const { return m_planes; }
     // Source pixels per reduced pixel, 1 or more.
     double Scale() const { return m_scaleX; }

@@ -16,11 +16,17 @@ constexpr double EndSkip = 0.015;
 // The line through the whole side leaves out this much more of each end; the
 // lines near each end take this share of the side there.
 constexpr double WholeSkip = 0.05;
-constexpr double EndStretch = 0.25;
+constexpr double EndStretch = 0.15;
+// The edge is first looked for along this much of the side either side of
+// its middle.
+constexpr double MiddleStretch = 0.1;
 // Searched positions across the side, in source pixels, as far as this many
 // reduced pixels and a little more either side of the found line.
 constexpr double SearchStep = 0.5;
 constexpr double SearchReach = 4;
+// Following the edge from one sample to the next, it is looked for this many
+// reduced pixels and a little more either side of where it was.
+constexpr double FollowReach = 1.5;
 // A refined side that turns more than this from the found one is not kept;
 // near its ends a bowed side may turn a little more.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
@@ -144,36 +150,83 @@ RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const She
     if ((centre - a).dot(inward) < 0)
         inward = -inward;
 
-    // The found line may lie a few reduced pixels off a bowed edge.
+    // The found line may lie a few reduced pixels off a bowed edge: the
+    // middle of the side is looked for that far off it, and from there the
+    // edge is followed towards each end, each search near where the last
+    // found it, so that the search keeps to a side that bows further.
     const double reach = SearchReach * picture.Scale() + 3;
+    const double follow = FollowReach * picture.Scale() + 2;
     const cv::Size size = picture.Source().size();
     const int samples = std::clamp(static_cast<int>(length / picture.Scale()), 16, MaximumSamples);
+    const auto position = [&](int s) { return EndSkip + (1 - 2 * EndSkip) * (s + 0.5) / samples; };
+    const auto inPicture = [&](cv::Point2d at, double margin) {
+        return at.x >= margin && at.y >= margin && at.x <= size.width - 1 - margin &&
+               at.y <= size.height - 1 - margin;
+    };
+    // Offsets of the edge from the found line, by sample; NaN where not found.
+    std::vector<double> offset(static_cast<std::size_t>(samples), std::nan(""));
+    std::vector<double> middle;
+    for (int s = 0; s < samples; ++s) {
+        const double t = position(s);
+        const cv::Point2d at = a + (b - a) * t;
+        if (std::abs(t - 0.5) > MiddleStretch || !inPicture(at, reach))
+            continue;
+        if (auto p = EdgePoint(picture, plane, at, along, inward, reach, sense)) {
+            offset[static_cast<std::size_t>(s)] = (*p - at).dot(inward);
+            middle.push_back(offset[static_cast<std::size_t>(s)]);
+        }
+    }
+    if (middle.empty())
+        return refined;
+    std::nth_element(middle.begin(),
+                     middle.begin() + static_cast<std::ptrdiff_t>(middle.size() / 2), middle.end());
+    const double start = middle[middle.size() / 2];
+    for (int direction : {-1, 1}) {
+        double last = start;
+        for (int s = samples / 2; s >= 0 && s < samples; s += direction) {
+            const double t = position(s);
+            if (std::abs(t - 0.5) <= MiddleStretch &&
+                std::abs(offset[static_cast<std::size_t>(s)] - last) <= follow) {
+                last = offset[static_cast<std::size_t>(s)];
+                continue;
+            }
+            const cv::Point2d at = a + (b - a) * t + inward * last;
+            offset[static_cast<std::size_t>(s)] = std::nan("");
+            if (!inPicture(at, follow))
+                continue;
+            if (auto p = EdgePoint(picture, plane, at, along, inward, follow, sense)) {
+                last = (*p - (a + (b - a) * t)).dot(inward);
+                offset[static_cast<std::size_t>(s)] = last;
+            }
+        }
+    }
+
     std::vector<cv::Point2d> points;
     std::array<std::vector<cv::Point2d>, 2> near;
     std::array<int, 2> nearSamples{};
     for (int s = 0; s < samples; ++s) {
-        const double t = EndSkip + (1 - 2 * EndSkip) * (s + 0.5) / samples;
+        const double t = position(s);
         const int end = t < EndStretch ? 0 : t > 1 - EndStretch ? 1 : -1;
         const cv::Point2d at = a + (b - a) * t;
-        // Only where the whole search lies in the picture.
-        if (at.x < reach || at.y < reach || at.x > size.width - 1 - reach ||
-            at.y > size.height - 1 - reach)
+        if (!inPicture(at, follow))
             continue;
         if (end >= 0)
             ++nearSamples[end];
-        if (auto p = EdgePoint(picture, plane, at, along, inward, reach, sense)) {
-            if (t >= WholeSkip && t <= 1 - WholeSkip)
-                points.push_back(*p);
-            if (end >= 0)
-                near[end].push_back(*p);
-        }
+        const double o = offset[static_cast<std::size_t>(s)];
+        if (std::isnan(o))
+            continue;
+        const cv::Point2d p = at + inward * o;
+        if (t >= WholeSkip && t <= 1 - WholeSkip)
+            points.push_back(p);
+        if (end >= 0)
+            near[end].push_back(p);
     }
     const double tolerance = std::max(1.0, 0.5 * picture.Scale());
     if (points.size() * 3 >= static_cast<std::size_t>(samples))
         refined.whole = RobustFit(points, line, tolerance, 6, MaximumTurn, reach);
     for (int end = 0; end < 2; ++end)
         if (near[end].size() * 2 >= static_cast<std::size_t>(nearSamples[end]))
-            refined.ends[end] = RobustFit(near[end], line, tolerance, 5, MaximumEndTurn, reach);
+            refined.ends[end] = RobustFit(near[end], line, tolerance, 5, MaximumEndTurn, 3 * reach);
     return refined;
 }
 
