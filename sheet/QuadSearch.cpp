@@ -27,6 +27,14 @@ constexpr double ClearInGrey = 0.9;
 // The edge is looked for this many pixels either side of the line: a curled
 // sheet's side bows away from the straight line through it.
 constexpr int AcrossReach = 2;
+// Beyond the stretch a line was seen on, its edge is followed as it bows: the
+// course may turn by a pixel every FollowEvery samples, towards where the next
+// FollowAhead samples show the change more strongly (and at least
+// FollowFloor times the threshold), up to FollowLimit pixels off the line.
+constexpr int FollowEvery = 4;
+constexpr int FollowAhead = 5;
+constexpr double FollowFloor = 1.0;
+constexpr int FollowLimit = 10;
 
 // Paper against what is not paper: this far either side of a side, the plane
 // differs by at least PaperStep in the side's sense. A rule printed on the
@@ -62,7 +70,7 @@ constexpr double CrossingAngle = 25 * Degree;
 constexpr double MinimumInterior = 20 * Degree;
 constexpr double MaximumInterior = 160 * Degree;
 // The shorter of two opposite sides is at least this share of the longer.
-constexpr double MinimumSideRatio = 0.3;
+constexpr double MinimumSideRatio = 0.4;
 // Opposite sides lie at least this far apart, as a share of the shorter side.
 constexpr double MinimumSeparation = 0.1;
 // The outline covers at least this share of the picture.
@@ -220,8 +228,9 @@ class EdgeEvidence {
         profile.roughBoth.reserve(count + 1);
         std::array<std::vector<double>, 2> band{std::vector<double>(count),
                                                 std::vector<double>(count)};
+        const std::vector<int> course = Course(line, plane, profile.first, count);
         for (int i = 0; i < count; ++i) {
-            const cv::Point2d q = line.point + (profile.first + i) * line.direction;
+            const cv::Point2d q = line.point + (profile.first + i) * line.direction + course[i] * n;
             band[0][i] = Value(plane, q + BandOffset * n);
             band[1][i] = Value(plane, q - BandOffset * n);
             profile.bandPlus.push_back(profile.bandPlus.back() + band[0][i]);
@@ -278,6 +287,78 @@ class EdgeEvidence {
     }
 
   private:
+    // The change of the plane across the line at sample q (reduced pixels),
+    // offset by `offset` along the normal; 0 where it is not clearly across.
+    static double Across(const Plane& plane, const SheetLine& line, cv::Point2d q, int offset) {
+        const cv::Point2d n = line.Normal();
+        const cv::Point2d at = plane.At(q + offset * n);
+        const int x = cvRound(at.x);
+        const int y = cvRound(at.y);
+        if (x < 0 || y < 0 || x >= plane.gx.cols || y >= plane.gx.rows)
+            return 0;
+        const double gx = plane.gx.at<float>(y, x), gy = plane.gy.at<float>(y, x);
+        const double across = gx * n.x + gy * n.y;
+        const double along = gx * line.direction.x + gy * line.direction.y;
+        return std::abs(across) >= AcrossDominance * std::abs(along) ? across : 0;
+    }
+
+    // Where the line's edge lies off the line at each of `count` unit samples
+    // from position `first`, in whole reduced pixels along the normal. Along
+    // the stretch its segments were seen on, the line is the edge; beyond it,
+    // the edge of the same sense is followed as it bows away, a pixel at a
+    // time, so that a curled sheet's side is judged along the side itself.
+    std::vector<int> Course(const SheetLine& line, const Plane& plane, double first,
+                            int count) const {
+        std::vector<int> course(static_cast<std::size_t>(count), 0);
+        if (line.border || line.to <= line.from)
+            return course;
+        const auto sample = [&](int i) { return line.point + (first + i) * line.direction; };
+        const int seenFrom =
+            std::clamp(static_cast<int>(std::ceil(line.from - first)), 0, count - 1);
+        const int seenTo = std::clamp(static_cast<int>(std::floor(line.to - first)), 0, count - 1);
+        double sense = 0;
+        for (int i = seenFrom; i <= seenTo; i += 2)
+            sense += Across(plane, line, sample(i), 0);
+        if (sense == 0)
+            return course;
+        sense = sense > 0 ? 1 : -1;
+        // The mean change in the line's sense over the next few samples at an
+        // offset.
+        const auto ahead = [&](int i, int step, int offset) {
+            double sum = 0;
+            int n = 0;
+            for (int j = i; j >= 0 && j < count && n < FollowAhead; j += step, ++n)
+                sum += Across(plane, line, sample(j), offset);
+            return n > 0 ? sense * sum / n : 0.0;
+        };
+        for (const int step : {1, -1}) {
+            int offset = 0, since = 0;
+            for (int i = step > 0 ? seenTo + 1 : seenFrom - 1; i >= 0 && i < count; i += step) {
+                if (++since >= FollowEvery) {
+                    const double here = ahead(i, step, offset);
+                    int best = offset;
+                    double strongest = std::max(here, FollowFloor * plane.threshold);
+                    for (const int turn : {-1, 1}) {
+                        const int next = offset + turn;
+                        if (std::abs(next) > FollowLimit)
+                            continue;
+                        const double there = ahead(i, step, next);
+                        if (there > strongest) {
+                            strongest = there;
+                            best = next;
+                        }
+                    }
+                    if (best != offset) {
+                        offset = best;
+                        since = 0;
+                    }
+                }
+                course[static_cast<std::size_t>(i)] = offset;
+            }
+        }
+        return course;
+    }
+
     // The median of |gx| + |gy| over the plane, from every few pixels.
     static double MedianGradient(const Plane& plane) {
         std::vector<float> sample;
