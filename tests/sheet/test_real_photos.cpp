@@ -1,9 +1,14 @@
 // The sheet finder on a few real photographs (see tests/data/sheet/README.md):
-// a printed puzzle whose frame is the outline, and pictures without a sheet.
+// phone photos of documents with their corners marked by hand, a printed
+// puzzle whose frame is the outline, and pictures without a sheet.
 #include "sheet/FindSheet.h"
+#include "tests/sheet/PhotoCases.h"
+#include "tests/sheet/PhotoSet.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,51 @@ TEST(FindSheetOnPhotos, FindsNothingWhereThereIsNoSheet) {
                              "chessboard-pattern-no-outline.png"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(FindSheet(Fixture(name)).has_value());
+    }
+}
+
+// What each phone photo shows, and how far its corners may lie from the marked
+// ones, in percent of the picture's diagonal: the marks are good to about 0.1%
+// on sharp corners, and a wavy sheet's corners from lines through its sides
+// may differ from them by 2%.
+struct PhoneCase {
+    const char* file;
+    const char* shows;
+    double tolerance;
+};
+
+constexpr PhoneCase PhoneCases[] = {
+    {"bre_page01.jpg", "a wavy sheet with lifted corners on grained wood", 2.0},
+    {"bre_page02.jpg",
+     "grey paper on a pink board, alike in brightness, a drawn box inside, a lifted side's shadow",
+     2.0},
+    {"bre_test5.jpg", "a sheet on dark patterned cloth, a dog-eared corner, a bowed side", 1.0},
+    {"tony_a4-on-white-background.jpg",
+     "white on white, the desk's edge against the floor running on from a side", 1.0},
+    {"tony_holding-with-a-hand.jpg", "a card held in a hand over a keyboard and cables", 1.0},
+    {"tony_inner-lines-dark-background.jpg", "a card with a dark stripe along one side", 1.0},
+    {"tony_inner-table-on-dark-background.jpg", "a form whose table rules run near its edges",
+     0.5},
+    {"tony_low-contrast.jpg", "a curled white receipt with a torn edge on a white desk", 1.5},
+};
+
+TEST(FindSheetOnPhotos, FindsThePapersEdgeInPhonePhotos) {
+    const std::string folder = std::string(ZARQUENT_TEST_DATA) + "/sheet/photos";
+    const std::vector<PhotoCase> marked = ReadPhotoCases(folder);
+    ASSERT_EQ(marked.size(), std::size(PhoneCases));
+    for (const PhoneCase& want : PhoneCases) {
+        SCOPED_TRACE(std::string(want.file) + ": " + want.shows);
+        const auto row = std::find_if(marked.begin(), marked.end(),
+                                      [&](const PhotoCase& c) { return c.file == want.file; });
+        ASSERT_NE(row, marked.end());
+        ASSERT_TRUE(row->outline.has_value());
+        const cv::Mat picture = cv::imread(folder + "/" + want.file, cv::IMREAD_UNCHANGED);
+        ASSERT_FALSE(picture.empty());
+        const std::optional<QuadF> found = FindSheet(picture);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_GE(QuadOverlap(*found, *row->outline), 0.95);
+        const double diagonal = std::hypot(picture.cols, picture.rows);
+        EXPECT_LE(100 * LargestCornerError(*found, *row->outline) / diagonal, want.tolerance);
     }
 }
 
