@@ -20,6 +20,14 @@ constexpr int SmallestSide = 32;
 // Line segments shorter than this share of the reduced shorter side are
 // left out: text and texture are made of them.
 constexpr double ShortestSegment = 0.03;
+// Colour planes are looked at with their differences doubled: paper and desk
+// differ less in colour than in brightness where they differ in both.
+constexpr double ColourGain = 2;
+// Of the lines in a colour plane, only the heaviest few made of segments at
+// least this share of the shorter side take part: colour is noisier than
+// brightness, and a desk differs from paper in colour along whole sides.
+constexpr double ColourSegment = 0.06;
+constexpr std::size_t ColourLines = 12;
 
 } // namespace
 
@@ -34,13 +42,28 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
 
     cv::Mat smooth;
     cv::GaussianBlur(reduced, smooth, cv::Size(5, 5), 1.0);
-    const std::vector<SheetLine> lines =
-        FindSheetLines(smooth, std::max(10.0, ShortestSegment * shorter));
-    // The grey plane is the lines' own smoothed picture.
+    const double shortest = std::max(10.0, ShortestSegment * shorter);
+    std::vector<SheetLine> lines = FindSheetLines(smooth, shortest);
+    // The grey plane is the lines' own smoothed picture. Paper may differ from
+    // its desk in colour alone: lines are looked for where the colour changes
+    // too, on a picture of how far each pixel's colour lies from grey.
     std::vector<cv::Mat> planes(sheet.ReducedPlanes().size());
     smooth.convertTo(planes[0], CV_32F);
     for (std::size_t k = 1; k < planes.size(); ++k)
         cv::GaussianBlur(sheet.ReducedPlanes()[k], planes[k], cv::Size(3, 3), 0.7);
+    if (planes.size() == 3) {
+        cv::Mat chroma, levels;
+        cv::magnitude(planes[1], planes[2], chroma);
+        chroma.convertTo(levels, CV_8U, ColourGain);
+        const double scale = static_cast<double>(levels.cols) / reduced.cols;
+        std::vector<SheetLine> coloured =
+            FindSheetLines(levels, std::max(5.0, ColourSegment * shorter * scale));
+        if (coloured.size() > ColourLines)
+            coloured.resize(ColourLines);
+        for (SheetLine& line : coloured)
+            line = Rescaled(line, scale);
+        AddLines(lines, coloured);
+    }
     const std::optional<SheetOutline> outline = ChooseOutline(lines, planes);
     if (!outline)
         return std::nullopt;

@@ -51,9 +51,11 @@ constexpr double PrintedPenalty = 0.5;
 constexpr int BandStep = 2;
 constexpr double BandJump = 12;
 constexpr double MaximumRoughness = 0.15;
-// The grey this far inside a side is the paper's (or its printed frame's);
-// an outline's darkest inside is at least this share of its palest.
+// The grey this far inside a side, or this far where that is paler, is the
+// paper's (or its printed frame's); an outline's darkest inside is at least
+// this share of its palest.
 constexpr double MarginOffset = 2;
+constexpr double MarginFarOffset = 6;
 constexpr double MarginLikeness = 0.5;
 
 // The heaviest lines that end inside the picture take part, and a few of the
@@ -88,6 +90,7 @@ constexpr double MinimumEndSupport = 0.3;
 constexpr int MaximumWeakEnds = 2;
 // The sides' support is on average at least this.
 constexpr double MinimumMeanSupport = 0.75;
+constexpr double MinimumColourSupport = 0.85;
 // A side is judged in this many pieces too; a piece shows its edge with at
 // least PieceSupport, and at most MaximumGap pieces in a row may not.
 constexpr std::size_t Pieces = 10;
@@ -240,30 +243,27 @@ class EdgeEvidence {
                        std::abs(band[side][i] - band[side][i - BandStep]) > BandJump;
             };
             profile.roughBoth.push_back(profile.roughBoth.back() + (rough(0) && rough(1)));
+            // Print is darker than its paper: of two points just off the
+            // line, the paler shows the paper, past a rule printed near its edge.
             profile.greyPlus.push_back(profile.greyPlus.back() +
-                                       Value(plane, q + MarginOffset * n));
+                                       std::max(Value(plane, q + MarginOffset * n),
+                                                Value(plane, q + MarginFarOffset * n)));
             profile.greyMinus.push_back(profile.greyMinus.back() +
-                                        Value(plane, q - MarginOffset * n));
-            // The line may sit a pixel or two off the edge's steepest point;
-            // nearer points weigh more, so that the far flank of a printed rule
-            // does not stand in for the near one.
-            double strongest = 0, weight = 0;
-            for (int offset = -AcrossReach; offset <= AcrossReach; ++offset) {
-                const cv::Point2d at = plane.At(q + offset * n);
-                const int x = cvRound(at.x);
-                const int y = cvRound(at.y);
-                if (x < 0 || y < 0 || x >= plane.gx.cols || y >= plane.gx.rows)
-                    continue;
-                const double gx = plane.gx.at<float>(y, x), gy = plane.gy.at<float>(y, x);
-                const double across = gx * n.x + gy * n.y;
-                const double along = gx * line.direction.x + gy * line.direction.y;
-                const double weighed = std::abs(across) / (1 + 0.5 * std::abs(offset));
-                if (std::abs(across) >= AcrossDominance * std::abs(along) && weighed > weight) {
-                    strongest = across;
-                    weight = weighed;
-                }
+                                        std::max(Value(plane, q - MarginOffset * n),
+                                                 Value(plane, q - MarginFarOffset * n)));
+            // The line may sit a pixel or two off the edge's steepest point:
+            // the nearest point that shows an edge counts, so that a printed
+            // rule just inside the paper's edge does not stand in for it.
+            double nearest = 0;
+            for (int k = 0; k <= 2 * AcrossReach; ++k) {
+                const int offset = (k % 2 == 1 ? -1 : 1) * ((k + 1) / 2); // 0, -1, 1, -2, 2, ...
+                const double across = Across(plane, line, q, offset);
+                if (std::abs(across) > std::abs(nearest))
+                    nearest = across;
+                if (std::abs(nearest) >= plane.threshold)
+                    break;
             }
-            change[i] = strongest;
+            change[i] = nearest;
         }
         // Averaged over a few samples along the line, the change across it
         // keeps its sign through noise that would flip single samples.
@@ -334,7 +334,7 @@ class EdgeEvidence {
         for (const int step : {1, -1}) {
             int offset = 0, since = 0;
             for (int i = step > 0 ? seenTo + 1 : seenFrom - 1; i >= 0 && i < count; i += step) {
-                if (++since >= FollowEvery) {
+                if (++since % FollowEvery == 0) {
                     const double here = ahead(i, step, offset);
                     int best = offset;
                     double strongest = std::max(here, FollowFloor * plane.threshold);
@@ -348,10 +348,7 @@ class EdgeEvidence {
                             best = next;
                         }
                     }
-                    if (best != offset) {
-                        offset = best;
-                        since = 0;
-                    }
+                    offset = best;
                 }
                 course[static_cast<std::size_t>(i)] = offset;
             }
@@ -690,11 +687,6 @@ class QuadJudge {
         if (darkest < MarginLikeness * palest)
             return std::nullopt;
 
-        // Paper differs from its desk in brightness along some side at least;
-        // a quad of colour boundaries alone is a picture's pattern (a face, a
-        // flower), not a sheet.
-        if (std::none_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p == 0; }))
-            return std::nullopt;
         // A corner where one side shows its edge right up to it and the other
         // does not is most often no corner: the other side's line runs on
         // past the sheet's own corner (a desk's edge, a frame's rule). A hand
@@ -703,7 +695,11 @@ class QuadJudge {
         for (int k = 0; k < 4; ++k)
             runOn += realNear[k] == 2 && weakNear[k] == 1;
         support /= real;
-        if (support < MinimumMeanSupport)
+        // Colour boundaries abound in pictures of things (a face, a flower):
+        // a quad that rests on them must show them all the more clearly.
+        const bool coloured =
+            std::any_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p != 0; });
+        if (support < (coloured ? MinimumColourSupport : MinimumMeanSupport))
             return std::nullopt;
         score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
                 std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);

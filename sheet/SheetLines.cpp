@@ -150,6 +150,36 @@ std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength)
     return lines;
 }
 
+SheetLine Rescaled(const SheetLine& line, double scale) {
+    SheetLine mapped = line;
+    // Pixel centres at whole numbers in both pictures.
+    mapped.point = (line.point + cv::Point2d(0.5, 0.5)) / scale - cv::Point2d(0.5, 0.5);
+    mapped.from = line.from / scale;
+    mapped.to = line.to / scale;
+    mapped.seen = line.seen / scale;
+    mapped.weight = line.weight / (scale * scale);
+    return mapped;
+}
+
+void AddLines(std::vector<SheetLine>& lines, const std::vector<SheetLine>& more) {
+    const std::size_t own = lines.size();
+    for (const SheetLine& line : more) {
+        const cv::Point2d a = line.point + line.from * line.direction;
+        const cv::Point2d b = line.point + line.to * line.direction;
+        const bool known = std::any_of(
+            lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(own),
+            [&](const SheetLine& other) {
+                return std::abs(other.direction.dot(line.direction)) >= std::cos(MergeAngle) &&
+                       other.Distance(a) < 2 * MergeDistance &&
+                       other.Distance(b) < 2 * MergeDistance;
+            });
+        if (!known)
+            lines.push_back(line);
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const SheetLine& p, const SheetLine& q) { return p.weight > q.weight; });
+}
+
 SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense) {
     LineFit fit;
     for (const cv::Point2d& p : points)

@@ -39,6 +39,15 @@ struct SheetLine {
 // out. The lines come heaviest first.
 std::vector<SheetLine> FindSheetLines(const cv::Mat& grey, double minimumLength);
 
+// A line found in a picture `scale` times as large as the one wanted (0.5 for
+// a half-size colour plane), in the wanted picture's pixels.
+SheetLine Rescaled(const SheetLine& line, double scale);
+
+// Adds to `lines` those of `more` that follow no line of `lines` already (of
+// about the same direction and position over the stretch both were seen on),
+// and keeps them heaviest first.
+void AddLines(std::vector<SheetLine>& lines, const std::vector<SheetLine>& more);
+
 // The least-squares line through points (at least two), directed like
 // `sense`.
 SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense);

@@ -20,6 +20,10 @@ constexpr double EndStretch = 0.15;
 // The edge is first looked for along this much of the side either side of
 // its middle.
 constexpr double MiddleStretch = 0.1;
+// A peak of the change across a side counts when it rises by this many grey
+// levels over two search steps, and by this share of the strongest one.
+constexpr double MinimumRise = 2.0;
+constexpr double PeakShare = 0.15;
 // Searched positions across the side, in source pixels, as far as this many
 // reduced pixels and a little more either side of the found line.
 constexpr double SearchStep = 0.5;
@@ -30,7 +34,7 @@ constexpr double FollowReach = 1.5;
 // A refined side that turns more than this from the found one is not kept;
 // near its ends a bowed side may turn a little more.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
-constexpr double MaximumEndTurn = 5.0 * std::numbers::pi / 180;
+constexpr double MaximumEndTurn = 10.0 * std::numbers::pi / 180;
 
 cv::Point2d ToPoint(const PointF& p) {
     return {p.x, p.y};
@@ -86,13 +90,15 @@ std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, std::size_t pl
     for (double r : rise)
         strongest = std::max(strongest, r);
     // A step of a few grey levels over one pixel; anything less is noise.
-    if (strongest < 2.0)
+    if (strongest < MinimumRise)
         return std::nullopt;
-    // Of the strong peaks, the one nearest the found side: a printed frame
-    // or a table line just inside the paper's edge has a peak of its own.
+    // Of the clear peaks, the one nearest the found side: a printed frame or
+    // a table line just inside the paper's edge has a peak of its own, often
+    // far stronger than the paper's edge on a pale desk.
     int chosen = -1;
     for (int i = 2; i + 2 < count; ++i) {
-        if (rise[i] < 0.5 * strongest || rise[i] < rise[i - 1] || rise[i] < rise[i + 1])
+        if (rise[i] < std::max(MinimumRise, PeakShare * strongest) || rise[i] < rise[i - 1] ||
+            rise[i] < rise[i + 1])
             continue;
         if (chosen < 0 || std::abs(i - steps) < std::abs(chosen - steps))
             chosen = i;

@@ -220,6 +220,58 @@ cv::Rect2d PaperAround(const cv::Rect2d& frame, const cv::Matx33d& planeToPictur
     return {box.x - extra, box.y - extra, box.width + 2 * extra, box.height + 2 * extra};
 }
 
+// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
+// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
+// the corners, and the push fades with the distance from the side over `reach` pixels.
+void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows,
+         double reach) {
+    cv::Mat mapX(picture.size(), CV_32F), mapY(picture.size(), CV_32F);
+    std::array<cv::Point2d, 4> along, normal;
+    std::array<double, 4> length{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const cv::Point2d side = outline[(k + 1) % 4] - outline[k];
+        length[k] = cv::norm(side);
+        along[k] = side / length[k];
+        normal[k] = {-along[k].y, along[k].x};
+    }
+    for (int y = 0; y < picture.rows; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            const cv::Point2d p(x, y);
+            cv::Point2d push(0, 0);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double t = (p - outline[k]).dot(along[k]) / length[k];
+                if (t <= 0 || t >= 1)
+                    continue;
+                const double d = (p - outline[k]).dot(normal[k]) / reach;
+                push += normal[k] * (bows[k] * 4 * t * (1 - t) * std::exp(-d * d));
+            }
+            // The picture at p shows what lay at p - push before the bending.
+            mx[x] = static_cast<float>(x - push.x);
+            my[x] = static_cast<float>(y - push.y);
+        }
+    }
+    cv::Mat bent;
+    cv::remap(picture, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    picture = bent;
+}
+
+// Darkens the desk beyond the line through corners a and b, on the side away from `inside`,
+// as a desk's edge against the floor does; the line runs on past both corners.
+void EdgeBeyond(cv::Mat& desk, cv::Point2d a, cv::Point2d b, cv::Point2d inside, double blur,
+                double depth) {
+    const cv::Point2d along = (b - a) / cv::norm(b - a);
+    cv::Point2d out(-along.y, along.x);
+    if ((inside - a).dot(out) > 0)
+        out = -out;
+    const double far = 4.0 * (desk.cols + desk.rows);
+    Shadow(desk,
+           {a - far * along, b + far * along, b + far * along + far * out,
+            a - far * along + far * out},
+           blur, depth);
+}
+
 } // namespace
 
 std::string_view KindName(PhotoKind kind) {
@@ -244,6 +296,14 @@ std::string_view KindName(PhotoKind kind) {
         return "FilledFrame";
     case PhotoKind::NoSheet:
         return "NoSheet";
+    case PhotoKind::Curled:
+        return "Curled";
+    case PhotoKind::PaleDesk:
+        return "PaleDesk";
+    case PhotoKind::RuledToEdge:
+        return "RuledToEdge";
+    case PhotoKind::RunOn:
+        return "RunOn";
     }
     return "?";
 }
@@ -292,6 +352,12 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
     if (kind == PhotoKind::FilledFrame) {
         frame = Frame{subject, Uniform(random, 0.005, 0.02) * span / density};
         paper = PaperAround(subject, placement.planeToPicture, size, random);
+    } else if (kind == PhotoKind::RuledToEdge) {
+        // A table in a frame that starts a few pixels inside the paper's edge.
+        const double inset = Uniform(random, 0.004, 0.012) * span / density;
+        frame = Frame{{subject.x + inset, subject.y + inset, subject.width - 2 * inset,
+                       subject.height - 2 * inset},
+                      Uniform(random, 0.003, 0.008) * span / density};
     } else if (Chance(random, 0.25)) {
         const double inset = Uniform(random, 0.03, 0.07) * shorter;
         frame = Frame{{subject.x + inset, subject.y + inset, subject.width - 2 * inset,
@@ -302,12 +368,29 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
     // The desk, with the sheet's soft shadow on it.
     const bool lightDesk = kind != PhotoKind::Textured && Chance(random, 0.2);
     const double paperLevel = lightDesk ? Uniform(random, 200, 215) : Uniform(random, 228, 250);
-    const cv::Scalar paperColour{paperLevel - Uniform(random, 0, 10),
-                                 paperLevel - Uniform(random, 0, 4), paperLevel};
+    cv::Scalar paperColour{paperLevel - Uniform(random, 0, 10), paperLevel - Uniform(random, 0, 4),
+                           paperLevel};
     const cv::Scalar desks[] = {{40, 60, 90}, {120, 120, 120}, {110, 70, 40},
                                 {60, 95, 60}, {30, 30, 30},    {110, 150, 190}};
-    const cv::Scalar deskColour =
-        lightDesk ? Vary(random, {236, 236, 236}, 10) : Pick(random, desks);
+    cv::Scalar deskColour = lightDesk ? Vary(random, {236, 236, 236}, 10) : Pick(random, desks);
+    if (kind == PhotoKind::PaleDesk) {
+        if (Chance(random, 0.5)) {
+            // White on white: the desk a few levels darker and a little warmer.
+            const double level = Uniform(random, 225, 245);
+            paperColour = {level + Uniform(random, 0, 6), level, level - Uniform(random, 0, 4)};
+            const double darker = Uniform(random, 6, 14);
+            deskColour = {level - darker - Uniform(random, 4, 10), level - darker,
+                          level - darker + Uniform(random, 0, 6)};
+        } else {
+            // Grey paper on a coloured board of about its brightness.
+            const double level = Uniform(random, 150, 190);
+            paperColour = Vary(random, {level, level, level}, 4);
+            const cv::Scalar boards[] = {{level - 30, level - 10, level + 40},
+                                         {level + 30, level - 5, level - 25},
+                                         {level - 25, level + 20, level + 5}};
+            deskColour = Pick(random, boards);
+        }
+    }
     const Desk styles[] = {Desk::Wood, Desk::Stone, Desk::Weave, Desk::Checks};
     const Desk style = kind == PhotoKind::Textured ? styles[Choice(random, 4)] : Desk::Uniform;
     const cv::Matx33d toWork = Scaling(scale) * placement.planeToPicture;
@@ -318,7 +401,20 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
     const double shadowBlur = Uniform(random, 0.004, 0.012) * span * scale;
     // A sheet lying flat shades a pale desk only faintly: a deep shadow there
     // would be a sheet held up in the air.
-    const double shadowDepth = lightDesk ? Uniform(random, 0.03, 0.08) : Uniform(random, 0.15, 0.35);
+    const double shadowDepth = lightDesk || kind == PhotoKind::PaleDesk
+                                   ? Uniform(random, 0.03, 0.08)
+                                   : Uniform(random, 0.15, 0.35);
+    if (kind == PhotoKind::RunOn) {
+        // The desk's edge lies along one side of the sheet, as far as a corner's blunting.
+        const Corners outline = Project(toWork, paper);
+        const int k = Choice(random, 4);
+        const cv::Point2d centre = (outline[0] + outline[1] + outline[2] + outline[3]) / 4;
+        const cv::Point2d shift = (outline[k] + outline[(k + 1) % 4]) / 2 - centre;
+        const cv::Point2d off =
+            shift * (Uniform(random, 0, 0.004) / cv::norm(shift) * span * scale);
+        EdgeBeyond(desk, outline[k] + off, outline[(k + 1) % 4] + off, centre,
+                   Uniform(random, 0.3, 1.5) * scale, Uniform(random, 0.3, 0.6));
+    }
     std::vector<cv::Point2d> shadow;
     for (const cv::Point2d& p : Project(toWork, paper))
         shadow.push_back(p + cast);
@@ -337,6 +433,13 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
             std::max(0.3, blur * pageDensity / density));
     if (kind == PhotoKind::Occluded)
         Occlude(photo.image, placement.outline, span, random);
+    if (kind == PhotoKind::Curled) {
+        std::array<double, 4> bows{};
+        for (double& bow : bows)
+            bow = (Chance(random, 0.5) ? 1 : -1) * Uniform(random, 0.003, 0.015) *
+                  std::max(size.width, size.height);
+        Bow(photo.image, placement.outline, bows, Uniform(random, 0.1, 0.25) * span);
+    }
     Light(photo.image, kind == PhotoKind::UnevenLight, placement.outline, random);
     Photograph(photo.image, noise, quality, random());
     return photo;

@@ -24,12 +24,18 @@ enum class PhotoKind {
     Cut,         // one corner beyond the picture's edge
     FilledFrame, // the paper overflows the picture; its printed frame is the subject
     NoSheet,     // a landscape, noise or a face: nothing to find
+    // Kinds of real photos that once fooled the finder:
+    Curled,      // the sheet's sides bow by up to 1.5% of the picture, its corners stay put
+    PaleDesk,    // white paper on a white desk, or grey paper on a board as bright as it
+    RuledToEdge, // a form whose frame and table rules run a few pixels inside the paper's edge
+    RunOn,       // a desk's edge runs on from one side of the sheet past its corners
 };
 
-inline constexpr std::array<PhotoKind, 10> AllPhotoKinds = {
+inline constexpr std::array<PhotoKind, 14> AllPhotoKinds = {
     PhotoKind::Plain,       PhotoKind::Tilted,   PhotoKind::Perspective, PhotoKind::Textured,
     PhotoKind::UnevenLight, PhotoKind::Degraded, PhotoKind::Occluded,    PhotoKind::Cut,
-    PhotoKind::FilledFrame, PhotoKind::NoSheet};
+    PhotoKind::FilledFrame, PhotoKind::NoSheet,  PhotoKind::Curled,      PhotoKind::PaleDesk,
+    PhotoKind::RuledToEdge, PhotoKind::RunOn};
 
 // The kind's name as written above ("FilledFrame").
 std::string_view KindName(PhotoKind kind);

@@ -77,8 +77,7 @@ constexpr PhoneCase PhoneCases[] = {
      "white on white, the desk's edge against the floor running on from a side", 1.0},
     {"tony_holding-with-a-hand.jpg", "a card held in a hand over a keyboard and cables", 1.0},
     {"tony_inner-lines-dark-background.jpg", "a card with a dark stripe along one side", 1.0},
-    {"tony_inner-table-on-dark-background.jpg", "a form whose table rules run near its edges",
-     0.5},
+    {"tony_inner-table-on-dark-background.jpg", "a form whose table rules run near its edges", 0.5},
     {"tony_low-contrast.jpg", "a curled white receipt with a torn edge on a white desk", 1.5},
 };
 
