@@ -1,5 +1,7 @@
 #include "sheet/QuadSearch.h"
 
+#include "sheet/EdgeEvidence.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,51 +13,22 @@ namespace {
 
 constexpr double Degree = std::numbers::pi / 180;
 
-// A sample of a line shows an edge when its plane changes across the line by
-// at least the plane's threshold per pixel (after the light blur, averaged
-// over AlongWindow samples along the line) and clearly more across than along
-// it. The threshold follows the plane's own noise, NoiseFactor times its
-// median gradient, within MinimumEdge and MaximumEdge: a white sheet on a
-// white desk differs by a few grey levels, wood grain by dozens.
-constexpr double MaximumEdge = 2.5;
-constexpr double MinimumEdge = 1.0;
-constexpr double NoiseFactor = 3.0;
-constexpr double AcrossDominance = 1.5;
-constexpr int AlongWindow = 9;
 // A side that shows this support in grey is judged on grey alone.
 constexpr double ClearInGrey = 0.9;
-// The edge is looked for this many pixels either side of the line: a curled
-// sheet's side bows away from the straight line through it.
-constexpr int AcrossReach = 2;
-// Beyond the stretch a line was seen on, its edge is followed as it bows: the
-// course may turn by a pixel every FollowEvery samples, towards where the next
-// FollowAhead samples show the change more strongly (and at least
-// FollowFloor times the threshold), up to FollowLimit pixels off the line.
-constexpr int FollowEvery = 4;
-constexpr int FollowAhead = 5;
-constexpr double FollowFloor = 1.0;
-constexpr int FollowLimit = 10;
 
-// Paper against what is not paper: this far either side of a side, the plane
-// differs by at least PaperStep in the side's sense. A rule printed on the
+// Paper against what is not paper: either side of a side, the plane differs
+// by at least PaperStep in the side's sense. A rule printed on the
 // paper has paper on both sides; a quad with such a side scores
 // PrintedPenalty for it, so the paper's own edge wins where it shows.
-constexpr double BandOffset = 5;
 constexpr double PaperStep = 4;
 constexpr double PrintedPenalty = 0.5;
-// Along those bands, steps of BandStep pixels jump by more than BandJump on
-// most of a side where a pattern's line runs (a tablecloth's checks): it has
-// a pattern on both sides, where a sheet's side has paper on one, plain or
-// printed, and a desk on the other. A side rough on both sides on more than
-// MaximumRoughness of it is no sheet's side.
-constexpr int BandStep = 2;
-constexpr double BandJump = 12;
+// A pattern's line (a tablecloth's checks) is rough on both sides on most of
+// it, where a sheet's side has paper on one, plain or printed, and a desk on
+// the other. A side rough on both sides on more than MaximumRoughness of it is
+// no sheet's side.
 constexpr double MaximumRoughness = 0.15;
-// The grey this far inside a side, or this far where that is paler, is the
-// paper's (or its printed frame's); an outline's darkest inside is at least
-// this share of its palest.
-constexpr double MarginOffset = 2;
-constexpr double MarginFarOffset = 6;
+// The grey just inside each side is the paper's (or its printed frame's); an
+// outline's darkest inside is at least this share of its palest.
 constexpr double MarginLikeness = 0.5;
 
 // The heaviest lines that end inside the picture take part, and a few of the
@@ -109,41 +82,6 @@ constexpr double RunOnPenalty = 0.6;
 constexpr double SupportPower = 2;
 constexpr double WeakestPower = 1;
 
-// Evidence of an edge along one line: for each unit step of the line's part
-// inside the picture, whether the grey grows across it in the sense of the
-// line's normal (plus) or against it (minus), as running counts.
-struct Profile {
-    double first = 0; // position along the line of sample 0
-    std::vector<int> plus{0};
-    std::vector<int> minus{0};
-    // Running sums of the plane BandOffset off the line, on the normal's side
-    // and on the other.
-    std::vector<double> bandPlus{0};
-    std::vector<double> bandMinus{0};
-    // Running counts of steps along those bands where the plane jumps, on
-    // both of them at once.
-    std::vector<int> roughBoth{0};
-    // Running sums of the plane just off the line on either side.
-    std::vector<double> greyPlus{0};
-    std::vector<double> greyMinus{0};
-
-    double Last() const { return first + static_cast<double>(plus.size()) - 2; }
-};
-
-// The shares of a stretch of line showing an edge in each sense, the mean of
-// the plane in the bands and just off it on either side, and how many unit
-// samples of it lie inside the picture.
-struct Shares {
-    double plus = 0;
-    double minus = 0;
-    double bandPlus = 0;
-    double bandMinus = 0;
-    double roughBoth = 0;
-    double greyPlus = 0;
-    double greyMinus = 0;
-    double seen = 0;
-};
-
 // What one side of a quad shows: the share of its length inside the picture,
 // and the edge shares of its inside part and of its thirds at each end.
 struct SideEvidence {
@@ -154,258 +92,6 @@ struct SideEvidence {
     std::array<Shares, Pieces> pieces;
 };
 
-// The part of a line inside [0, w - 1] x [0, h - 1] as positions along it;
-// false when it misses the picture.
-bool ClipLine(const SheetLine& line, cv::Size size, double& lo, double& hi) {
-    lo = -1e18;
-    hi = 1e18;
-    const double p[2] = {line.point.x, line.point.y};
-    const double d[2] = {line.direction.x, line.direction.y};
-    const double top[2] = {size.width - 1.0, size.height - 1.0};
-    for (int axis = 0; axis < 2; ++axis) {
-        if (std::abs(d[axis]) < 1e-12) {
-            if (p[axis] < 0 || p[axis] > top[axis])
-                return false;
-            continue;
-        }
-        double t1 = (0 - p[axis]) / d[axis];
-        double t2 = (top[axis] - p[axis]) / d[axis];
-        if (t1 > t2)
-            std::swap(t1, t2);
-        lo = std::max(lo, t1);
-        hi = std::min(hi, t2);
-    }
-    return lo <= hi;
-}
-
-// One plane of the reduced picture with its gradients, in grey levels per
-// pixel, and the change per pixel that counts as an edge on it.
-struct Plane {
-    cv::Mat value;
-    cv::Mat gx, gy;
-    double threshold = MaximumEdge;
-    // Plane pixels per reduced pixel: colour planes are smaller.
-    double scale = 1;
-
-    // A reduced position in plane pixels.
-    cv::Point2d At(cv::Point2d reduced) const {
-        return {(reduced.x + 0.5) * scale - 0.5, (reduced.y + 0.5) * scale - 0.5};
-    }
-};
-
-class EdgeEvidence {
-  public:
-    // planes[0] has the reduced picture's size, the others may be smaller.
-    explicit EdgeEvidence(const std::vector<cv::Mat>& planes) : m_size(planes.front().size()) {
-        for (const cv::Mat& value : planes) {
-            Plane plane;
-            plane.value = value;
-            plane.scale = static_cast<double>(value.cols) / m_size.width;
-            // Sobel's kernel weighs 8: scaled by 1/8 it gives levels per plane
-            // pixel, and by the scale levels per reduced pixel.
-            cv::Sobel(value, plane.gx, CV_32F, 1, 0, 3, plane.scale / 8);
-            cv::Sobel(value, plane.gy, CV_32F, 0, 1, 3, plane.scale / 8);
-            plane.threshold =
-                std::clamp(NoiseFactor * MedianGradient(plane), MinimumEdge, MaximumEdge);
-            m_planes.push_back(std::move(plane));
-        }
-    }
-
-    std::size_t Planes() const { return m_planes.size(); }
-
-    Profile Measure(const SheetLine& line, std::size_t which) const {
-        const Plane& plane = m_planes[which];
-        Profile profile;
-        double lo = 0, hi = 0;
-        if (!ClipLine(line, m_size, lo, hi))
-            return profile;
-        const cv::Point2d n = line.Normal();
-        profile.first = std::ceil(lo);
-        const int count = static_cast<int>(std::floor(hi) - profile.first) + 1;
-        profile.plus.assign(count + 1, 0);
-        profile.minus.assign(count + 1, 0);
-        std::vector<double> change(count, 0);
-        for (std::vector<double>* sums :
-             {&profile.bandPlus, &profile.bandMinus, &profile.greyPlus, &profile.greyMinus})
-            sums->reserve(count + 1);
-        profile.roughBoth.reserve(count + 1);
-        std::array<std::vector<double>, 2> band{std::vector<double>(count),
-                                                std::vector<double>(count)};
-        const std::vector<int> course = Course(line, plane, profile.first, count);
-        for (int i = 0; i < count; ++i) {
-            const cv::Point2d q = line.point + (profile.first + i) * line.direction + course[i] * n;
-            band[0][i] = Value(plane, q + BandOffset * n);
-            band[1][i] = Value(plane, q - BandOffset * n);
-            profile.bandPlus.push_back(profile.bandPlus.back() + band[0][i]);
-            profile.bandMinus.push_back(profile.bandMinus.back() + band[1][i]);
-            const auto rough = [&](int side) {
-                return i >= BandStep &&
-                       std::abs(band[side][i] - band[side][i - BandStep]) > BandJump;
-            };
-            profile.roughBoth.push_back(profile.roughBoth.back() + (rough(0) && rough(1)));
-            // Print is darker than its paper: of two points just off the
-            // line, the paler shows the paper, past a rule printed near its edge.
-            profile.greyPlus.push_back(profile.greyPlus.back() +
-                                       std::max(Value(plane, q + MarginOffset * n),
-                                                Value(plane, q + MarginFarOffset * n)));
-            profile.greyMinus.push_back(profile.greyMinus.back() +
-                                        std::max(Value(plane, q - MarginOffset * n),
-                                                 Value(plane, q - MarginFarOffset * n)));
-            // The line may sit a pixel or two off the edge's steepest point:
-            // the nearest point that shows an edge counts, so that a printed
-            // rule just inside the paper's edge does not stand in for it.
-            double nearest = 0;
-            for (int k = 0; k <= 2 * AcrossReach; ++k) {
-                const int offset = (k % 2 == 1 ? -1 : 1) * ((k + 1) / 2); // 0, -1, 1, -2, 2, ...
-                const double across = Across(plane, line, q, offset);
-                if (std::abs(across) > std::abs(nearest))
-                    nearest = across;
-                if (std::abs(nearest) >= plane.threshold)
-                    break;
-            }
-            change[i] = nearest;
-        }
-        // Averaged over a few samples along the line, the change across it
-        // keeps its sign through noise that would flip single samples.
-        double window = 0;
-        for (int i = 0; i < count; ++i) {
-            window += change[i];
-            if (i >= AlongWindow)
-                window -= change[i - AlongWindow];
-            const int centre = i - AlongWindow / 2;
-            if (centre < 0)
-                continue;
-            const double mean = window / AlongWindow;
-            profile.plus[centre + 1] = mean >= plane.threshold;
-            profile.minus[centre + 1] = mean <= -plane.threshold;
-        }
-        for (int i = 0; i < count; ++i) {
-            profile.plus[i + 1] += profile.plus[i];
-            profile.minus[i + 1] += profile.minus[i];
-        }
-        return profile;
-    }
-
-  private:
-    // The change of the plane across the line at sample q (reduced pixels),
-    // offset by `offset` along the normal; 0 where it is not clearly across.
-    static double Across(const Plane& plane, const SheetLine& line, cv::Point2d q, int offset) {
-        const cv::Point2d n = line.Normal();
-        const cv::Point2d at = plane.At(q + offset * n);
-        const int x = cvRound(at.x);
-        const int y = cvRound(at.y);
-        if (x < 0 || y < 0 || x >= plane.gx.cols || y >= plane.gx.rows)
-            return 0;
-        const double gx = plane.gx.at<float>(y, x), gy = plane.gy.at<float>(y, x);
-        const double across = gx * n.x + gy * n.y;
-        const double along = gx * line.direction.x + gy * line.direction.y;
-        return std::abs(across) >= AcrossDominance * std::abs(along) ? across : 0;
-    }
-
-    // Where the line's edge lies off the line at each of `count` unit samples
-    // from position `first`, in whole reduced pixels along the normal. Along
-    // the stretch its segments were seen on, the line is the edge; beyond it,
-    // the edge of the same sense is followed as it bows away, a pixel at a
-    // time, so that a curled sheet's side is judged along the side itself.
-    std::vector<int> Course(const SheetLine& line, const Plane& plane, double first,
-                            int count) const {
-        std::vector<int> course(static_cast<std::size_t>(count), 0);
-        if (line.border || line.to <= line.from)
-            return course;
-        const auto sample = [&](int i) { return line.point + (first + i) * line.direction; };
-        const int seenFrom =
-            std::clamp(static_cast<int>(std::ceil(line.from - first)), 0, count - 1);
-        const int seenTo = std::clamp(static_cast<int>(std::floor(line.to - first)), 0, count - 1);
-        double sense = 0;
-        for (int i = seenFrom; i <= seenTo; i += 2)
-            sense += Across(plane, line, sample(i), 0);
-        if (sense == 0)
-            return course;
-        sense = sense > 0 ? 1 : -1;
-        // The mean change in the line's sense over the next few samples at an
-        // offset.
-        const auto ahead = [&](int i, int step, int offset) {
-            double sum = 0;
-            int n = 0;
-            for (int j = i; j >= 0 && j < count && n < FollowAhead; j += step, ++n)
-                sum += Across(plane, line, sample(j), offset);
-            return n > 0 ? sense * sum / n : 0.0;
-        };
-        for (const int step : {1, -1}) {
-            int offset = 0, since = 0;
-            for (int i = step > 0 ? seenTo + 1 : seenFrom - 1; i >= 0 && i < count; i += step) {
-                if (++since % FollowEvery == 0) {
-                    const double here = ahead(i, step, offset);
-                    int best = offset;
-                    double strongest = std::max(here, FollowFloor * plane.threshold);
-                    for (const int turn : {-1, 1}) {
-                        const int next = offset + turn;
-                        if (std::abs(next) > FollowLimit)
-                            continue;
-                        const double there = ahead(i, step, next);
-                        if (there > strongest) {
-                            strongest = there;
-                            best = next;
-                        }
-                    }
-                    offset = best;
-                }
-                course[static_cast<std::size_t>(i)] = offset;
-            }
-        }
-        return course;
-    }
-
-    // The median of |gx| + |gy| over the plane, from every few pixels.
-    static double MedianGradient(const Plane& plane) {
-        std::vector<float> sample;
-        for (int y = 0; y < plane.gx.rows; y += 4)
-            for (int x = y % 4; x < plane.gx.cols; x += 4)
-                sample.push_back(std::abs(plane.gx.at<float>(y, x)) +
-                                 std::abs(plane.gy.at<float>(y, x)));
-        if (sample.empty())
-            return 0;
-        const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(sample.size() / 2);
-        std::nth_element(sample.begin(), middle, sample.end());
-        return *middle;
-    }
-
-    // The plane at the nearest pixel, the picture's edge standing in beyond it.
-    static double Value(const Plane& plane, cv::Point2d reduced) {
-        const cv::Point2d p = plane.At(reduced);
-        const int x = std::clamp(cvRound(p.x), 0, plane.value.cols - 1);
-        const int y = std::clamp(cvRound(p.y), 0, plane.value.rows - 1);
-        return plane.value.at<float>(y, x);
-    }
-
-    cv::Size m_size;
-    std::vector<Plane> m_planes;
-};
-
-// The edge shares of the stretch from position `from` to `to` of a line.
-Shares Stretch(const Profile& profile, double from, double to) {
-    Shares shares;
-    from = std::max(from, profile.first);
-    to = std::min(to, profile.Last());
-    if (to < from)
-        return shares;
-    const auto i0 = static_cast<std::size_t>(std::ceil(from - profile.first));
-    const auto i1 = static_cast<std::size_t>(std::floor(to - profile.first));
-    if (i1 < i0)
-        return shares;
-    const double count = static_cast<double>(i1 - i0 + 1);
-    shares.plus = (profile.plus[i1 + 1] - profile.plus[i0]) / count;
-    shares.minus = (profile.minus[i1 + 1] - profile.minus[i0]) / count;
-    shares.bandPlus = (profile.bandPlus[i1 + 1] - profile.bandPlus[i0]) / count;
-    shares.bandMinus = (profile.bandMinus[i1 + 1] - profile.bandMinus[i0]) / count;
-    shares.roughBoth = (profile.roughBoth[i1 + 1] - profile.roughBoth[i0]) / count;
-    shares.greyPlus = (profile.greyPlus[i1 + 1] - profile.greyPlus[i0]) / count;
-    shares.greyMinus = (profile.greyMinus[i1 + 1] - profile.greyMinus[i0]) / count;
-    shares.seen = count;
-    return shares;
-}
-
-// The evidence for the side of a line from position ta to position tb.
 // The stretch of a side from position ta to tb that counts as its whole:
 // near its corners a side is not judged.
 std::pair<double, double> Judged(double ta, double tb) {
