@@ -18,16 +18,16 @@ constexpr double MaximumEdge = 2.5;
 constexpr double MinimumEdge = 1.0;
 constexpr double NoiseFactor = 3.0;
 constexpr double AcrossDominance = 1.5;
-constexpr int AlongWindow = 9;
-// The edge is looked for this many pixels either side of the line: a curled
-// sheet's side bows away from the straight line through it.
+constexpr int AlongWindow = 5; // samples, SampleSpacing apart
+// The edge is looked for this many pixels either side of the line, where the
+// line sits a little off the edge's steepest point.
 constexpr int AcrossReach = 2;
 // Beyond the stretch a line was seen on, its edge is followed as it bows: the
 // course may turn by a pixel every FollowEvery samples, towards where the next
 // FollowAhead samples show the change more strongly (and at least
 // FollowFloor times the threshold), up to FollowLimit pixels off the line.
-constexpr int FollowEvery = 4;
-constexpr int FollowAhead = 5;
+constexpr int FollowEvery = 2;
+constexpr int FollowAhead = 3;
 constexpr double FollowFloor = 1.0;
 constexpr int FollowLimit = 10;
 
@@ -35,7 +35,7 @@ constexpr int FollowLimit = 10;
 // paper on one hand and its desk on the other, and steps of BandStep pixels
 // along those bands that jump by more than BandJump count as rough.
 constexpr double BandOffset = 5;
-constexpr int BandStep = 2;
+constexpr int BandStep = 1; // samples
 constexpr double BandJump = 12;
 // Just inside a side lies its paper (or its printed frame): the plane is read
 // this far off the line, and this far where that is paler.
@@ -57,8 +57,9 @@ double Across(const EdgePlane& plane, const SheetLine& line, cv::Point2d q, int 
     return std::abs(across) >= AcrossDominance * std::abs(along) ? across : 0;
 }
 
-// Where the line's edge lies off the line at each of `count` unit samples
-// from position `first`, in whole reduced pixels along the normal. Along
+// Where the line's edge lies off the line at each of `count` samples from
+// position `first`, SampleSpacing apart, in whole reduced pixels along the
+// normal. Along
 // the stretch its segments were seen on, the line is the edge; beyond it,
 // the edge of the same sense is followed as it bows away, a pixel at a
 // time, so that a curled sheet's side is judged along the side itself.
@@ -66,11 +67,15 @@ std::vector<int> Course(const SheetLine& line, const EdgePlane& plane, double fi
     std::vector<int> course(static_cast<std::size_t>(count), 0);
     if (line.border || line.to <= line.from)
         return course;
-    const auto sample = [&](int i) { return line.point + (first + i) * line.direction; };
-    const int seenFrom = std::clamp(static_cast<int>(std::ceil(line.from - first)), 0, count - 1);
-    const int seenTo = std::clamp(static_cast<int>(std::floor(line.to - first)), 0, count - 1);
+    const auto sample = [&](int i) {
+        return line.point + (first + i * SampleSpacing) * line.direction;
+    };
+    const int seenFrom =
+        std::clamp(static_cast<int>(std::ceil((line.from - first) / SampleSpacing)), 0, count - 1);
+    const int seenTo =
+        std::clamp(static_cast<int>(std::floor((line.to - first) / SampleSpacing)), 0, count - 1);
     double sense = 0;
-    for (int i = seenFrom; i <= seenTo; i += 2)
+    for (int i = seenFrom; i <= seenTo; ++i)
         sense += Across(plane, line, sample(i), 0);
     if (sense == 0)
         return course;
@@ -177,7 +182,7 @@ Profile EdgeEvidence::Measure(const SheetLine& line, std::size_t which) const {
         return profile;
     const cv::Point2d n = line.Normal();
     profile.first = std::ceil(lo);
-    const int count = static_cast<int>(std::floor(hi) - profile.first) + 1;
+    const int count = static_cast<int>(std::floor((hi - profile.first) / SampleSpacing)) + 1;
     profile.plus.assign(count + 1, 0);
     profile.minus.assign(count + 1, 0);
     std::vector<double> change(count, 0);
@@ -188,7 +193,8 @@ Profile EdgeEvidence::Measure(const SheetLine& line, std::size_t which) const {
     std::array<std::vector<double>, 2> band{std::vector<double>(count), std::vector<double>(count)};
     const std::vector<int> course = Course(line, plane, profile.first, count);
     for (int i = 0; i < count; ++i) {
-        const cv::Point2d q = line.point + (profile.first + i) * line.direction + course[i] * n;
+        const cv::Point2d q =
+            line.point + (profile.first + i * SampleSpacing) * line.direction + course[i] * n;
         band[0][i] = Value(plane, q + BandOffset * n);
         band[1][i] = Value(plane, q - BandOffset * n);
         profile.bandPlus.push_back(profile.bandPlus.back() + band[0][i]);
@@ -247,8 +253,8 @@ Shares Stretch(const Profile& profile, double from, double to) {
     to = std::min(to, profile.Last());
     if (to < from)
         return shares;
-    const auto i0 = static_cast<std::size_t>(std::ceil(from - profile.first));
-    const auto i1 = static_cast<std::size_t>(std::floor(to - profile.first));
+    const auto i0 = static_cast<std::size_t>(std::ceil((from - profile.first) / SampleSpacing));
+    const auto i1 = static_cast<std::size_t>(std::floor((to - profile.first) / SampleSpacing));
     if (i1 < i0)
         return shares;
     const double count = static_cast<double>(i1 - i0 + 1);

@@ -9,10 +9,11 @@
 
 // What the reduced picture shows along a line: where a sheet's side runs, the
 // picture changes across the line in one sense all along it, paper lies on
-// one hand and its desk on the other. Positions along a line are unit steps
-// from its point, in reduced pixels.
+// one hand and its desk on the other. Positions along a line are in reduced
+// pixels from its point; the line is read every SampleSpacing of them.
+inline constexpr double SampleSpacing = 2;
 
-// Evidence of an edge along one line: for each unit step of the line's part
+// Evidence of an edge along one line: for each sample of the line's part
 // inside the picture, whether the grey grows across it in the sense of the
 // line's normal (plus) or against it (minus), as running counts.
 struct Profile {
@@ -30,11 +31,12 @@ struct Profile {
     std::vector<double> greyPlus{0};
     std::vector<double> greyMinus{0};
 
-    double Last() const { return first + static_cast<double>(plus.size()) - 2; }
+    // Position along the line of the last sample.
+    double Last() const { return first + (static_cast<double>(plus.size()) - 2) * SampleSpacing; }
 };
 
 // The shares of a stretch of line showing an edge in each sense, the mean of
-// the plane in the bands and just off it on either side, and how many unit
+// the plane in the bands and just off it on either side, and how many
 // samples of it lie inside the picture.
 struct Shares {
     double plus = 0;

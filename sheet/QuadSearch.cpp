@@ -61,7 +61,8 @@ constexpr double MinimumInside = 0.3;
 constexpr double MinimumSupport = 0.5;
 constexpr double MinimumEndSupport = 0.3;
 constexpr int MaximumWeakEnds = 2;
-// The sides' support is on average at least this.
+// The sides' support is on average at least this, and at least
+// MinimumColourSupport where a side is judged on a colour plane.
 constexpr double MinimumMeanSupport = 0.75;
 constexpr double MinimumColourSupport = 0.85;
 // A side is judged in this many pieces too; a piece shows its edge with at
@@ -77,8 +78,9 @@ constexpr double BorderPenalty = 0.6;
 constexpr double BorderSideSupport = 0.8;
 // A corner where only one of its sides shows its edge costs the quad this.
 constexpr double RunOnPenalty = 0.6;
-// A quad scores its area times its mean support to this power: the outermost
-// quad wins unless a smaller one is much better seen.
+// A quad scores its area times its mean support to this power and its weakest
+// side's support to WeakestPower: the outermost quad wins unless a smaller one
+// is much better seen, all round.
 constexpr double SupportPower = 2;
 constexpr double WeakestPower = 1;
 
@@ -281,7 +283,6 @@ class QuadJudge {
         // the desk on one side and brighter than its own shadow on another.
         const cv::Point2d centre = (c[0] + c[1] + c[2] + c[3]) * 0.25;
         std::array<bool, 4> brighterInside{true, true, true, true};
-        // Border lines count as grey sides: they stand in for what is beyond.
         std::array<std::size_t, 4> planeOf{};
         double support = 0, weakest = 1;
         int real = 0, weakEnds = 0, printed = 0;
