@@ -35,6 +35,8 @@ constexpr double FollowReach = 1.5;
 // near its ends a bowed side may turn a little more.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
 constexpr double MaximumEndTurn = 10.0 * std::numbers::pi / 180;
+// Samples of a line's edge strength near a corner.
+constexpr int StrengthSamples = 24;
 
 cv::Point2d ToPoint(const PointF& p) {
     return {p.x, p.y};
@@ -236,6 +238,33 @@ RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const She
     return refined;
 }
 
+// How strongly the picture changes across `line` in the side's sense, on
+// average over the stretch of the side from corner a to b between shares t0
+// and t1 of its length: the picture's own word on which of several lines a
+// side's edge takes near a corner.
+double EdgeStrength(const SheetPicture& picture, std::size_t plane, const SheetLine& line,
+                    cv::Point2d a, cv::Point2d b, double t0, double t1, cv::Point2d centre,
+                    double sense) {
+    cv::Point2d inward = line.Normal();
+    if ((centre - line.point).dot(inward) < 0)
+        inward = -inward;
+    const double across = std::max(1.0, picture.Scale());
+    const cv::Size size = picture.Source().size();
+    double sum = 0;
+    int count = 0;
+    for (int i = 0; i < StrengthSamples; ++i) {
+        const cv::Point2d on = a + (b - a) * (t0 + (t1 - t0) * (i + 0.5) / StrengthSamples);
+        const cv::Point2d p = line.point + line.At(on) * line.direction;
+        if (p.x < 0 || p.y < 0 || p.x > size.width - 1 || p.y > size.height - 1)
+            continue;
+        const cv::Point2d in = p + inward * across, out = p - inward * across;
+        sum += sense *
+               (picture.SourcePlane(plane, in.x, in.y) - picture.SourcePlane(plane, out.x, out.y));
+        ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
 } // namespace
 
 QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
@@ -259,15 +288,36 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
                                 corners[(k + 1) % 4], centre, sense);
     }
 
-    // Corner k joins side k - 1 near its second end and side k near its first;
-    // where a side shows too little near that end, its whole line stands in,
-    // and where it shows too little at all, the line found.
+    // Corner k joins side k - 1 near its second end and side k near its
+    // first, each along whichever of the line fitted near that end, the line
+    // through the whole side and the line found shows the edge most strongly
+    // there: a fit near an end may have followed texture beside a faint edge.
+    const auto nearEnd = [&](int k, int end) {
+        const RefinedSide& side = refined[k];
+        if (outline.lines[k].border)
+            return found[k];
+        const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
+        const double t0 = end == 0 ? EndSkip : 1 - EndStretch;
+        const double t1 = end == 0 ? EndStretch : 1 - EndSkip;
+        SheetLine best = found[k];
+        double strongest = -1e300;
+        for (const std::optional<SheetLine>& candidate :
+             {side.ends[end], side.whole, std::optional<SheetLine>(found[k])}) {
+            if (!candidate)
+                continue;
+            const double strength = EdgeStrength(picture, outline.plane[k], *candidate, corners[k],
+                                                 corners[(k + 1) % 4], t0, t1, centre, sense);
+            if (strength > strongest) {
+                strongest = strength;
+                best = *candidate;
+            }
+        }
+        return best;
+    };
     QuadF quad;
     for (int k = 0; k < 4; ++k) {
-        const RefinedSide& before = refined[(k + 3) % 4];
-        const RefinedSide& after = refined[k];
-        const SheetLine first = before.ends[1].value_or(before.whole.value_or(found[(k + 3) % 4]));
-        const SheetLine second = after.ends[0].value_or(after.whole.value_or(found[k]));
+        const SheetLine first = nearEnd((k + 3) % 4, 1);
+        const SheetLine second = nearEnd(k, 0);
         const cv::Point2d c = Meet(first, second).value_or(corners[k]);
         quad.corners[k] = {c.x, c.y};
     }
