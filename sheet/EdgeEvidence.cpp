@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
@@ -133,7 +134,8 @@ double Value(const EdgePlane& plane, cv::Point2d reduced) {
     const cv::Point2d p = plane.At(reduced);
     const int x = std::clamp(cvRound(p.x), 0, plane.value.cols - 1);
     const int y = std::clamp(cvRound(p.y), 0, plane.value.rows - 1);
-    return plane.value.at<float>(y, x);
+    return plane.value.depth() == CV_8U ? plane.value.at<std::uint8_t>(y, x)
+                                        : plane.value.at<float>(y, x);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ bool ClipLine(const SheetLine& line, cv::Size size, double& lo, double& hi);
 // One plane of the reduced picture with its gradients, in grey levels per
 // pixel, and the change per pixel that counts as an edge on it.
 struct EdgePlane {
-    cv::Mat value;
+    cv::Mat value; // 8-bit or 32-bit floating point
     cv::Mat gx, gy;
     double threshold = 0;
     // Plane pixels per reduced pixel: colour planes are smaller.
@@ -71,11 +71,13 @@ struct EdgePlane {
     }
 };
 
-// The planes of the reduced picture (see SheetPicture::ReducedPlanes), each
-// with its gradients and its own threshold for an edge, measured along lines.
+// The planes of the reduced picture (grey, then SheetPicture::ColourPlanes),
+// each with its gradients and its own threshold for an edge, measured along
+// lines.
 class EdgeEvidence {
   public:
-    // planes[0] has the reduced picture's size, the others may be smaller.
+    // planes[0] has the reduced picture's size, the others may be smaller;
+    // each holds 8-bit or 32-bit floating-point samples.
     explicit EdgeEvidence(const std::vector<cv::Mat>& planes);
 
     std::size_t Planes() const { return m_planes.size(); }

@@ -47,10 +47,11 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
     // The grey plane is the lines' own smoothed picture. Paper may differ from
     // its desk in colour alone: lines are looked for where the colour changes
     // too, on a picture of how far each pixel's colour lies from grey.
-    std::vector<cv::Mat> planes(sheet.ReducedPlanes().size());
-    smooth.convertTo(planes[0], CV_32F);
-    for (std::size_t k = 1; k < planes.size(); ++k)
-        cv::GaussianBlur(sheet.ReducedPlanes()[k], planes[k], cv::Size(3, 3), 0.7);
+    std::vector<cv::Mat> planes{smooth};
+    for (const cv::Mat& colour : sheet.ColourPlanes()) {
+        planes.emplace_back();
+        cv::GaussianBlur(colour, planes.back(), cv::Size(3, 3), 0.7);
+    }
     if (planes.size() == 3) {
         cv::Mat chroma, levels;
         cv::magnitude(planes[1], planes[2], chroma);

@@ -20,7 +20,7 @@ struct SheetOutline {
     // a dark printed frame).
     std::array<bool, 4> brighterInside{true, true, true, true};
     // For each side, the plane of the picture it shows on (see
-    // SheetPicture::ReducedPlanes): 0 grey, else a colour.
+    // SheetPicture::Planes): 0 grey, else a colour.
     std::array<std::size_t, 4> plane{};
 };
 

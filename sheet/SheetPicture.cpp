@@ -137,9 +137,6 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
     }
     grey.convertTo(m_reduced, CV_8U, m_unit);
 
-    cv::Mat planeGrey;
-    m_reduced.convertTo(planeGrey, CV_32F);
-    m_planes.push_back(planeGrey);
     if (m_colourChannels == 3) {
         // Colour changes more slowly than brightness (cameras and JPEG keep
         // it at half resolution), so half the reduced size does.
@@ -158,8 +155,8 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
             OpponentPlanes<float>(half, m_unit, opponent);
             break;
         }
-        m_planes.push_back(opponent[0]);
-        m_planes.push_back(opponent[1]);
+        m_colourPlanes.push_back(opponent[0]);
+        m_colourPlanes.push_back(opponent[1]);
     }
 }
 

@@ -22,11 +22,11 @@ class SheetPicture {
     const cv::Mat& Source() const { return m_source; }
     // The reduced grey copy, 8 bits.
     const cv::Mat& Reduced() const { return m_reduced; }
-    // The planes an edge may show in, as 32-bit floating point in grey
-    // levels: grey first, at the reduced size, then for colour pictures red
-    // against green and yellow against blue (see Planes), at half that size
-    // (rounded up).
-    const std::vector<cv::Mat>& ReducedPlanes() const { return m_planes; }
+    // The planes beside grey that an edge may show in, for colour pictures:
+    // red against green and yellow against blue (planes 1 and 2 of Planes),
+    // as 32-bit floating point in grey levels, at half the reduced size
+    // (rounded up). Empty for grey pictures.
+    const std::vector<cv::Mat>& ColourPlanes() const { return m_colourPlanes; }
     // Source pixels per reduced pixel, 1 or more.
     double Scale() const { return m_scaleX; }
     // A reduced position in source pixels: the reduction averages whole
@@ -38,8 +38,8 @@ class SheetPicture {
     // The grey level (0..255) of the source at a source position, bilinear;
     // positions outside the source read its nearest edge pixel.
     double SourceGrey(double x, double y) const;
-    // Plane `plane` of ReducedPlanes() at a source position, bilinear, read
-    // as SourceGrey reads.
+    // Plane `plane` of Planes (0 grey, 1 and 2 colour) at a source position,
+    // bilinear, read as SourceGrey reads.
     double SourcePlane(std::size_t plane, double x, double y) const;
 
     // The value of each plane for a pixel of blue, green and red (grey levels
@@ -51,7 +51,7 @@ class SheetPicture {
   private:
     cv::Mat m_source;
     cv::Mat m_reduced;
-    std::vector<cv::Mat> m_planes;
+    std::vector<cv::Mat> m_colourPlanes;
     double m_scaleX = 1;
     double m_scaleY = 1;
     // Maps a source sample to 0..255: 1 for 8 bits, 1/257 for 16, 255 for
