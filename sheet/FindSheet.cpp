@@ -27,7 +27,25 @@ constexpr double ColourGain = 2;
 // least this share of the shorter side take part: colour is noisier than
 // brightness, and a desk differs from paper in colour along whole sides.
 constexpr double ColourSegment = 0.06;
-constexpr std::size_t ColourLines = 12;
+constexpr std::size_t MostColourLines = 12;
+
+// Adds to `lines` (in reduced pixels, `shorter` the reduced picture's shorter
+// side) the lines where the colour changes, found on a picture of how far
+// each pixel's colour lies from grey, made of the two colour planes.
+void AddColourLines(std::vector<SheetLine>& lines, const cv::Mat& redGreen,
+                    const cv::Mat& yellowBlue, int reducedWidth, int shorter) {
+    cv::Mat chroma, levels;
+    cv::magnitude(redGreen, yellowBlue, chroma);
+    chroma.convertTo(levels, CV_8U, ColourGain);
+    const double scale = static_cast<double>(levels.cols) / reducedWidth;
+    std::vector<SheetLine> coloured =
+        FindSheetLines(levels, std::max(5.0, ColourSegment * shorter * scale));
+    if (coloured.size() > MostColourLines)
+        coloured.resize(MostColourLines);
+    for (SheetLine& line : coloured)
+        line = Rescaled(line, scale);
+    AddLines(lines, coloured);
+}
 
 } // namespace
 
@@ -46,25 +64,14 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
     std::vector<SheetLine> lines = FindSheetLines(smooth, shortest);
     // The grey plane is the lines' own smoothed picture. Paper may differ from
     // its desk in colour alone: lines are looked for where the colour changes
-    // too, on a picture of how far each pixel's colour lies from grey.
+    // too.
     std::vector<cv::Mat> planes{smooth};
     for (const cv::Mat& colour : sheet.ColourPlanes()) {
         planes.emplace_back();
         cv::GaussianBlur(colour, planes.back(), cv::Size(3, 3), 0.7);
     }
-    if (planes.size() == 3) {
-        cv::Mat chroma, levels;
-        cv::magnitude(planes[1], planes[2], chroma);
-        chroma.convertTo(levels, CV_8U, ColourGain);
-        const double scale = static_cast<double>(levels.cols) / reduced.cols;
-        std::vector<SheetLine> coloured =
-            FindSheetLines(levels, std::max(5.0, ColourSegment * shorter * scale));
-        if (coloured.size() > ColourLines)
-            coloured.resize(ColourLines);
-        for (SheetLine& line : coloured)
-            line = Rescaled(line, scale);
-        AddLines(lines, coloured);
-    }
+    if (planes.size() == 3)
+        AddColourLines(lines, planes[1], planes[2], reduced.cols, shorter);
     const std::optional<SheetOutline> outline = ChooseOutline(lines, planes);
     if (!outline)
         return std::nullopt;
