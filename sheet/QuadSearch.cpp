@@ -31,11 +31,12 @@ constexpr double MaximumRoughness = 0.15;
 // outline's darkest inside is at least this share of its palest.
 constexpr double MarginLikeness = 0.5;
 
-// The heaviest lines that end inside the picture take part, and a few of the
-// heaviest that cross the picture from edge to edge (within CrossingSlack of
-// the shorter side).
+// The heaviest lines that end inside the picture take part, the longest few of
+// the others, and a few of the heaviest that cross the picture from edge to
+// edge (within CrossingSlack of the shorter side).
 constexpr std::size_t CandidateCount = 90;
 constexpr std::size_t CrossingCount = 8;
+constexpr std::size_t LongestCount = 12;
 constexpr double CrossingSlack = 0.03;
 
 // Opposite sides differ in direction by at most this (perspective makes them
@@ -159,16 +160,26 @@ std::vector<SheetLine> Candidates(const std::vector<SheetLine>& lines, cv::Size 
     // heaviest that cross it: a side of a sheet cut by the edge, or one that
     // happens to line up with something beyond the sheet.
     std::vector<SheetLine> chosen, crossing;
-    for (const SheetLine& line : lines) {
+    std::vector<std::size_t> rest;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const SheetLine& line = lines[k];
         if (AlongBorder(line, size))
             continue;
         if (!Crossing(line, size)) {
             if (chosen.size() < CandidateCount)
                 chosen.push_back(line);
+            else
+                rest.push_back(k);
         } else if (crossing.size() < CrossingCount) {
             crossing.push_back(line);
         }
     }
+    // A paper's edge against a pattern shows in many short pieces, as long in
+    // all as a heavy line but lighter: the longest of the rest take part too.
+    std::stable_sort(rest.begin(), rest.end(),
+                     [&](std::size_t p, std::size_t q) { return lines[p].seen > lines[q].seen; });
+    for (std::size_t k = 0; k < rest.size() && k < LongestCount; ++k)
+        chosen.push_back(lines[rest[k]]);
     chosen.insert(chosen.end(), crossing.begin(), crossing.end());
     // The picture's own border, standing in for a side beyond it.
     const double right = size.width - 1.0, bottom = size.height - 1.0;
