@@ -60,10 +60,9 @@ double Across(const EdgePlane& plane, const SheetLine& line, cv::Point2d q, int 
 
 // Where the line's edge lies off the line at each of `count` samples from
 // position `first`, SampleSpacing apart, in whole reduced pixels along the
-// normal. Along
-// the stretch its segments were seen on, the line is the edge; beyond it,
-// the edge of the same sense is followed as it bows away, a pixel at a
-// time, so that a curled sheet's side is judged along the side itself.
+// normal. Along the stretch its segments were seen on, the line is the edge;
+// beyond it, the edge of the same sense is followed as it bows away, a pixel
+// at a time, so that a curled sheet's side is judged along the side itself.
 std::vector<int> Course(const SheetLine& line, const EdgePlane& plane, double first, int count) {
     std::vector<int> course(static_cast<std::size_t>(count), 0);
     if (line.border || line.to <= line.from)

@@ -417,11 +417,7 @@ class QuadJudge {
     const double MaximumInteriorCosine = std::cos(MinimumInterior);
     const double MinimumInteriorCosine = std::cos(MaximumInterior);
 
-    bool IsBorder(const std::array<std::size_t, 4>& q) const {
-        return std::any_of(q.begin(), q.end(), [&](std::size_t k) { return m_lines[k].border; });
-    }
-
-    const std::vector<SheetLine>& m_lines;
+    // The profile of line `line` on plane `plane`, measured on first use.
     const Profile& Measured(std::size_t line, std::size_t plane) const {
         std::optional<Profile>& profile = m_profiles[line * m_planes + plane];
         if (!profile)
@@ -429,6 +425,11 @@ class QuadJudge {
         return *profile;
     }
 
+    bool IsBorder(const std::array<std::size_t, 4>& q) const {
+        return std::any_of(q.begin(), q.end(), [&](std::size_t k) { return m_lines[k].border; });
+    }
+
+    const std::vector<SheetLine>& m_lines;
     const EdgeEvidence& m_edges;
     mutable std::vector<std::optional<Profile>> m_profiles;
     std::size_t m_planes;

@@ -40,40 +40,26 @@ double BilinearPlane(const cv::Mat& m, double x, double y, int colours, std::siz
     return top * (1 - fy) + bottom * fy;
 }
 
-template <typename T> double BilinearGrey(const cv::Mat& m, double x, double y, int colours) {
-    x = std::clamp(x, 0.0, m.cols - 1.0);
-    y = std::clamp(y, 0.0, m.rows - 1.0);
-    const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
-    const int x1 = std::min(x0 + 1, m.cols - 1), y1 = std::min(y0 + 1, m.rows - 1);
-    const double fx = x - x0, fy = y - y0;
-    const double top =
-        PixelGrey<T>(m, x0, y0, colours) * (1 - fx) + PixelGrey<T>(m, x1, y0, colours) * fx;
-    const double bottom =
-        PixelGrey<T>(m, x0, y1, colours) * (1 - fx) + PixelGrey<T>(m, x1, y1, colours) * fx;
-    return top * (1 - fy) + bottom * fy;
-}
-
 // The two colour planes of a colour picture of samples T, in grey levels.
 template <typename T>
-void OpponentPlanes(const cv::Mat& colour, double unit, std::array<cv::Mat, 2>& planes) {
+void OpponentPlanes(const cv::Mat& colour, double unit, std::array<cv::Mat, 2>& opponent) {
     const int channels = colour.channels();
-    const auto level = static_cast<float>(unit);
+    const double level = unit;
     for (int y = 0; y < colour.rows; ++y) {
         const T* p = colour.ptr<T>(y);
-        float* redGreen = planes[0].ptr<float>(y);
-        float* yellowBlue = planes[1].ptr<float>(y);
+        float* redGreen = opponent[0].ptr<float>(y);
+        float* yellowBlue = opponent[1].ptr<float>(y);
         for (int x = 0; x < colour.cols; ++x, p += channels) {
-            const float blue = level * static_cast<float>(p[0]);
-            const float green = level * static_cast<float>(p[1]);
-            const float red = level * static_cast<float>(p[2]);
-            redGreen[x] = red - green;
-            yellowBlue[x] = 0.5f * (red + green) - blue;
+            const std::array<double, 3> planes =
+                SheetPicture::Planes(level * p[0], level * p[1], level * p[2]);
+            redGreen[x] = static_cast<float>(planes[1]);
+            yellowBlue[x] = static_cast<float>(planes[2]);
         }
     }
     if constexpr (std::is_floating_point_v<T>) {
         // Samples beyond 0..1, NaN and infinity included, must not reach the
         // searches.
-        for (cv::Mat& plane : planes) {
+        for (cv::Mat& plane : opponent) {
             cv::patchNaNs(plane, 0);
             cv::min(plane, 255.0, plane);
             cv::max(plane, -255.0, plane);
@@ -161,8 +147,6 @@ SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
 }
 
 double SheetPicture::SourcePlane(std::size_t plane, double x, double y) const {
-    if (plane == 0)
-        return SourceGrey(x, y);
     double value = 0;
     switch (m_source.depth()) {
     case CV_8U:
@@ -176,20 +160,4 @@ double SheetPicture::SourcePlane(std::size_t plane, double x, double y) const {
         break;
     }
     return value * m_unit;
-}
-
-double SheetPicture::SourceGrey(double x, double y) const {
-    double grey = 0;
-    switch (m_source.depth()) {
-    case CV_8U:
-        grey = BilinearGrey<std::uint8_t>(m_source, x, y, m_colourChannels);
-        break;
-    case CV_16U:
-        grey = BilinearGrey<std::uint16_t>(m_source, x, y, m_colourChannels);
-        break;
-    default:
-        grey = BilinearGrey<float>(m_source, x, y, m_colourChannels);
-        break;
-    }
-    return grey * m_unit;
 }

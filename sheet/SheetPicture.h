@@ -35,11 +35,9 @@ class SheetPicture {
         return {(reduced.x + 0.5) * m_scaleX - 0.5, (reduced.y + 0.5) * m_scaleY - 0.5};
     }
 
-    // The grey level (0..255) of the source at a source position, bilinear;
-    // positions outside the source read its nearest edge pixel.
-    double SourceGrey(double x, double y) const;
-    // Plane `plane` of Planes (0 grey, 1 and 2 colour) at a source position,
-    // bilinear, read as SourceGrey reads.
+    // Plane `plane` of Planes (0 grey, 1 and 2 colour), in grey levels, of
+    // the source at a source position, bilinear; positions outside the source
+    // read its nearest edge pixel.
     double SourcePlane(std::size_t plane, double x, double y) const;
 
     // The value of each plane for a pixel of blue, green and red (grey levels
