@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -78,34 +79,6 @@ mode_t CurrentUmask() {
     umask(mask);
     return mask;
 }
-
-// Closes the descriptor and removes the half-written file unless released.
-class PendingFile {
-  public:
-    PendingFile(int fd, std::string path) : m_fd(fd), m_path(std::move(path)), m_onSignal(m_path) {}
-    ~PendingFile() {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_path.empty())
-            unlink(m_path.c_str());
-    }
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-
-    int Fd() const { return m_fd; }
-    const std::string& Path() const { return m_path; }
-    bool Close() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return close(fd) == 0;
-    }
-    void Release() { m_path.clear(); }
-
-  private:
-    int m_fd;
-    std::string m_path;
-    PendingRemoval m_onSignal; // a stopping signal removes the file too
-};
 
 } // namespace
 
@@ -199,7 +172,7 @@ cv::Mat Upright(const cv::Mat& picture, int orientation) {
     return turned;
 }
 
-void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
+std::vector<unsigned char> EncodePicture(const std::string& path, const cv::Mat& image) {
     const std::string extension = Extension(path);
     if (extension.empty())
         Fail(path, "文件名没有扩展名，无法确定图像格式");
@@ -215,7 +188,48 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
     } catch (const cv::Exception&) {
         Fail(path, "不支持扩展名“" + extension + "”的图像格式");
     }
+    return bytes;
+}
 
+void WriteAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+TemporaryFile::TemporaryFile(const std::filesystem::path& folder) {
+    // A short name: the target's own name may be as long as the file system
+    // allows.
+    std::string name = (folder / ".zarquent-XXXXXX").string();
+    m_fd = mkstemp(name.data());
+    if (m_fd < 0)
+        throw std::system_error(errno, std::generic_category());
+    m_path = std::move(name);
+    m_onSignal = std::make_unique<PendingRemoval>(m_path);
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (m_fd >= 0)
+        close(m_fd);
+    if (!m_path.empty())
+        unlink(m_path.c_str());
+}
+
+bool TemporaryFile::Close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return close(fd) == 0;
+}
+
+void WriteFileAtomic(const std::string& path, const std::function<void(int fd)>& write) {
     // Saving over a link replaces the file it points to and keeps the link.
     const std::filesystem::path target = Target(path);
     const std::filesystem::path folder =
@@ -230,41 +244,33 @@ void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
         Fail(path, "文件是只读的");
     const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
-    // A short name beside the target: the target's own name may be as long as
-    // the file system allows.
-    std::string temporary = (folder / ".zarquent-XXXXXX").string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        Fail(path, std::strerror(errno));
-    PendingFile pending(fd, temporary);
-
-    const uchar* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = write(pending.Fd(), data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(path, std::strerror(errno));
-        }
-        data += written;
-        left -= static_cast<std::size_t>(written);
+    std::optional<TemporaryFile> pending;
+    try {
+        pending.emplace(folder);
+        write(pending->Fd());
+    } catch (const std::system_error& e) {
+        Fail(path, std::strerror(e.code().value()));
     }
     if (replacing) {
         // Only a privileged process may give a file away; for others the
         // owner stays theirs, which is what they can have.
-        [[maybe_unused]] const int kept = fchown(pending.Fd(), existing.st_uid, existing.st_gid);
+        [[maybe_unused]] const int kept = fchown(pending->Fd(), existing.st_uid, existing.st_gid);
     }
-    if (fchmod(pending.Fd(), mode) != 0 || fsync(pending.Fd()) != 0) {
+    if (fchmod(pending->Fd(), mode) != 0 || fsync(pending->Fd()) != 0) {
         Fail(path, std::strerror(errno));
     }
-    if (!pending.Close())
+    if (!pending->Close())
         Fail(path, std::strerror(errno));
-    if (rename(pending.Path().c_str(), target.c_str()) != 0)
+    if (rename(pending->Path().c_str(), target.c_str()) != 0)
         Fail(path, std::strerror(errno));
-    pending.Release();
+    pending->Release();
     if (const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
         fsync(directory);
         close(directory);
     }
+}
+
+void SaveFileAtomic(const std::string& path, const cv::Mat& image) {
+    const std::vector<uchar> bytes = EncodePicture(path, image);
+    WriteFileAtomic(path, [&](int fd) { WriteAll(fd, bytes.data(), bytes.size()); });
 }

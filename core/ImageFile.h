@@ -1,10 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
+
+class PendingRemoval;
 
 // Paths are the file system's own bytes (UTF-8 on Linux) and reach the image
 // library unchanged.
@@ -47,17 +54,53 @@ int ExifOrientation(const std::string& path);
 // anticlockwise. Any other value gives the picture as it is.
 cv::Mat Upright(const cv::Mat& picture, int orientation);
 
-// Encodes the image in the format that the path's extension names and puts it
-// in place atomically: the bytes go to a new file beside the target, which is
-// then renamed over it, so an existing file is either fully replaced or left
-// intact. A new file gets the usual permissions (0666 less the umask), a
-// replaced one keeps its own; a symbolic link stays and the file it points to
-// is replaced, also when it points to no file yet. An existing file that is
-// read-only is refused; a replaced one keeps its owner and group where the
-// process may set them. The folder is synced after the rename, so the new
-// name survives a power cut. Formats that hold only 8 bits (JPEG, BMP, WebP)
+// Encodes the image in the format that the path's extension names: the bytes
+// that SaveFileAtomic writes. Formats that hold only 8 bits (JPEG, BMP, WebP)
 // get 16-bit pictures scaled, round(v / 257); floating-point pictures are
-// saved only where the format holds them (TIFF) and refused elsewhere.
-// Throws SaveError naming the file when no encoder takes the extension or the
-// write fails.
+// encoded only where the format holds them (TIFF) and refused elsewhere.
+// Throws SaveError naming the file when no encoder takes the extension.
+std::vector<unsigned char> EncodePicture(const std::string& path, const cv::Mat& image);
+
+// Puts a file in place atomically: `write` writes its bytes to the descriptor
+// of a new file beside the target (throwing std::system_error when it
+// cannot), which is then renamed over it, so an existing file is either fully
+// replaced or left intact. A new file gets the usual permissions (0666 less
+// the umask), a replaced one keeps its own; a symbolic link stays and the
+// file it points to is replaced, also when it points to no file yet. An
+// existing file that is read-only is refused; a replaced one keeps its owner
+// and group where the process may set them. The folder is synced after the
+// rename, so the new name survives a power cut. Throws SaveError naming the
+// file when the write fails; any other exception of `write` passes through,
+// and the new file is removed then too.
+void WriteFileAtomic(const std::string& path, const std::function<void(int fd)>& write);
+
+// Writes all of the bytes to the descriptor, going on after interruptions.
+// Throws std::system_error when the write fails.
+void WriteAll(int fd, const void* data, std::size_t size);
+
+// EncodePicture, then WriteFileAtomic.
 void SaveFileAtomic(const std::string& path, const cv::Mat& image);
+
+// A new file "folder/.zarquent-XXXXXX" (as mkstemp makes it), open for
+// reading and writing, removed when the object goes unless released, and by
+// the stopping signals while it lives. Throws std::system_error when it
+// cannot be made.
+class TemporaryFile {
+  public:
+    explicit TemporaryFile(const std::filesystem::path& folder);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    int Fd() const { return m_fd; }
+    const std::string& Path() const { return m_path; }
+    // Closes the descriptor; false when closing reports an error.
+    bool Close();
+    // Keeps the file (after it has been renamed into place).
+    void Release() { m_path.clear(); }
+
+  private:
+    int m_fd = -1;
+    std::string m_path;
+    std::unique_ptr<PendingRemoval> m_onSignal;
+};
