@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+// The size of a PDF page for a straightened picture.
+enum class PaperSize {
+    True,   // the picture's own size at the given dots per inch
+    A4,     // the picture fitted into A4, centred, the paper turned its way
+    Letter, // the same on US Letter
+    Auto,   // A4 or Letter where the picture's proportions are within 1.5 %
+            // of theirs, else True
+};
+
+// "true", "a4", "letter", "auto"; empty for any other text.
+std::optional<PaperSize> ParsePaperSize(std::string_view text);
+
+struct PdfPageOptions {
+    PaperSize paper = PaperSize::True;
+    double dpi = 300; // > 0
+};
+
+// Where a picture of `pixels` lies on its page, in PDF points (1/72 inch).
+struct PagePlacement {
+    double pageWidth = 0, pageHeight = 0;        // the media box
+    double x = 0, y = 0, width = 0, height = 0;  // the picture, from the bottom left
+};
+PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options);
+
+// A page picture as the PDF holds it: the very bytes of its stream.
+struct PdfImage {
+    enum class Filter { Dct, Flate };
+    enum class Colour { Grey, Rgb, Cmyk };
+    int width = 0, height = 0;
+    Colour colour = Colour::Rgb;
+    int bitsPerComponent = 8; // 1 (bilevel, Flate), 8 or 16 (Flate only)
+    Filter filter = Filter::Flate;
+    std::vector<unsigned char> data;
+};
+
+// A JPEG file's bytes as a DCT stream, unchanged; its size and colour read
+// from its frame header. Throws std::invalid_argument when the bytes are no
+// baseline or progressive JPEG.
+PdfImage JpegImage(std::vector<unsigned char> jpeg);
+
+// The picture's pixels Flate-compressed: 8 or 16 bits as it holds them,
+// grey or RGB (BGR and BGRA reordered, alpha dropped); a picture of one
+// 8-bit channel holding only 0 and 255 as a 1-bit image when `bilevel`.
+PdfImage LosslessImage(const cv::Mat& picture, bool bilevel);
+
+// The page picture for a page that would be saved as a file named with
+// `extension` (".jpg", ".png", ...): for JPEG the bytes EncodePicture makes
+// for that name; a bilevel picture as 1 bit whatever the extension; the rest
+// lossless.
+PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension);
+
+// A PDF written page by page: each page's stream goes to a spool file beside
+// the target as it is added, so that only one page is in memory at a time,
+// and Finish writes the document in the pages' order into a temporary file
+// beside the target that is then renamed into place (as WriteFileAtomic
+// does). Nothing is left behind when it is not finished. AddPage may be
+// called from several threads.
+class PdfDocument {
+  public:
+    // Throws SaveError naming the file when no spool file can be made beside it.
+    explicit PdfDocument(std::string target);
+    ~PdfDocument();
+    PdfDocument(const PdfDocument&) = delete;
+    PdfDocument& operator=(const PdfDocument&) = delete;
+
+    // Adds the page that is `order`-th in the document (any order number;
+    // pages are sorted by it). Throws SaveError when the spool cannot be written.
+    void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options);
+
+    std::size_t PageCount() const;
+
+    // Writes the document of the pages added. Throws SaveError naming the
+    // file when there is no page or the write fails.
+    void Finish();
+
+  private:
+    struct Spool;
+    std::unique_ptr<Spool> m_spool;
+};
+
+// A PDF of the one page, written atomically.
+void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
