@@ -44,9 +44,10 @@ void CheckImage(const PdfImage& image) {
     if (image.width <= 0 || image.height <= 0 || image.data.empty())
         throw std::invalid_argument("a page image needs pixels and stream data");
     const int bits = image.bitsPerComponent;
-    const bool fits = image.filter == PdfImage::Filter::Dct
-                          ? bits == 8
-                          : bits == 8 || bits == 16 || (bits == 1 && image.colour == PdfImage::Colour::Grey);
+    const bool fits =
+        image.filter == PdfImage::Filter::Dct
+            ? bits == 8
+            : bits == 8 || bits == 16 || (bits == 1 && image.colour == PdfImage::Colour::Grey);
     if (!fits)
         throw std::invalid_argument("a page image has " + std::to_string(bits) +
                                     " bits per component, which its kind cannot hold");
@@ -123,7 +124,8 @@ class DescriptorSink final : public Pipeline {
 // trailing zeros, whatever the locale.
 std::string Number(double value) {
     char text[64];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
     if (error != std::errc())
         throw std::invalid_argument("a page measure is out of range");
     std::string number(text, end);
@@ -134,7 +136,9 @@ std::string Number(double value) {
     return number == "-0" ? "0" : number;
 }
 
-QPDFObjectHandle Real(double value) { return QPDFObjectHandle::newReal(value, 4, true); }
+QPDFObjectHandle Real(double value) {
+    return QPDFObjectHandle::newReal(value, 4, true);
+}
 
 const char* ColourSpace(PdfImage::Colour colour) {
     switch (colour) {
@@ -227,7 +231,7 @@ struct PdfDocument::Spool {
         : target(std::move(path)), file(folder) {}
 
     const std::string target;
-    TemporaryFile file; // the pages' streams one after another
+    TemporaryFile file;       // the pages' streams one after another
     mutable std::mutex mutex; // guards what follows and the writes to the file
     std::uint64_t end = 0;
     std::vector<SpooledPage> pages;

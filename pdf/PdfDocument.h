@@ -28,8 +28,8 @@ struct PdfPageOptions {
 
 // Where a picture of `pixels` lies on its page, in PDF points (1/72 inch).
 struct PagePlacement {
-    double pageWidth = 0, pageHeight = 0;        // the media box
-    double x = 0, y = 0, width = 0, height = 0;  // the picture, from the bottom left
+    double pageWidth = 0, pageHeight = 0;       // the media box
+    double x = 0, y = 0, width = 0, height = 0; // the picture, from the bottom left
 };
 // Throws std::invalid_argument for a picture without pixels or dpi <= 0.
 PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options);

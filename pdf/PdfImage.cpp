@@ -25,7 +25,9 @@ struct JpegFrame {
     bool adobe = false;
 };
 
-unsigned Big16(const unsigned char* bytes) { return unsigned(bytes[0]) << 8 | bytes[1]; }
+unsigned Big16(const unsigned char* bytes) {
+    return unsigned(bytes[0]) << 8 | bytes[1];
+}
 
 // The start-of-frame segment's body: precision, height, width, components,
 // then three bytes for each component.
@@ -115,7 +117,8 @@ JpegFrame ReadFrame(const std::vector<unsigned char>& bytes) {
 // A pipeline's end that keeps what reaches it.
 class ByteSink final : public Pipeline {
   public:
-    explicit ByteSink(std::vector<unsigned char>& bytes) : Pipeline("bytes", nullptr), m_bytes(bytes) {}
+    explicit ByteSink(std::vector<unsigned char>& bytes)
+        : Pipeline("bytes", nullptr), m_bytes(bytes) {}
     void write(unsigned char const* data, size_t len) override {
         m_bytes.insert(m_bytes.end(), data, data + len);
     }
@@ -221,10 +224,10 @@ PdfImage LosslessImage(const cv::Mat& picture, bool bilevel) {
             throw std::invalid_argument("a bilevel picture has one channel of 8 bits");
         image.colour = PdfImage::Colour::Grey;
         image.bitsPerComponent = 1;
-        image.data = Deflate(picture, std::size_t(picture.cols + 7) / 8,
-                             [&](int y, unsigned char* out) {
-                                 BitRow(picture.ptr<unsigned char>(y), picture.cols, out);
-                             });
+        image.data =
+            Deflate(picture, std::size_t(picture.cols + 7) / 8, [&](int y, unsigned char* out) {
+                BitRow(picture.ptr<unsigned char>(y), picture.cols, out);
+            });
         return image;
     }
     if (picture.channels() > 4)

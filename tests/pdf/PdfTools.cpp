@@ -50,13 +50,11 @@ ToolRun RunTool(const std::vector<std::string>& argv) {
 }
 
 std::vector<PageSize> PageSizes(const std::string& pdf, int pages) {
-    const ToolRun run =
-        RunTool({"pdfinfo", "-f", "1", "-l", std::to_string(pages), pdf});
+    const ToolRun run = RunTool({"pdfinfo", "-f", "1", "-l", std::to_string(pages), pdf});
     // "Page    1 size: 595.276 x 841.89 pts (A4)"
     const std::regex line(R"(Page\s+\d+ size:\s+([0-9.]+) x ([0-9.]+) pts)");
     std::vector<PageSize> sizes;
-    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end;
-         ++it)
+    for (std::sregex_iterator it(run.output.begin(), run.output.end(), line), end; it != end; ++it)
         sizes.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
     return sizes;
 }

@@ -2,6 +2,9 @@
 
 #include "core/ImageFile.h"
 
+#include "tests/pdf/PdfTools.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
@@ -29,15 +32,17 @@ Bytes Segment(unsigned char code, const Bytes& body) {
 // A frame header: precision, height, width and the components' ids, sampling
 // and tables.
 Bytes Frame(unsigned char code, int precision, int height, int width, int components) {
-    Bytes body{static_cast<unsigned char>(precision), static_cast<unsigned char>(height >> 8),
+    Bytes body{static_cast<unsigned char>(precision),     static_cast<unsigned char>(height >> 8),
                static_cast<unsigned char>(height & 0xFF), static_cast<unsigned char>(width >> 8),
-               static_cast<unsigned char>(width & 0xFF), static_cast<unsigned char>(components)};
+               static_cast<unsigned char>(width & 0xFF),  static_cast<unsigned char>(components)};
     for (int i = 0; i < components; ++i)
         body.insert(body.end(), {static_cast<unsigned char>(i + 1), 0x11, 0});
     return Segment(code, body);
 }
 
-Bytes Adobe() { return Segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 2}); }
+Bytes Adobe() {
+    return Segment(0xEE, {'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, 2});
+}
 
 // A scan header, a few bytes of entropy-coded data and the end of the image.
 Bytes Scan() {
@@ -77,11 +82,14 @@ TEST(JpegImage, KeepsTheBytesAndReadsSizeAndColourFromTheFrame) {
         {"CMYK", Jpeg({Frame(0xC0, 8, 2, 3, 4), Scan()}), 3, 2, PdfImage::Colour::Cmyk, false},
         {"Adobe's inverted CMYK", Jpeg({Adobe(), Frame(0xC0, 8, 2, 3, 4), Scan()}), 3, 2,
          PdfImage::Colour::Cmyk, true},
+        {"an Adobe marker too short to be one",
+         Jpeg({Segment(0xEE, {'A', 'd', 'o', 'b', 'e'}), Frame(0xC0, 8, 2, 3, 4), Scan()}), 3, 2,
+         PdfImage::Colour::Cmyk, false},
         {"Adobe's RGB", Jpeg({Adobe(), Frame(0xC0, 8, 2, 3, 3), Scan()}), 3, 2,
          PdfImage::Colour::Rgb, false},
         {"largest size, fill bytes and restart markers",
-         Jpeg({{0xFF, 0xFF, 0xD0}, Frame(0xC0, 8, 65535, 65535, 1), {0xFF}, Scan()}), 65535,
-         65535, PdfImage::Colour::Grey, false},
+         Jpeg({{0xFF, 0xFF, 0xD0}, Frame(0xC0, 8, 65535, 65535, 1), {0xFF}, Scan()}), 65535, 65535,
+         PdfImage::Colour::Grey, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,6 +140,26 @@ TEST(JpegImage, RejectsWhatIsNoBaselineOrProgressiveJpeg) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_THROW(JpegImage(c.bytes), std::invalid_argument);
+    }
+}
+
+TEST(JpegImage, AdobesCmykIsReadInvertedInThePdf) {
+    const TempDir dir;
+    for (const bool adobe : {false, true}) {
+        SCOPED_TRACE(adobe ? "Adobe" : "plain");
+        const Bytes jpeg = adobe ? Jpeg({Adobe(), Frame(0xC0, 8, 2, 3, 4), Scan()})
+                                 : Jpeg({Frame(0xC0, 8, 2, 3, 4), Scan()});
+        const std::string path = dir.File(adobe ? "adobe.pdf" : "plain.pdf");
+        SavePdf(path, JpegImage(jpeg), {});
+        const std::vector<ListedImage> images = ListImages(path);
+        ASSERT_EQ(images.size(), 1u);
+        EXPECT_EQ(images[0].colour, "cmyk");
+        EXPECT_EQ(images[0].encoding, "jpeg");
+        const ToolRun shown =
+            RunTool({"qpdf", "--show-object=" + std::to_string(images[0].object), path});
+        ASSERT_EQ(shown.status, 0) << shown.output;
+        EXPECT_EQ(shown.output.find("/Decode [ 1 0 1 0 1 0 1 0 ]") != std::string::npos, adobe)
+            << shown.output;
     }
 }
 

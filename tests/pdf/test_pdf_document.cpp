@@ -4,6 +4,7 @@
 #include "core/ImageFile.h"
 
 #include "tests/pdf/PdfTools.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -102,8 +103,8 @@ TEST(PdfDocument, PagesAddedOutOfOrderFromTwoThreadsAreWrittenInOrder) {
         const char* colour;
         int bits;
         const char* encoding;
-    } expected[] = {{120, 90, "rgb", 8, "jpeg"}, {64, 48, "rgb", 8, "image"},
-                    {37, 50, "gray", 1, "image"}};
+    } expected[] = {
+        {120, 90, "rgb", 8, "jpeg"}, {64, 48, "rgb", 8, "image"}, {37, 50, "gray", 1, "image"}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i + 1);
         EXPECT_EQ(images[i].page, i + 1);
@@ -137,31 +138,24 @@ TEST(PdfDocument, PagesAddedOutOfOrderFromTwoThreadsAreWrittenInOrder) {
 }
 
 // The only test that looks at the page as a reader draws it: a set bit must
-// be paper, not ink.
+// be paper, not ink, and each row must start where the last one's padding ends.
 TEST(PdfDocument, BlackInkIsDrawnBlack) {
     const TempDir dir;
     const cv::Mat ink = Ink(37, 50);
     const std::string path = dir.File("ink.pdf");
     SavePdf(path, LosslessImage(ink, true), {PaperSize::True, 72}); // a pixel to a point
+    // Four device pixels to each of the picture's, read at their middles:
+    // at one to one the renderer smooths a bilevel image's edges.
     const ToolRun render =
-        RunTool({"pdftoppm", "-r", "72", "-gray", "-singlefile", path, dir.File("drawn")});
+        RunTool({"pdftoppm", "-r", "288", "-gray", "-singlefile", path, dir.File("drawn")});
     ASSERT_EQ(render.status, 0) << render.output;
     const cv::Mat drawn = cv::imread(dir.File("drawn.pgm"), cv::IMREAD_GRAYSCALE);
-    ASSERT_EQ(drawn.size(), ink.size());
-    // Edges may be smoothed; inside a patch of one colour the drawing is that colour.
-    cv::Mat lowest, highest;
-    cv::erode(ink, lowest, cv::Mat());
-    cv::dilate(ink, highest, cv::Mat());
-    int checked = 0;
-    for (int y = 0; y < ink.rows; ++y) {
-        for (int x = 0; x < ink.cols; ++x) {
-            if (lowest.at<uchar>(y, x) != highest.at<uchar>(y, x))
-                continue;
-            ++checked;
-            ASSERT_NEAR(drawn.at<uchar>(y, x), ink.at<uchar>(y, x), 32) << "at " << x << ", " << y;
-        }
-    }
-    EXPECT_GT(checked, ink.rows * ink.cols / 2);
+    ASSERT_EQ(drawn.size(), ink.size() * 4);
+    cv::Mat middles(ink.size(), CV_8UC1);
+    for (int y = 0; y < ink.rows; ++y)
+        for (int x = 0; x < ink.cols; ++x)
+            middles.at<uchar>(y, x) = drawn.at<uchar>(4 * y + 2, 4 * x + 2);
+    EXPECT_TRUE(SameImage(middles, ink));
 }
 
 // What a document on `target` does: the message of the SaveError it throws,

@@ -15,7 +15,9 @@ struct PlacementCase {
     PagePlacement expected;
 };
 
-void PrintTo(const PlacementCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PlacementCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PlacePageTest : public testing::TestWithParam<PlacementCase> {};
 
@@ -32,27 +34,38 @@ TEST_P(PlacePageTest, GivesThePageAndThePicturesPlaceInPoints) {
 
 // A4 is 595.276 x 841.890 points (long / short 1.41429), Letter 612 x 792
 // (1.29412); Auto takes a paper within 1.5 % of its proportions.
-INSTANTIATE_TEST_SUITE_P(
-    Papers, PlacePageTest,
-    testing::Values(
-        PlacementCase{"TrueAt300", {2480, 3508}, {PaperSize::True, 300},
-                      {595.2, 841.92, 0, 0, 595.2, 841.92}},
-        PlacementCase{"TrueAt150", {300, 150}, {PaperSize::True, 150}, {144, 72, 0, 0, 144, 72}},
-        PlacementCase{"A4PortraitCentredAcross", {1000, 2000}, {PaperSize::A4, 300},
-                      {595.276, 841.890, 87.165, 0, 420.945, 841.890}},
-        PlacementCase{"A4TurnedForALandscapePicture", {3000, 1000}, {PaperSize::A4, 300},
-                      {841.890, 595.276, 0, 157.323, 841.890, 280.630}},
-        PlacementCase{"LetterForASquare", {1000, 1000}, {PaperSize::Letter, 300},
-                      {612, 792, 0, 90, 612, 612}},
-        PlacementCase{"AutoA4Within", {1435, 1000}, {PaperSize::Auto, 300},
-                      {841.890, 595.276, 0, 4.296, 841.890, 586.683}},
-        PlacementCase{"AutoTrueJustBeyondA4", {1436, 1000}, {PaperSize::Auto, 300},
-                      {344.64, 240, 0, 0, 344.64, 240}},
-        PlacementCase{"AutoLetterWithin", {1000, 1275}, {PaperSize::Auto, 300},
-                      {612, 792, 0, 5.85, 612, 780.3}},
-        PlacementCase{"AutoTrueJustBeyondLetter", {1000, 1274}, {PaperSize::Auto, 100},
-                      {720, 917.28, 0, 0, 720, 917.28}}),
-    [](const testing::TestParamInfo<PlacementCase>& info) { return info.param.name; });
+// Expected: page width and height, then the picture's x, y, width, height.
+const PlacementCase Placements[] = {
+    {"TrueAt300", {2480, 3508}, {PaperSize::True, 300}, {595.2, 841.92, 0, 0, 595.2, 841.92}},
+    {"TrueAt150", {300, 150}, {PaperSize::True, 150}, {144, 72, 0, 0, 144, 72}},
+    {"A4PortraitCentredAcross",
+     {1000, 2000},
+     {PaperSize::A4, 300},
+     {595.276, 841.890, 87.165, 0, 420.945, 841.890}},
+    {"A4TurnedForALandscapePicture",
+     {3000, 1000},
+     {PaperSize::A4, 300},
+     {841.890, 595.276, 0, 157.323, 841.890, 280.630}},
+    {"LetterForASquare", {1000, 1000}, {PaperSize::Letter, 300}, {612, 792, 0, 90, 612, 612}},
+    {"AutoA4Within",
+     {1435, 1000},
+     {PaperSize::Auto, 300},
+     {841.890, 595.276, 0, 4.296, 841.890, 586.683}},
+    {"AutoTrueJustBeyondA4",
+     {1436, 1000},
+     {PaperSize::Auto, 300},
+     {344.64, 240, 0, 0, 344.64, 240}},
+    {"AutoLetterWithin", {1000, 1275}, {PaperSize::Auto, 300}, {612, 792, 0, 5.85, 612, 780.3}},
+    {"AutoTrueJustBeyondLetter",
+     {1000, 1274},
+     {PaperSize::Auto, 100},
+     {720, 917.28, 0, 0, 720, 917.28}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Papers, PlacePageTest, testing::ValuesIn(Placements),
+                         [](const testing::TestParamInfo<PlacementCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST(PlacePage, RefusesAPictureWithoutPixelsAndDpiThatIsNoPositiveNumber) {
     const struct {
