@@ -40,12 +40,12 @@ struct PdfImage {
     enum class Colour { Grey, Rgb, Cmyk };
     int width = 0, height = 0;
     Colour colour = Colour::Rgb;
-    // The samples are stored inverted (Adobe's CMYK JPEGs) and are read
-    // through Decode [1 0 ...].
-    bool inverted = false;
     int bitsPerComponent = 8; // 1 (bilevel, Flate), 8 or 16 (Flate only)
     Filter filter = Filter::Flate;
     std::vector<unsigned char> data;
+    // The samples are stored inverted (Adobe's CMYK JPEGs) and are read
+    // through Decode [1 0 ...].
+    bool inverted = false;
 };
 
 // A JPEG file's bytes as a DCT stream, unchanged; its size and colour read
