@@ -159,7 +159,10 @@ FilteredPage AutoPage(const cv::Mat& page) {
     PaperEstimate colourPaper(Reduce(page));
     if (ColourMarks(colourPaper).Any())
         return Whitened(page, colourPaper, PageFilter::Whiten);
-    return GreyPage(GreyOf(page), GreyOf(colourPaper.Reduced()));
+    // The grey page reduced anew rather than the reduced colour page turned
+    // grey, which rounds differently: Auto's grey is Grey's to the bit.
+    const cv::Mat grey = GreyOf(page);
+    return GreyPage(grey, Reduce(grey));
 }
 
 } // namespace

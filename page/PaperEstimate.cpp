@@ -176,7 +176,9 @@ cv::Mat PaperEstimate::ReducedPaper() const {
 }
 
 std::vector<cv::Point> PaperEstimate::PaperPoints() const {
-    const cv::Mat paper = ReducedPaper();
+    cv::Mat paper = ReducedPaper();
+    if (cv::countNonZero(paper) == 0)
+        paper.setTo(255);
     const int factor = m_reduced.factor;
     std::vector<cv::Point> points;
     points.reserve(paper.total());

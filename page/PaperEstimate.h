@@ -47,7 +47,8 @@ class PaperEstimate {
     // PaperShare of the paper's estimate there (8 bits, 255 for paper).
     cv::Mat ReducedPaper() const;
     // Page positions of paper, one at the centre of each reduced pixel that
-    // shows it: where the paper's level is read, before and after a filter.
+    // shows it (of every reduced pixel where none does): where the paper's
+    // level is read, before and after a filter.
     std::vector<cv::Point> PaperPoints() const;
     // The estimate at reduced scale, 32-bit floating point, 0 to 255.
     const cv::Mat& Paper() const { return m_paper; }
