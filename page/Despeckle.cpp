@@ -16,14 +16,13 @@ constexpr int BandRows = 256;
 // `least` pixels reaches at most least - 1 rows beyond them, so the band is
 // labelled with that margin; a piece that the margin's edge cuts reaches
 // further and is no speck.
-void DespeckleBand(cv::Mat& ink, int least, int y0, int y1) {
+void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
     const int margin = least - 1;
     const int top = std::max(0, y0 - margin);
     const int bottom = std::min(ink.rows, y1 + margin);
     const cv::Mat band = ink.rowRange(top, bottom);
     // The labels alone, with the areas counted here: the library's statistics
     // take several times as long, for boxes and centres of the paper too.
-    cv::Mat labels;
     const int count = cv::connectedComponents(band, labels, 8, CV_32S);
     std::vector<int> area(static_cast<std::size_t>(count), 0);
     for (int y = 0; y < band.rows; ++y) {
@@ -67,6 +66,7 @@ void Despeckle(cv::Mat& ink, int least) {
     // Each band reads the rows of its neighbours' margins while they may be
     // changing, so the bands run one after another; the labelling inside is
     // what takes the time.
+    cv::Mat labels; // the bands' labels, in one buffer used again
     for (int y0 = 0; y0 < ink.rows; y0 += BandRows)
-        DespeckleBand(ink, least, y0, std::min(ink.rows, y0 + BandRows));
+        DespeckleBand(ink, least, y0, std::min(ink.rows, y0 + BandRows), labels);
 }

@@ -100,9 +100,20 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
 }
 
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
-    CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
-              page.size() == m_reduced.page);
     area &= cv::Rect(0, 0, page.cols, page.rows);
+    cv::Mat result(area.size(), page.type());
+    WhitenInto(page, area, result);
+    return result;
+}
+
+void PaperEstimate::WhitenInPlace(cv::Mat& page) const {
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page);
+}
+
+void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const {
+    CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
+              page.size() == m_reduced.page && result.size() == area.size() &&
+              result.type() == page.type());
     const int channels = page.channels();
     const int factor = m_reduced.factor;
     const auto reducedAt = [&](int position, int count) {
@@ -139,7 +150,6 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
         }
     }
 
-    cv::Mat result(area.size(), page.type());
     cv::parallel_for_(cv::Range(0, area.height), [&](const cv::Range& rows) {
         // A local count, which the writes through `out` cannot alias.
         const int samples = area.width * channels;
@@ -156,7 +166,6 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
             }
         }
     });
-    return result;
 }
 
 cv::Mat PaperEstimate::ReducedWhitened() const {

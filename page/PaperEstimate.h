@@ -39,6 +39,8 @@ class PaperEstimate {
     // it. The result is 8 bits, the size of `area`, the page's channels.
     cv::Mat Whiten(const cv::Mat& page, cv::Rect area) const;
     cv::Mat Whiten(const cv::Mat& page) const;
+    // Whiten of the whole page, written over the page itself.
+    void WhitenInPlace(cv::Mat& page) const;
 
     const ReducedPage& Reduced() const { return m_reduced; }
     // The reduced page whitened, 32-bit floating point from 0 to 1.
@@ -61,6 +63,10 @@ class PaperEstimate {
     static constexpr double PaperShare = 0.9;
 
   private:
+    // Whiten of `area` of `page` into `result`, of the area's size; `result`
+    // may be the page itself when the area is all of it.
+    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const;
+
     ReducedPage m_reduced;
     cv::Mat m_paper; // the estimate, reduced, 32-bit floating point
     cv::Mat m_gain;  // 255 / (PaperWhite * estimate)
