@@ -7,9 +7,13 @@
 #include "page/PaperEstimate.h"
 #include "page/SauvolaInk.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -217,8 +221,8 @@ FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& op
         return BwPage(page, options.despeckle);
     case PageFilter::Auto:
         return AutoPage(page);
-    case PageFilter::None:
+    case PageFilter::None: // answered above
         break;
     }
-    return {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
+    throw std::invalid_argument("not a page filter");
 }

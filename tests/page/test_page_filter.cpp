@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -335,6 +337,16 @@ TEST(FilterPage, TakesTinyEmptyAndOddPicturesWithoutFailing) {
             }
         }
     }
+}
+
+TEST(FilterPage, RefusesPicturesOfMoreThanFourChannelsUnlessLeftAsTheyAre) {
+    const cv::Mat five = cv::Mat::zeros(8, 8, CV_8UC(5));
+    for (PageFilter filter :
+         {PageFilter::Whiten, PageFilter::Grey, PageFilter::Bw, PageFilter::Auto}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        EXPECT_THROW(Filter(five, filter), std::invalid_argument);
+    }
+    EXPECT_EQ(Filter(five, PageFilter::None).picture.data, five.data);
 }
 
 } // namespace
