@@ -1,12 +1,35 @@
 #include "page/Despeckle.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
+
+// Calls visit(x) for each x of the row's ink, passing over paper eight
+// pixels at a time: counting every pixel, the background's count would be a
+// chain of increments of one number, each waiting for the one before.
+template <typename Visit> void ForEachInk(const uchar* row, int cols, Visit visit) {
+    int x = 0;
+    for (; x + 8 <= cols; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight == 0)
+            continue;
+        for (int k = x; k < x + 8; ++k) {
+            if (row[k])
+                visit(k);
+        }
+    }
+    for (; x < cols; ++x) {
+        if (row[x])
+            visit(x);
+    }
+}
 
 // Rows of the page labelled at a time: the labels of a band stay in the
 // processor's cache, where those of a whole page would not.
@@ -27,13 +50,13 @@ void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
     std::vector<int> area(static_cast<std::size_t>(count), 0);
     for (int y = 0; y < band.rows; ++y) {
         const int* label = labels.ptr<int>(y);
-        for (int x = 0; x < band.cols; ++x)
-            ++area[static_cast<std::size_t>(label[x])];
+        ForEachInk(band.ptr<uchar>(y), band.cols,
+                   [&](int x) { ++area[static_cast<std::size_t>(label[x])]; });
     }
     const auto cut = [&](int row) {
         const int* label = labels.ptr<int>(row);
-        for (int x = 0; x < band.cols; ++x)
-            area[static_cast<std::size_t>(label[x])] = least;
+        ForEachInk(band.ptr<uchar>(row), band.cols,
+                   [&](int x) { area[static_cast<std::size_t>(label[x])] = least; });
     };
     if (top > 0)
         cut(0);
@@ -50,10 +73,10 @@ void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
     for (int y = y0; y < y1; ++y) {
         const int* label = labels.ptr<int>(y - top);
         uchar* row = ink.ptr<uchar>(y);
-        for (int x = 0; x < ink.cols; ++x) {
+        ForEachInk(row, ink.cols, [&](int x) {
             if (speck[static_cast<std::size_t>(label[x])])
                 row[x] = 0;
-        }
+        });
     }
 }
 
