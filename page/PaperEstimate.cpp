@@ -55,7 +55,7 @@ ReducedPage Reduce(const cv::Mat& page) {
     int factor = 1 << static_cast<int>(std::lround(std::log2(wanted)));
     while (factor > 1 && (page.cols < factor || page.rows < factor))
         factor /= 2;
-    ReducedPage result{page, factor, page.size()};
+    ReducedPage result{factor == 1 ? page.clone() : page, factor, page.size()};
     for (int f = 1; f < factor; f *= 2) {
         const cv::Mat& whole = result.picture;
         const cv::Mat even = whole(cv::Rect(0, 0, whole.cols / 2 * 2, whole.rows / 2 * 2));
