@@ -126,6 +126,13 @@ void PrintTable(const Settings& settings) {
                 worst.despeckled.drd, 100 * worst.pencil, 100 * worst.stamp, 100 * worst.logo,
                 worst.whiten.mean, worst.whiten.spread, worst.grey.mean, worst.grey.spread,
                 pages - wrongChoices, pages);
+    std::printf(
+        "bw F, DRD: F-measure (%%) and DRD against the clean page's ink (every mark covering half\n"
+        "  a pixel; ink in the result: any channel below 128); bw+d: the same with despeckle\n"
+        "pencil: share of the pencil line black in bw; stamp, logo: share of the stamp red and\n"
+        "  of the logo and signature blue in bw (that channel above both others by 60, 40)\n"
+        "whiten, grey: mean/spread of the paper's grey, 0.3 mm or more from any mark\n"
+        "auto: its choice; whiten is right for colour pages, grey for plain ones\n\n");
     if (wrongKinds)
         std::printf("bw gave the wrong kind of page (bilevel or colour) %d times\n\n", wrongKinds);
 }
