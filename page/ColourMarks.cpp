@@ -17,6 +17,10 @@ constexpr double ReducedChromaStep = 15;
 // Chroma above the paper's that makes a page pixel colour: well beyond the
 // colour noise of a phone's picture after JPEG compression.
 constexpr double PixelChromaStep = 25;
+// The least piece of colour at reduced scale that counts, in square
+// millimetres: where JPEG's colour bleeds beside black print, single reduced
+// pixels pass the step; a stroke of coloured ink makes a piece of several.
+constexpr double MinPieceMm2 = 1;
 // How far around the colour found at reduced scale page pixels are looked at.
 constexpr double ReachMm = 1.5;
 
@@ -60,16 +64,17 @@ ColourMarks::ColourMarks(const PaperEstimate& paper) : m_paper(paper) {
     cv::compare(chroma, m_paperChroma + ReducedChromaStep, colour, cv::CMP_GT);
     const int factor = paper.Reduced().factor;
     const PageScale scale(paper.Reduced().page);
-    m_areaMm2 = cv::countNonZero(colour) * factor * factor / scale.Area(1);
-    if (!Any())
-        return;
-
+    const double pixelMm2 = factor * factor / scale.Area(1);
     const int reach = scale.Pixels(ReachMm);
     cv::Mat labels, stats, centres;
     const int count = cv::connectedComponentsWithStats(colour, labels, stats, centres, 8, CV_32S);
     const cv::Rect page(0, 0, paper.Reduced().page.width, paper.Reduced().page.height);
     for (int label = 1; label < count; ++label) {
         const int* s = stats.ptr<int>(label);
+        const double areaMm2 = s[cv::CC_STAT_AREA] * pixelMm2;
+        if (areaMm2 < MinPieceMm2)
+            continue;
+        m_areaMm2 += areaMm2;
         const cv::Rect region(
             s[cv::CC_STAT_LEFT] * factor - reach, s[cv::CC_STAT_TOP] * factor - reach,
             s[cv::CC_STAT_WIDTH] * factor + 2 * reach, s[cv::CC_STAT_HEIGHT] * factor + 2 * reach);

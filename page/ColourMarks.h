@@ -17,13 +17,15 @@ class ColourMarks {
 
     // Whether the page shows colour worth keeping: at least MinAreaMm2 of it.
     bool Any() const { return m_areaMm2 >= MinAreaMm2; }
-    // The paper covered by colour, in square millimetres (see PageScale).
+    // The paper covered by colour, in square millimetres (see PageScale), in
+    // pieces large enough to be marks.
     double AreaMm2() const { return m_areaMm2; }
 
     // Paints the whitened colour of `page` (8-bit BGR, the page the estimate
     // was made from) into `picture` (8-bit BGR, the page's size) where the
-    // page shows colour: near the colour found at reduced scale, the pixels
-    // whose own chroma is clearly above the paper's.
+    // page shows colour: near the marks found at reduced scale, the pixels
+    // whose own chroma is clearly above the paper's. Paints nothing when
+    // there is no colour worth keeping.
     void Paint(const cv::Mat& page, cv::Mat& picture) const;
 
     // The least area of colour that counts, in square millimetres: a tick or

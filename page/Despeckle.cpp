@@ -1,12 +1,35 @@
 #include "page/Despeckle.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace {
+
+// Calls visit(x) for each x of the row's ink, passing over paper eight
+// pixels at a time: counting every pixel, the background's count would be a
+// chain of increments of one number, each waiting for the one before.
+template <typename Visit> void ForEachInk(const uchar* row, int cols, Visit visit) {
+    int x = 0;
+    for (; x + 8 <= cols; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row + x, sizeof eight);
+        if (eight == 0)
+            continue;
+        for (int k = x; k < x + 8; ++k) {
+            if (row[k])
+                visit(k);
+        }
+    }
+    for (; x < cols; ++x) {
+        if (row[x])
+            visit(x);
+    }
+}
 
 // Rows of the page labelled at a time: the labels of a band stay in the
 // processor's cache, where those of a whole page would not.
@@ -16,25 +39,24 @@ constexpr int BandRows = 256;
 // `least` pixels reaches at most least - 1 rows beyond them, so the band is
 // labelled with that margin; a piece that the margin's edge cuts reaches
 // further and is no speck.
-void DespeckleBand(cv::Mat& ink, int least, int y0, int y1) {
+void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
     const int margin = least - 1;
     const int top = std::max(0, y0 - margin);
     const int bottom = std::min(ink.rows, y1 + margin);
     const cv::Mat band = ink.rowRange(top, bottom);
     // The labels alone, with the areas counted here: the library's statistics
     // take several times as long, for boxes and centres of the paper too.
-    cv::Mat labels;
     const int count = cv::connectedComponents(band, labels, 8, CV_32S);
     std::vector<int> area(static_cast<std::size_t>(count), 0);
     for (int y = 0; y < band.rows; ++y) {
         const int* label = labels.ptr<int>(y);
-        for (int x = 0; x < band.cols; ++x)
-            ++area[static_cast<std::size_t>(label[x])];
+        ForEachInk(band.ptr<uchar>(y), band.cols,
+                   [&](int x) { ++area[static_cast<std::size_t>(label[x])]; });
     }
     const auto cut = [&](int row) {
         const int* label = labels.ptr<int>(row);
-        for (int x = 0; x < band.cols; ++x)
-            area[static_cast<std::size_t>(label[x])] = least;
+        ForEachInk(band.ptr<uchar>(row), band.cols,
+                   [&](int x) { area[static_cast<std::size_t>(label[x])] = least; });
     };
     if (top > 0)
         cut(0);
@@ -51,10 +73,10 @@ void DespeckleBand(cv::Mat& ink, int least, int y0, int y1) {
     for (int y = y0; y < y1; ++y) {
         const int* label = labels.ptr<int>(y - top);
         uchar* row = ink.ptr<uchar>(y);
-        for (int x = 0; x < ink.cols; ++x) {
+        ForEachInk(row, ink.cols, [&](int x) {
             if (speck[static_cast<std::size_t>(label[x])])
                 row[x] = 0;
-        }
+        });
     }
 }
 
@@ -67,6 +89,7 @@ void Despeckle(cv::Mat& ink, int least) {
     // Each band reads the rows of its neighbours' margins while they may be
     // changing, so the bands run one after another; the labelling inside is
     // what takes the time.
+    cv::Mat labels; // the bands' labels, in one buffer used again
     for (int y0 = 0; y0 < ink.rows; y0 += BandRows)
-        DespeckleBand(ink, least, y0, std::min(ink.rows, y0 + BandRows));
+        DespeckleBand(ink, least, y0, std::min(ink.rows, y0 + BandRows), labels);
 }

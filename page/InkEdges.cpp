@@ -1,6 +1,8 @@
 #include "page/InkEdges.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -10,6 +12,16 @@ namespace {
 // Rows of the page taken at a time: the darkest and lightest greys of a band
 // stay in the processor's cache and in buffers used again for the next band.
 constexpr int BandRows = 128;
+// Pixels looked at together: runs without ink, most of a page, are passed
+// over.
+constexpr int Run = 16;
+
+bool NoInk(const uchar* p) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    return (a | b) == 0;
+}
 
 } // namespace
 
@@ -37,13 +49,18 @@ void TrimInkEdges(cv::Mat& ink, const cv::Mat& grey, int radius, int contrast, i
                 const uchar* low = darkest.ptr<uchar>(y - y0);
                 const uchar* high = lightest.ptr<uchar>(y - y0);
                 uchar* out = ink.ptr<uchar>(y);
-                for (int x = 0; x < cols; ++x) {
-                    const int lightest = high[x] == 255 ? white : high[x];
-                    const bool edge = lightest - low[x] >= least;
-                    // Twice the grey against the sum of darkest and lightest:
-                    // the middle without a division.
-                    const bool lighter = 2 * g[x] >= low[x] + lightest;
-                    out[x] = edge & lighter ? 0 : out[x];
+                for (int x = 0; x < cols; x += Run) {
+                    const int end = std::min(cols, x + Run);
+                    if (end - x == Run && NoInk(out + x))
+                        continue;
+                    for (int i = x; i < end; ++i) {
+                        const int lightest = high[i] == 255 ? white : high[i];
+                        const bool edge = lightest - low[i] >= least;
+                        // Twice the grey against the sum of darkest and
+                        // lightest: the middle without a division.
+                        const bool lighter = 2 * g[i] >= low[i] + lightest;
+                        out[i] = edge & lighter ? 0 : out[i];
+                    }
                 }
             }
         }

@@ -7,9 +7,13 @@
 #include "page/PaperEstimate.h"
 #include "page/SauvolaInk.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -24,15 +28,19 @@ constexpr std::array<std::pair<PageFilter, const char*>, 5> Names{{
     {PageFilter::Auto, "auto"},
 }};
 
+// The blur before the threshold: a quarter of a millimetre, 3 x 3 at 300
+// dots per inch; none below about 150.
+constexpr double SmoothingMm = 0.25;
 // Sauvola's window: its half side. A window some four millimetres across holds
 // several strokes of body text, and more than the width of a heading's bold
 // stroke, whose middle would otherwise turn white.
 constexpr double SauvolaRadiusMm = 2;
 // Sauvola's k: how far below the window's mean the threshold falls where the
-// window is even. The whitened paper is 255 with little noise, so 0.1 puts the
-// threshold near 230 there: below the paper's noise, above the whole of a
-// faint line. The edges of strokes are then put in place by TrimInkEdges.
-constexpr double SauvolaK = 0.1;
+// window is even. The page is blurred and whitened first, so its paper is 255
+// with hardly any noise, and 0.07 puts the threshold near 237 there: below the
+// paper, above the whole of a faint line and of its grey edges. The edges of
+// strokes are then put in place by TrimInkEdges.
+constexpr double SauvolaK = 0.07;
 // Sauvola's range of the standard deviation, for 8 bits.
 constexpr double SauvolaRange = 128;
 // The reach of TrimInkEdges: from the edge of a stroke to the middle of a
@@ -118,6 +126,7 @@ FilteredPage GreyPage(const cv::Mat& grey, const ReducedPage& reducedGrey) {
 }
 
 FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
+    const PageScale scale(page.size());
     const cv::Mat grey = GreyOf(page);
     std::optional<PaperEstimate> colourPaper;
     std::optional<ColourMarks> marks;
@@ -130,8 +139,17 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
         reducedGrey = Reduce(grey);
     }
     const PaperEstimate paper(std::move(reducedGrey));
-    const PageScale scale(page.size());
-    const cv::Mat whitened = paper.Whiten(grey);
+    // The sensor's noise is of single pixels: a light blur takes much of it
+    // from paper in shadow and from faint lines, and little from a stroke.
+    // Blurred before it is whitened, the paper's noise is less before the
+    // whitening cuts it off at white.
+    const int smoothing = OddWindow(SmoothingMm * scale.pixelsPerMm);
+    cv::Mat whitened;
+    if (smoothing > 1)
+        cv::GaussianBlur(grey, whitened, {smoothing, smoothing}, 0, 0, cv::BORDER_REPLICATE);
+    else
+        whitened = grey.clone();
+    paper.WhitenInPlace(whitened);
     cv::Mat ink = SauvolaInk(whitened, scale.Pixels(SauvolaRadiusMm), SauvolaK, SauvolaRange);
     TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
                  static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
@@ -159,7 +177,10 @@ FilteredPage AutoPage(const cv::Mat& page) {
     PaperEstimate colourPaper(Reduce(page));
     if (ColourMarks(colourPaper).Any())
         return Whitened(page, colourPaper, PageFilter::Whiten);
-    return GreyPage(GreyOf(page), GreyOf(colourPaper.Reduced()));
+    // The grey page reduced anew rather than the reduced colour page turned
+    // grey, which rounds differently: Auto's grey is Grey's to the bit.
+    const cv::Mat grey = GreyOf(page);
+    return GreyPage(grey, Reduce(grey));
 }
 
 } // namespace
@@ -200,8 +221,8 @@ FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& op
         return BwPage(page, options.despeckle);
     case PageFilter::Auto:
         return AutoPage(page);
-    case PageFilter::None:
+    case PageFilter::None: // answered above
         break;
     }
-    return {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
+    throw std::invalid_argument("not a page filter");
 }

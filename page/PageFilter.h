@@ -43,4 +43,8 @@ struct FilteredPage {
 // Runs the filter on a straightened picture of any depth (8 or 16 bits, or
 // floating point from 0 to 1) with 1, 3 or 4 channels (an alpha channel is
 // dropped). Thread-safe; uses the image library's threads as it is set.
+// An empty picture gives an empty one (Auto choosing Grey). Except for None,
+// which takes any picture, throws std::invalid_argument for a picture of more
+// than four channels or of other than two dimensions, and for a filter
+// outside the enumeration.
 FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& options);

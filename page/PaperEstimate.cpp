@@ -55,7 +55,7 @@ ReducedPage Reduce(const cv::Mat& page) {
     int factor = 1 << static_cast<int>(std::lround(std::log2(wanted)));
     while (factor > 1 && (page.cols < factor || page.rows < factor))
         factor /= 2;
-    ReducedPage result{page, factor, page.size()};
+    ReducedPage result{factor == 1 ? page.clone() : page, factor, page.size()};
     for (int f = 1; f < factor; f *= 2) {
         const cv::Mat& whole = result.picture;
         const cv::Mat even = whole(cv::Rect(0, 0, whole.cols / 2 * 2, whole.rows / 2 * 2));
@@ -100,9 +100,20 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
 }
 
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
-    CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
-              page.size() == m_reduced.page);
     area &= cv::Rect(0, 0, page.cols, page.rows);
+    cv::Mat result(area.size(), page.type());
+    WhitenInto(page, area, result);
+    return result;
+}
+
+void PaperEstimate::WhitenInPlace(cv::Mat& page) const {
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page);
+}
+
+void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const {
+    CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
+              page.size() == m_reduced.page && result.size() == area.size() &&
+              result.type() == page.type());
     const int channels = page.channels();
     const int factor = m_reduced.factor;
     const auto reducedAt = [&](int position, int count) {
@@ -139,7 +150,6 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
         }
     }
 
-    cv::Mat result(area.size(), page.type());
     cv::parallel_for_(cv::Range(0, area.height), [&](const cv::Range& rows) {
         // A local count, which the writes through `out` cannot alias.
         const int samples = area.width * channels;
@@ -156,7 +166,6 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
             }
         }
     });
-    return result;
 }
 
 cv::Mat PaperEstimate::ReducedWhitened() const {
@@ -176,7 +185,9 @@ cv::Mat PaperEstimate::ReducedPaper() const {
 }
 
 std::vector<cv::Point> PaperEstimate::PaperPoints() const {
-    const cv::Mat paper = ReducedPaper();
+    cv::Mat paper = ReducedPaper();
+    if (cv::countNonZero(paper) == 0)
+        paper.setTo(255);
     const int factor = m_reduced.factor;
     std::vector<cv::Point> points;
     points.reserve(paper.total());

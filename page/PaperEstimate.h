@@ -5,9 +5,10 @@
 
 #include <opencv2/core/mat.hpp>
 
-// A page reduced by a whole factor: each reduced pixel is the mean of a square
+// A page reduced by a power of two: each reduced pixel is the mean of a square
 // of factor x factor page pixels. A last part-square at the right or bottom is
 // left out, so the reduced picture may cover a few pixels less than the page.
+// It is a picture of its own, never a view of the page.
 struct ReducedPage {
     cv::Mat picture; // 8 bits, the page's channels
     int factor = 1;
@@ -15,7 +16,8 @@ struct ReducedPage {
 };
 
 // A page (8 bits, one or three channels, not empty) reduced so that a reduced
-// pixel covers about ReducedPixelMm of paper.
+// pixel covers about 0.7 mm of paper (0.5 to 1 mm: a power of two of page
+// pixels), or not reduced where the page is too small for that.
 ReducedPage Reduce(const cv::Mat& page);
 
 // The paper's own brightness across a page, channel by channel: the page as
@@ -39,6 +41,8 @@ class PaperEstimate {
     // it. The result is 8 bits, the size of `area`, the page's channels.
     cv::Mat Whiten(const cv::Mat& page, cv::Rect area) const;
     cv::Mat Whiten(const cv::Mat& page) const;
+    // Whiten of the whole page, written over the page itself.
+    void WhitenInPlace(cv::Mat& page) const;
 
     const ReducedPage& Reduced() const { return m_reduced; }
     // The reduced page whitened, 32-bit floating point from 0 to 1.
@@ -47,10 +51,9 @@ class PaperEstimate {
     // PaperShare of the paper's estimate there (8 bits, 255 for paper).
     cv::Mat ReducedPaper() const;
     // Page positions of paper, one at the centre of each reduced pixel that
-    // shows it: where the paper's level is read, before and after a filter.
+    // shows it (of every reduced pixel where none does): where the paper's
+    // level is read, before and after a filter.
     std::vector<cv::Point> PaperPoints() const;
-    // The estimate at reduced scale, 32-bit floating point, 0 to 255.
-    const cv::Mat& Paper() const { return m_paper; }
 
     // The paper darker than the estimate by no more than this share of it is
     // made white; the margin takes the paper's noise and the estimate's small
@@ -60,6 +63,10 @@ class PaperEstimate {
     static constexpr double PaperShare = 0.9;
 
   private:
+    // Whiten of `area` of `page` into `result`, of the area's size; `result`
+    // may be the page itself when the area is all of it.
+    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const;
+
     ReducedPage m_reduced;
     cv::Mat m_paper; // the estimate, reduced, 32-bit floating point
     cv::Mat m_gain;  // 255 / (PaperWhite * estimate)

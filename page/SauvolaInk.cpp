@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include <opencv2/core.hpp>
@@ -52,6 +54,18 @@ void ThresholdRow(const Band& band, const Sum* sum0, const Sum* sum1, const doub
     }
 }
 
+// Pixels looked at together when passing over paper.
+constexpr int Run = 16;
+
+// Whether the Run pixels from `p` on all have the byte of `value`.
+bool AllAre(const uchar* p, std::uint64_t value) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, p + 8, sizeof b);
+    return a == value && b == value;
+}
+constexpr std::uint64_t White = ~std::uint64_t{0};
+
 template <typename Sum>
 void ThresholdBand(const Band& band, int y0, int y1, cv::Mat& sum, cv::Mat& sq) {
     const cv::Mat& grey = band.grey;
@@ -74,7 +88,21 @@ void ThresholdBand(const Band& band, int y0, int y1, cv::Mat& sum, cv::Mat& sq) 
         const uchar* g = grey.ptr<uchar>(y);
         uchar* out = band.ink.ptr<uchar>(y);
         ThresholdRow<Sum, true>(band, s0, s1, q0, q1, height, g, out, 0, inner);
-        ThresholdRow<Sum, false>(band, s0, s1, q0, q1, height, g, out, inner, innerEnd);
+        // Between the edges, runs of paper whitened to 255 are passed over:
+        // the threshold never exceeds the window's mean, so no pixel at 255
+        // is darker than it.
+        for (int x = inner; x < innerEnd;) {
+            const int paper = x;
+            while (x + Run <= innerEnd && AllAre(g + x, White))
+                x += Run;
+            std::memset(out + paper, 0, static_cast<std::size_t>(x - paper));
+            const int other = x;
+            while (x + Run <= innerEnd && !AllAre(g + x, White))
+                x += Run;
+            if (x + Run > innerEnd)
+                x = innerEnd;
+            ThresholdRow<Sum, false>(band, s0, s1, q0, q1, height, g, out, other, x);
+        }
         ThresholdRow<Sum, true>(band, s0, s1, q0, q1, height, g, out, std::max(inner, innerEnd),
                                 cols);
     }

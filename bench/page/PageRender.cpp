@@ -88,8 +88,11 @@ struct Which {
 
 // Draws the page's marks as layers: print, a faint line of print, the pencil
 // line and, for a page with colour, the logo, the stamp and the signature.
-Which DrawPage(Drawing& d, bool colour) {
+Which DrawPage(Drawing& d, bool colour, bool harsh) {
     cv::RNG& rng = d.Rng();
+    const auto pick = [&](double low, double high, double harshLow, double harshHigh) {
+        return harsh ? rng.uniform(harshLow, harshHigh) : rng.uniform(low, high);
+    };
     Which which;
     which.colour = colour;
     const cv::Scalar black(28, 26, 24);
@@ -117,8 +120,8 @@ Which DrawPage(Drawing& d, bool colour) {
     d.TextLine(canvas(which.print), d.Px(46), right, d.Px(40), body, subScale, subThickness);
 
     // Paragraphs of body text at about 11 points, a faint line in the last.
-    const double cap = rng.uniform(2.2, 2.8);
-    const int thickness = d.Thick(rng.uniform(0.22, 0.3));
+    const double cap = pick(2.2, 2.8, 1.8, 2.4);
+    const int thickness = d.Thick(pick(0.22, 0.3, 0.17, 0.24));
     const double scale = cv::getFontScaleFromHeight(body, d.Px(cap), thickness);
     const double pitch = cap * rng.uniform(2.1, 2.5);
     double y = 58;
@@ -169,7 +172,7 @@ Which DrawPage(Drawing& d, bool colour) {
                   cv::LINE_AA);
 
     // The red stamp: a ring and a word, over the right of the last paragraph.
-    d.NewLayer(cv::Scalar(rng.uniform(40, 70), rng.uniform(30, 60), rng.uniform(185, 215)));
+    d.NewLayer(cv::Scalar(pick(40, 70, 60, 110), pick(30, 60, 50, 100), pick(185, 215, 170, 205)));
     which.stamp = d.Layers().size() - 1;
     cv::Mat& stamp = canvas(which.stamp);
     const cv::Point stampCentre(d.Px(rng.uniform(135.0, 160.0)), d.Px(y - rng.uniform(20.0, 35.0)));
@@ -221,19 +224,22 @@ cv::Mat Print(const std::vector<Layer>& layers, cv::Size size) {
 
 // The page as a phone photographs it: a tinted paper in uneven light, a soft
 // shadow across it, the optics' slight blur, the sensor's noise, then JPEG.
-cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, std::string& spoils) {
+cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, bool harsh, std::string& spoils) {
     cv::RNG rng(seed * 7919u + 17u);
+    const auto pick = [&](double low, double high, double harshLow, double harshHigh) {
+        return harsh ? rng.uniform(harshLow, harshHigh) : rng.uniform(low, high);
+    };
     const cv::Size size = printed.size();
     const double mm = size.width / PageWidthMm;
 
     const bool warm = rng.uniform(0, 3) != 0;
     const std::array<float, 3> tint =
-        warm ? std::array<float, 3>{float(rng.uniform(0.78, 0.90)), float(rng.uniform(0.90, 0.96)),
-                                    1.0f}
+        warm ? std::array<float, 3>{float(pick(0.78, 0.90, 0.68, 0.80)),
+                                    float(rng.uniform(0.90, 0.96)), 1.0f}
              : std::array<float, 3>{1.0f, float(rng.uniform(0.94, 0.98)),
                                     float(rng.uniform(0.86, 0.93))};
-    const double exposure = rng.uniform(0.80, 0.92);
-    const double falloff = rng.uniform(0.30, 0.45);
+    const double exposure = pick(0.80, 0.92, 0.62, 0.80);
+    const double falloff = pick(0.30, 0.45, 0.45, 0.60);
     const int corner = rng.uniform(0, 4);
     const cv::Point2d dark((corner & 1) ? size.width : 0, (corner & 2) ? size.height : 0);
     const double diagonal = std::hypot(size.width, size.height);
@@ -243,11 +249,11 @@ cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, std::string& spoi
     const double across =
         normal.x * size.width / 2 + normal.y * size.height / 2 + rng.uniform(-40.0, 40.0) * mm;
     const double halfWidth = rng.uniform(25.0, 55.0) * mm;
-    const double soft = rng.uniform(6.0, 18.0) * mm;
-    const double depth = rng.uniform(0.22, 0.38);
-    const double flare = rng.uniform(0.04, 0.08);
-    const double blur = rng.uniform(0.0, 0.8);
-    const double noise = rng.uniform(3.0, 6.0);
+    const double soft = pick(6.0, 18.0, 3.0, 10.0) * mm;
+    const double depth = pick(0.22, 0.38, 0.35, 0.50);
+    const double flare = pick(0.04, 0.08, 0.06, 0.12);
+    const double blur = pick(0.0, 0.8, 0.5, 1.1);
+    const double noise = pick(3.0, 6.0, 6.0, 9.0);
 
     cv::Mat page = printed;
     if (blur > 0.3)
@@ -292,16 +298,16 @@ cv::Mat AtLeastHalf(const cv::Mat& coverage) {
 
 } // namespace
 
-RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size) {
+RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size, bool harsh) {
     Drawing d(size, seed);
-    const Which which = DrawPage(d, colour);
+    const Which which = DrawPage(d, colour, harsh);
     const std::vector<Layer>& layers = d.Layers();
 
     RenderedPage page;
     page.colour = colour;
     const cv::Mat printed = Print(layers, size);
     printed.convertTo(page.clean, CV_8UC3, 255);
-    page.photo = Photograph(printed, seed, page.spoils);
+    page.photo = Photograph(printed, seed, harsh, page.spoils);
 
     cv::Mat any = cv::Mat::zeros(size, CV_8UC1);
     cv::Mat half = cv::Mat::zeros(size, CV_8UC1);

@@ -24,5 +24,8 @@ struct RenderedPage {
 // signature. The page is A4 at `size` (2480 x 3508 is 300 dots per inch); the
 // text, the marks and the spoils (the paper's tint, the light falling off
 // towards one corner, a soft shadow across the text, a slight blur, noise and
-// JPEG at quality 80) vary with the seed.
-RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size = {2480, 3508});
+// JPEG at quality 80) vary with the seed. `harsh` makes it harder on every
+// count: smaller and thinner print, paler stamps, a darker photo with deeper
+// and sharper shadows, more blur and noise.
+RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size = {2480, 3508},
+                        bool harsh = false);

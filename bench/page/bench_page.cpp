@@ -5,7 +5,7 @@
 // mean and spread over clean paper; auto: its choice), then the time of each
 // filter on an A4 page at 300 dots per inch on one core.
 //
-//   bench_page [--seeds=N] [--first=S] [--size=WxH] [--no-table] [--save=FOLDER]
+//   bench_page [--seeds=N] [--first=S] [--size=WxH] [--harsh] [--no-table] [--save=FOLDER]
 //              [--benchmark_filter=...]
 #include "bench/page/PageMeasures.h"
 #include "bench/page/PageRender.h"
@@ -29,7 +29,8 @@ struct Settings {
     int first = 1;
     cv::Size size{2480, 3508};
     bool table = true;
-    std::string save; // a folder for the photos and the filtered pages
+    bool harsh = false; // the harder spoils of RenderPage
+    std::string save;   // a folder for the photos and the filtered pages
 };
 
 struct Row {
@@ -71,9 +72,10 @@ Row Measure(const RenderedPage& page, const Settings& settings, const std::strin
 }
 
 void PrintTable(const Settings& settings) {
-    std::printf("Pages of %dx%d; goals: bw F >= 94 %%, DRD <= 3, pencil and stamp kept; "
+    std::printf("%sages of %dx%d; goals: bw F >= 94 %%, DRD <= 3, pencil and stamp kept; "
                 "paper >= 245 with spread <= 5\n\n",
-                settings.size.width, settings.size.height);
+                settings.harsh ? "Harshly spoiled p" : "P", settings.size.width,
+                settings.size.height);
     std::printf("%-10s %6s %5s %6s %5s %6s %6s %5s %11s %11s %-7s %s\n", "page", "bw F", "DRD",
                 "bw+d F", "DRD", "pencil", "stamp", "logo", "whiten", "grey", "auto", "spoils");
     Row worst;
@@ -85,7 +87,7 @@ void PrintTable(const Settings& settings) {
         // Every third page has no colour: auto must choose grey for it.
         const bool colour = seed % 3 != 0;
         const RenderedPage page =
-            RenderPage(static_cast<std::uint32_t>(seed), colour, settings.size);
+            RenderPage(static_cast<std::uint32_t>(seed), colour, settings.size, settings.harsh);
         const std::string name = std::string(colour ? "colour-" : "plain-") + std::to_string(seed);
         const Row row = Measure(page, settings, name);
         const PageFilter expected = colour ? PageFilter::Whiten : PageFilter::Grey;
@@ -124,6 +126,13 @@ void PrintTable(const Settings& settings) {
                 worst.despeckled.drd, 100 * worst.pencil, 100 * worst.stamp, 100 * worst.logo,
                 worst.whiten.mean, worst.whiten.spread, worst.grey.mean, worst.grey.spread,
                 pages - wrongChoices, pages);
+    std::printf(
+        "bw F, DRD: F-measure (%%) and DRD against the clean page's ink (every mark covering half\n"
+        "  a pixel; ink in the result: any channel below 128); bw+d: the same with despeckle\n"
+        "pencil: share of the pencil line black in bw; stamp, logo: share of the stamp red and\n"
+        "  of the logo and signature blue in bw (that channel above both others by 60, 40)\n"
+        "whiten, grey: mean/spread of the paper's grey, 0.3 mm or more from any mark\n"
+        "auto: its choice; whiten is right for colour pages, grey for plain ones\n\n");
     if (wrongKinds)
         std::printf("bw gave the wrong kind of page (bilevel or colour) %d times\n\n", wrongKinds);
 }
@@ -181,6 +190,8 @@ int main(int argc, char** argv) {
             std::sscanf(value.c_str(), "%dx%d", &settings.size.width, &settings.size.height);
         else if (Read(argv[k], "--save=", value))
             settings.save = value;
+        else if (std::strcmp(argv[k], "--harsh") == 0)
+            settings.harsh = true;
         else if (std::strcmp(argv[k], "--no-table") == 0)
             settings.table = false;
         else

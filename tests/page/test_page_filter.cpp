@@ -1,0 +1,352 @@
+// The page filters on small pages drawn in code: what each filter promises for
+// the paper, the print, a faint line and a red stamp, the automatic choice, the
+// names, and pictures of every depth and shape.
+#include "page/PageFilter.h"
+#include "tests/page/TestPages.h"
+#include "tests/support/ImageCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr PageFilter Filters[] = {PageFilter::None, PageFilter::Whiten, PageFilter::Grey,
+                                  PageFilter::Bw, PageFilter::Auto};
+
+cv::Mat GreyOf(const cv::Mat& picture) {
+    if (picture.channels() == 1)
+        return picture;
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// The inside of a mark: its edge pixels, half ink, left out.
+cv::Mat Core(const cv::Mat& mask) {
+    cv::Mat core;
+    cv::erode(mask, core, cv::Mat());
+    return core;
+}
+
+double ShareOf(const cv::Mat& mask, const cv::Mat& where) {
+    return static_cast<double>(cv::countNonZero(mask & where)) / cv::countNonZero(where);
+}
+
+// The pixels of an 8-bit BGR picture whose red exceeds green and blue by 60.
+cv::Mat Red(const cv::Mat& bgr) {
+    cv::Mat planes[3];
+    cv::split(bgr, planes);
+    cv::Mat red;
+    cv::subtract(planes[2], cv::max(planes[0], planes[1]), red);
+    return red >= 60;
+}
+
+struct Level {
+    double mean, spread;
+};
+Level LevelOver(const cv::Mat& picture, const cv::Mat& where) {
+    cv::Scalar mean, spread;
+    cv::meanStdDev(GreyOf(picture), mean, spread, where);
+    return {mean[0], spread[0]};
+}
+
+FilteredPage Filter(const cv::Mat& picture, PageFilter filter, bool despeckle = false) {
+    return FilterPage(picture, {filter, despeckle});
+}
+
+// ---- Names
+
+TEST(ParsePageFilter, ReadsEveryNameItGives) {
+    for (PageFilter filter : Filters) {
+        SCOPED_TRACE(PageFilterName(filter));
+        EXPECT_EQ(ParsePageFilter(PageFilterName(filter)), filter);
+    }
+    EXPECT_STREQ(PageFilterName(PageFilter::Bw), "bw");
+    EXPECT_STREQ(PageFilterName(PageFilter::Grey), "grey");
+}
+
+TEST(ParsePageFilter, RefusesAnyOtherText) {
+    for (const char* text : {"", "Bw", "BW", "gray", "white", " none", "auto ", "whiten\n", "b"}) {
+        SCOPED_TRACE(std::string("'") + text + "'");
+        EXPECT_FALSE(ParsePageFilter(text).has_value());
+    }
+}
+
+// ---- None
+
+TEST(FilterPage, NoneHandsBackTheSameMatUntouchedAndMeasuresNothing) {
+    const cv::Mat photo = Photographed(PrintedPage(true).picture);
+    cv::Mat deep;
+    photo.convertTo(deep, CV_16UC3, 257);
+    cv::Mat bgra;
+    cv::cvtColor(photo, bgra, cv::COLOR_BGR2BGRA);
+    const struct {
+        const char* name;
+        cv::Mat picture;
+    } cases[] = {{"8-bit BGR", photo}, {"16-bit BGR", deep}, {"BGRA", bgra}, {"empty", cv::Mat()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat before = c.picture.clone();
+        const FilteredPage page = Filter(c.picture, PageFilter::None);
+        EXPECT_EQ(page.picture.data, c.picture.data);
+        EXPECT_TRUE(SameImage(page.picture, before));
+        EXPECT_EQ(page.applied, PageFilter::None);
+        EXPECT_FALSE(page.bilevel);
+        EXPECT_FALSE(page.paperBefore.has_value());
+        EXPECT_FALSE(page.paperAfter.has_value());
+    }
+}
+
+// ---- Whiten and Grey
+
+TEST(FilterPage, WhitenMakesTintedUnevenlyLitPaperWhiteAndKeepsTheStampRed) {
+    const TestPage printed = PrintedPage(true);
+    const cv::Mat photo = Photographed(printed.picture);
+    const Level before = LevelOver(photo, printed.paper);
+    ASSERT_GT(before.spread, 15) << "the photo's light should be uneven";
+
+    const FilteredPage page = Filter(photo, PageFilter::Whiten);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    ASSERT_EQ(page.picture.size(), photo.size());
+    EXPECT_EQ(page.applied, PageFilter::Whiten);
+    EXPECT_FALSE(page.bilevel);
+    const Level paper = LevelOver(page.picture, printed.paper);
+    EXPECT_GE(paper.mean, 245);
+    EXPECT_LE(paper.spread, 5);
+    EXPECT_GE(ShareOf(Red(page.picture), Core(printed.stamp)), 0.95);
+    // Print at 20 on paper at 255 stays about that dark against its paper.
+    EXPECT_LE(LevelOver(page.picture, Core(printed.text)).mean, 50);
+
+    ASSERT_TRUE(page.paperBefore && page.paperAfter);
+    EXPECT_NEAR(*page.paperBefore, cv::mean(GreyOf(photo), printed.paper)[0], 25);
+    EXPECT_GE(*page.paperAfter, 245);
+}
+
+TEST(FilterPage, GreyGivesOneChannelOfWhitePaperAndDarkPrint) {
+    const TestPage printed = PrintedPage(true);
+    const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Grey);
+    ASSERT_EQ(page.picture.type(), CV_8UC1);
+    EXPECT_EQ(page.applied, PageFilter::Grey);
+    EXPECT_FALSE(page.bilevel);
+    const Level paper = LevelOver(page.picture, printed.paper);
+    EXPECT_GE(paper.mean, 245);
+    EXPECT_LE(paper.spread, 5);
+    EXPECT_LE(LevelOver(page.picture, Core(printed.text)).mean, 50);
+    // The faint line stays a mid grey, a little lighter than printed where
+    // the paper's margin to white lifts it: neither lost in the paper nor black.
+    const double line = LevelOver(page.picture, Core(printed.line)).mean;
+    EXPECT_GT(line, 140);
+    EXPECT_LT(line, 200);
+}
+
+// ---- Black and white
+
+TEST(FilterPage, BwGivesBlackAndWhiteKeepingTheFaintLine) {
+    const TestPage printed = PrintedPage(false);
+    const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC1);
+    EXPECT_TRUE(page.bilevel);
+    EXPECT_EQ(page.applied, PageFilter::Bw);
+    EXPECT_EQ(cv::countNonZero((page.picture != 0) & (page.picture != 255)), 0);
+
+    const cv::Mat black = page.picture == 0;
+    EXPECT_GE(ShareOf(black, printed.line), 0.9);
+    EXPECT_GE(ShareOf(black, Core(printed.text)), 0.98);
+    EXPECT_LE(ShareOf(black, printed.paper), 0.001);
+    ASSERT_TRUE(page.paperAfter);
+    EXPECT_EQ(*page.paperAfter, 255);
+}
+
+// Through the lens's blur the edges of strokes are grey; black and white
+// cuts them where they are half ink, so strokes keep their printed width.
+TEST(FilterPage, BwKeepsStrokesAsWideAsPrinted) {
+    const TestPage printed = PrintedPage(false);
+    const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Bw);
+    const cv::Mat black = page.picture == 0;
+    const double found = cv::countNonZero(black & printed.text);
+    EXPECT_GE(found / cv::countNonZero(printed.text), 0.99) << "recall";
+    EXPECT_GE(found / cv::countNonZero(black & ~printed.line), 0.99) << "precision";
+}
+
+TEST(FilterPage, BwKeepsARedStampRedOnAColourPage) {
+    const TestPage printed = PrintedPage(true);
+    const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    EXPECT_FALSE(page.bilevel);
+    EXPECT_GE(ShareOf(Red(page.picture), Core(printed.stamp)), 0.95);
+
+    const cv::Mat grey = GreyOf(page.picture);
+    EXPECT_GE(ShareOf(grey == 0, Core(printed.text)), 0.98);
+    EXPECT_GE(ShareOf(grey == 0, printed.line), 0.9);
+    EXPECT_GE(ShareOf(grey == 255, printed.paper), 0.999);
+}
+
+TEST(FilterPage, DespeckleRemovesAnIsolatedSpeckAndKeepsAFullStop) {
+    TestPage printed = PrintedPage(false);
+    // Small print ending in a full stop, and a speck of one pixel in the
+    // margin: at this page's resolution the full stop is a few pixels.
+    cv::putText(printed.picture, "small print.", {50, 620}, cv::FONT_HERSHEY_SIMPLEX, 0.4,
+                cv::Scalar::all(20), 1, cv::LINE_8);
+    const cv::Point speck(560, 420);
+    printed.picture.at<cv::Vec3b>(speck) = {20, 20, 20};
+    const cv::Mat photo = Photographed(printed.picture);
+    const cv::Rect fullStop(120, 612, 10, 10);
+
+    const FilteredPage kept = Filter(photo, PageFilter::Bw);
+    const FilteredPage clean = Filter(photo, PageFilter::Bw, true);
+    ASSERT_EQ(kept.picture.at<uchar>(speck), 0) << "the speck should be there without despeckle";
+    EXPECT_EQ(clean.picture.at<uchar>(speck), 255);
+    ASSERT_GT(cv::countNonZero(kept.picture(fullStop) == 0), 0);
+    EXPECT_TRUE(SameImage(clean.picture(fullStop), kept.picture(fullStop)));
+    EXPECT_TRUE(
+        SameImage(clean.picture(cv::Rect(0, 0, 600, 400)), kept.picture(cv::Rect(0, 0, 600, 400))));
+}
+
+// ---- Auto
+
+TEST(FilterPage, AutoWhitensAPageWithColourAndGreysTheRest) {
+    const struct {
+        const char* name;
+        bool stamp;
+        PageFilter chosen;
+        int type;
+    } cases[] = {
+        {"a page with a red stamp", true, PageFilter::Whiten, CV_8UC3},
+        {"a page of black print", false, PageFilter::Grey, CV_8UC1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cv::Mat photo = Photographed(PrintedPage(c.stamp).picture);
+        const FilteredPage page = Filter(photo, PageFilter::Auto);
+        EXPECT_EQ(page.applied, c.chosen);
+        EXPECT_EQ(page.picture.type(), c.type);
+        EXPECT_TRUE(SameImage(page.picture, Filter(photo, c.chosen).picture));
+    }
+}
+
+TEST(FilterPage, AutoGreysAGreyPicture) {
+    const cv::Mat grey = GreyOf(Photographed(PrintedPage(true).picture));
+    const FilteredPage page = Filter(grey, PageFilter::Auto);
+    EXPECT_EQ(page.applied, PageFilter::Grey);
+    EXPECT_EQ(page.picture.type(), CV_8UC1);
+}
+
+// ---- Pictures of every kind
+
+struct Format {
+    const char* name;
+    cv::Mat (*convert)(const cv::Mat& bgr);
+};
+
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.name;
+}
+
+cv::Mat As16Bit(const cv::Mat& bgr) {
+    cv::Mat wide;
+    bgr.convertTo(wide, CV_16UC3, 257); // 255 becomes 65535
+    return wide;
+}
+cv::Mat AsFloat(const cv::Mat& bgr) {
+    cv::Mat unit;
+    bgr.convertTo(unit, CV_32FC3, 1.0 / 255); // floating point runs from 0 to 1
+    return unit;
+}
+cv::Mat AsDouble(const cv::Mat& bgr) {
+    cv::Mat unit;
+    bgr.convertTo(unit, CV_64FC3, 1.0 / 255);
+    return unit;
+}
+cv::Mat AsBgra(const cv::Mat& bgr) {
+    cv::Mat bgra;
+    cv::cvtColor(bgr, bgra, cv::COLOR_BGR2BGRA);
+    // An alpha that varies, which the filters leave out.
+    cv::Mat alpha(bgr.size(), CV_8UC1);
+    cv::RNG(3).fill(alpha, cv::RNG::UNIFORM, 0, 256);
+    cv::insertChannel(alpha, bgra, 3);
+    return bgra;
+}
+
+class FilterFormatTest : public ::testing::TestWithParam<Format> {};
+
+// Deeper samples and an alpha channel give what the 8-bit BGR page they
+// stand for gives.
+TEST_P(FilterFormatTest, GivesWhatTheEightBitPageGives) {
+    const cv::Mat photo = Photographed(PrintedPage(true).picture);
+    const cv::Mat converted = GetParam().convert(photo);
+    for (PageFilter filter :
+         {PageFilter::Whiten, PageFilter::Grey, PageFilter::Bw, PageFilter::Auto}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        const FilteredPage expected = Filter(photo, filter);
+        const FilteredPage page = Filter(converted, filter);
+        EXPECT_TRUE(SameImage(page.picture, expected.picture));
+        EXPECT_EQ(page.applied, expected.applied);
+        EXPECT_EQ(page.paperBefore, expected.paperBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FilterFormatTest,
+                         ::testing::Values(Format{"Bgr16", As16Bit}, Format{"Bgr32F", AsFloat},
+                                           Format{"Bgr64F", AsDouble}, Format{"Bgra", AsBgra}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilterPage, TakesTinyEmptyAndOddPicturesWithoutFailing) {
+    cv::RNG random(9);
+    std::vector<std::pair<std::string, cv::Mat>> pictures{{"empty", cv::Mat()}};
+    for (int depth : {CV_8U, CV_8S, CV_16U, CV_16S, CV_32S, CV_32F, CV_64F}) {
+        for (int channels = 1; channels <= 4; ++channels) {
+            for (const cv::Size size :
+                 {cv::Size(1, 1), cv::Size(2, 7), cv::Size(500, 1), cv::Size(31, 40)}) {
+                cv::Mat unit(size, CV_MAKETYPE(CV_32F, channels));
+                random.fill(unit, cv::RNG::UNIFORM, 0, 1);
+                cv::Mat picture;
+                const bool floating = depth == CV_32F || depth == CV_64F;
+                unit.convertTo(picture, CV_MAKETYPE(depth, channels), floating ? 1 : 200);
+                pictures.emplace_back(cv::typeToString(picture.type()) + " " +
+                                          std::to_string(size.width) + "x" +
+                                          std::to_string(size.height),
+                                      picture);
+            }
+        }
+    }
+    cv::Mat odd(20, 20, CV_32FC3, cv::Scalar(0.5f, 2.0f, -1.0f));
+    odd.at<cv::Vec3f>(3, 4) = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(), 0.25f};
+    pictures.emplace_back("floating point beyond 0..1, NaN and infinity", odd);
+
+    for (const auto& [name, picture] : pictures) {
+        for (PageFilter filter : Filters) {
+            for (bool despeckle : {false, true}) {
+                SCOPED_TRACE(name + " " + PageFilterName(filter) +
+                             (despeckle ? " despeckled" : ""));
+                FilteredPage page;
+                ASSERT_NO_THROW(page = Filter(picture, filter, despeckle));
+                ASSERT_EQ(page.picture.size(), picture.size());
+                if (filter == PageFilter::None || picture.empty())
+                    continue;
+                EXPECT_EQ(page.picture.depth(), CV_8U);
+                EXPECT_TRUE(page.picture.channels() == 1 || page.picture.channels() == 3);
+                EXPECT_TRUE(page.paperBefore.has_value());
+            }
+        }
+    }
+}
+
+TEST(FilterPage, RefusesPicturesOfMoreThanFourChannelsUnlessLeftAsTheyAre) {
+    const cv::Mat five = cv::Mat::zeros(8, 8, CV_8UC(5));
+    for (PageFilter filter :
+         {PageFilter::Whiten, PageFilter::Grey, PageFilter::Bw, PageFilter::Auto}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        EXPECT_THROW(Filter(five, filter), std::invalid_argument);
+    }
+    EXPECT_EQ(Filter(five, PageFilter::None).picture.data, five.data);
+}
+
+} // namespace
