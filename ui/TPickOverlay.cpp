@@ -37,6 +37,13 @@ void TPickOverlay::Show(std::vector<QPointF> handles, std::vector<QPointF> outli
     update();
 }
 
+void TPickOverlay::ShowSides(std::vector<QPointF> sides) {
+    if (sides == m_sides)
+        return;
+    m_sides = std::move(sides);
+    update();
+}
+
 void TPickOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Everything here is placed in device pixels.
@@ -60,6 +67,17 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Ring(), 1));
         painter.drawPolygon(outline);
         painter.setClipping(false);
+    }
+
+    // The sides' handles: small squares, hollow like the rings.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPointF& side : m_sides) {
+        const QPoint centre = DevicePixel(side);
+        painter.setPen(QPen(Halo, 3));
+        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
+        painter.setPen(QPen(Ring(), 1));
+        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
     }
 
     QFont font = this->font();

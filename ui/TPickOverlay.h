@@ -39,7 +39,11 @@ class TPickOverlay : public QWidget {
     void Show(std::vector<QPointF> handles, std::vector<QPointF> outline,
               std::optional<Loupe> loupe);
 
+    // The handles at the middle of the outline's sides; empty for none.
+    void ShowSides(std::vector<QPointF> sides);
+
     const std::vector<QPointF>& Handles() const { return m_handles; }
+    const std::vector<QPointF>& Sides() const { return m_sides; }
     const std::vector<QPointF>& Outline() const { return m_outline; }
     const std::optional<Loupe>& CurrentLoupe() const { return m_loupe; }
 
@@ -54,5 +58,6 @@ class TPickOverlay : public QWidget {
 
     std::vector<QPointF> m_handles;
     std::vector<QPointF> m_outline;
+    std::vector<QPointF> m_sides;
     std::optional<Loupe> m_loupe;
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/Types.h"
+
+#include <future>
+
+#include <opencv2/core/mat.hpp>
+
+// Where the paper's edges run in a picture, for snapping a dragged corner or
+// side onto them. It works on the gradient magnitude of a grey copy reduced
+// to at most MaxSide pixels a side, made once per picture on a worker thread.
+// Positions are source pixels of the picture it was prepared for.
+class EdgeSnap {
+  public:
+    static constexpr int MaxSide = 1200;
+
+    EdgeSnap() = default;
+    EdgeSnap(const EdgeSnap&) = delete;
+    EdgeSnap& operator=(const EdgeSnap&) = delete;
+    // Waits for a gradient picture still being made.
+    ~EdgeSnap();
+
+    // Starts making the gradient picture of `picture` (1, 3 or 4 channels of
+    // 8 or 16 bits; shared, not copied: the caller must not write into it)
+    // and forgets the one before.
+    void Prepare(const cv::Mat& picture);
+    // Forgets the gradient picture: nothing snaps until the next Prepare.
+    void Forget();
+    // The gradient picture is made; until then nothing snaps.
+    bool Ready();
+
+    // A corner with sides running to `previous` and `next`: the position
+    // within `reach` of `corner` (each way) at which the near halves of both
+    // sides lie on the strongest edges, or `corner` when no position there
+    // shows an edge clearly stronger than where it is.
+    PointF SnapCorner(PointF corner, PointF previous, PointF next, double reach);
+    // A side from a to b: the shift along its normal (towards the right of
+    // the direction a to b, in source pixels, within reach each way) that puts
+    // it on the strongest edge; 0 when none is clearly stronger.
+    double SnapSide(PointF a, PointF b, double reach);
+
+    // The gradient magnitude of the picture at its reduced size, as Prepare
+    // makes it: Sobel of the smoothed grey copy. For tests.
+    static cv::Mat Gradient(const cv::Mat& picture, double& scale);
+
+  private:
+    // The mean gradient along the part of the segment from a to b between
+    // the fractions `from` and `to` of its length, in source pixels.
+    double Strength(PointF a, PointF b, double from, double to) const;
+
+    // Whether a strength is that of an edge worth snapping to: at least a
+    // step of about a dozen grey levels, and half of the picture's strongest
+    // edges.
+    bool IsEdge(double strength) const;
+
+    struct Made {
+        cv::Mat gradient; // CV_32F, reduced pixels
+        double scale = 1; // reduced pixels per source pixel
+        double strong = 0; // the gradient that only 1 in 200 pixels exceed
+    };
+    std::future<Made> m_making;
+    Made m_made;
+};
