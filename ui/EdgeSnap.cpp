@@ -98,6 +98,11 @@ bool EdgeSnap::Ready() {
     return !m_made.gradient.empty();
 }
 
+void EdgeSnap::Finish() {
+    if (m_making.valid())
+        m_made = m_making.get();
+}
+
 bool EdgeSnap::IsEdge(double strength) const {
     return strength >= Faintest && strength >= m_made.strong / 2;
 }

@@ -28,6 +28,8 @@ class EdgeSnap {
     void Forget();
     // The gradient picture is made; until then nothing snaps.
     bool Ready();
+    // Waits until the gradient picture is made (or none is being made).
+    void Finish();
 
     // A corner with sides running to `previous` and `next`: the position
     // within `reach` of `corner` (each way) at which the near halves of both

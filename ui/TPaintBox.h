@@ -81,6 +81,7 @@ class TPaintBox : public QWidget {
     // picture, also left of and above the canvas origin (the offset then goes
     // negative); empty for none. Kept until set again.
     void SetReach(const QRect& canvasRect);
+    const QRect& Reach() const { return m_reach; }
 
     // Called for every press of a mouse button and for the second press of a
     // double click, with the position in canvas pixels, not yet rounded.

@@ -286,6 +286,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::AlignAreas() {
     Panel1.setGeometry(0, 0, width(), PanelHeight);
+    // On a screen narrower than the toolbar the hint keeps to the window,
+    // its lines wrapped.
+    if (isVisible()) {
+        const int room = std::max(60, width() - Label5.x() - 2);
+        Label5.setWordWrap(room < 166);
+        Label5.resize(std::min(166, room), Label5.height());
+    }
     PaintBox1.setGeometry(0, PanelHeight, width(), std::max(0, height() - PanelHeight));
     Overlay1.setGeometry(PaintBox1.rect());
 }

@@ -305,6 +305,9 @@ class TForm1 : public QWidget, public ImageView {
         // the pointer moves.
         std::vector<std::pair<std::size_t, PointF>> moved;
         bool snapped; // an edge moved them from where the pointer put them
+        // What the scroll bars reached at the press: kept while the drag
+        // lasts, so that the canvas does not move under the pointer.
+        QRect reach;
     };
     std::optional<Drag> m_drag;
     // The area pixel under the pointer while it is over the visible canvas.

@@ -145,17 +145,17 @@ void TForm1::BuildToolbarAdditions() {
         {Button9, "Button9", "撤销", &Button10, "Button10", "重做"},
         {Button12, "Button12", "向左旋转", &Button13, "Button13", "向右旋转"},
     };
-    int left = 1112;
+    int left = 1107;
     for (const auto& pair : pairs) {
         pair.top.setText(QString::fromUtf8(pair.topText));
         pair.bottom->setText(QString::fromUtf8(pair.bottomText));
         const QFontMetrics metrics(font());
-        const int width = 12 + std::max(metrics.horizontalAdvance(pair.top.text()),
+        const int width = 8 + std::max(metrics.horizontalAdvance(pair.top.text()),
                                          metrics.horizontalAdvance(pair.bottom->text()));
         const Placed column[] = {{pair.top, pair.topName, left, 2, width, 18},
                                  {*pair.bottom, pair.bottomName, left, 21, width, 18}};
         Place(column);
-        left += width + 6;
+        left += width + 2;
     }
     const Placed hint[] = {{Label5, "Label5", left + 2, 2, 166, 37}};
     Place(hint);

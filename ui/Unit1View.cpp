@@ -100,7 +100,7 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, s
     }
     AsStep("点选角点", [&] { m_corrector->PickPoint(X, Y, Edit1.text().toStdString()); });
     if (handle)
-        m_drag = Drag{*handle, QPoint(X, Y), QPoint(X, Y), Button, {}, false};
+        m_drag = Drag{*handle, QPoint(X, Y), QPoint(X, Y), Button, {}, false, PaintBox1.Reach()};
 }
 
 void TForm1::PaintBox1MouseMove(Qt::MouseButtons, std::int32_t X, std::int32_t Y) {
@@ -295,14 +295,18 @@ std::vector<QPointF> TForm1::SideHandles() const {
 }
 
 QRect TForm1::RingReach(const std::vector<QPointF>& handles) const {
-    // Rings within the picture are reached with it; those beyond get room
-    // round them, so that they can be seen whole and dragged back in.
+    // Rings on the picture are reached with it, and so are those that the
+    // unscrolled area shows whole; the others get room round them, so that
+    // they can be seen whole and dragged back in.
     const QRect picture = PaintBox1.PictureRect();
-    QRect reach;
+    const QRect shown(QPoint(0, 0), PaintBox1.DeviceSize());
+    constexpr int ring = TPickOverlay::HandleDiameter / 2 + 2;
     const int room = static_cast<int>(std::ceil(DeviceHandleReach())) + RingMargin;
+    QRect reach;
     for (const QPointF& handle : handles) {
         const QPoint centre = handle.toPoint();
-        if (picture.contains(centre))
+        const QRect drawn(centre - QPoint(ring, ring), QSize(2 * ring + 1, 2 * ring + 1));
+        if (picture.contains(centre) || shown.contains(drawn))
             continue;
         reach |= QRect(centre - QPoint(room, room), QSize(2 * room + 1, 2 * room + 1));
     }
@@ -364,7 +368,7 @@ void TForm1::ShowPickState() {
                    QString::fromUtf8(Hints::ViewZoom).arg(locale.toString(m_viewZoom, 'g', 10)));
 
     std::vector<QPointF> handles = HandlePositions();
-    PaintBox1.SetReach(RingReach(handles));
+    PaintBox1.SetReach(RingReach(handles) | (m_drag ? m_drag->reach : QRect()));
     const QPointF offset(PaintBox1.ScrollOffset());
     std::vector<QPointF> outline;
     if (handles.size() == 4) {
