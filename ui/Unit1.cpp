@@ -288,7 +288,7 @@ void TForm1::AlignAreas() {
     Panel1.setGeometry(0, 0, width(), PanelHeight);
     // On a screen narrower than the toolbar the hint keeps to the window,
     // its lines wrapped.
-    if (isVisible()) {
+    if (Label5.x() > 0) {
         const int room = std::max(60, width() - Label5.x() - 2);
         Label5.setWordWrap(room < 166);
         Label5.resize(std::min(166, room), Label5.height());

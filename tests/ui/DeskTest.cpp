@@ -378,3 +378,23 @@ TEST(UserTexts, TheErrorsOfTheZoomBoxAndOfTheSystemAreSaidInChinese) {
         EXPECT_EQ(ChineseErrorText(text), QStringLiteral("无法保存文件“a.png”：") + SystemCause(error));
     }
 }
+
+TEST_F(Desk, TheWindowFirstHoldsItsWholeToolbarAndThenComesBackAsItWasClosed) {
+    TForm1 fresh(std::make_unique<ScriptedDialogs>(), work.Path());
+    for (const QWidget* control : fresh.Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        EXPECT_LE(control->geometry().right(), fresh.ToolbarWidth()) << control->objectName().toStdString();
+    EXPECT_FALSE(fresh.PlaceOnScreen());
+    const QRect available = fresh.screen()->availableGeometry();
+    EXPECT_EQ(fresh.width(), std::min(fresh.ToolbarWidth(), available.width()));
+    EXPECT_LE(fresh.height(), available.height());
+
+    fresh.show();
+    fresh.resize(820, 510);
+    QApplication::processEvents();
+    QCloseEvent close;
+    QApplication::sendEvent(&fresh, &close);
+    EXPECT_TRUE(close.isAccepted()) << "nothing unsaved, nothing asked";
+    TForm1 again(std::make_unique<ScriptedDialogs>(), work.Path());
+    EXPECT_TRUE(again.PlaceOnScreen());
+    EXPECT_EQ(again.size(), QSize(820, 510));
+}
