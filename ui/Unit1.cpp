@@ -15,10 +15,12 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <limits>
 #include <thread>
 #include <utility>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -28,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
+#include <QPointer>
 #include <QSettings>
 #include <QUrl>
 
@@ -62,7 +65,8 @@ double CheckedZoom(const std::string& text, QSize picture) {
 // ends.
 class TForm1::BusyScope {
   public:
-    BusyScope(TForm1& form, const char* hint) : m_form(form) {
+    BusyScope(TForm1& form, const char* hint)
+        : m_form(form), m_focus(QApplication::focusWidget()) {
         m_form.m_drag.reset();
         m_form.m_notice.clear();
         m_form.m_busyHint = QString::fromUtf8(hint);
@@ -74,6 +78,9 @@ class TForm1::BusyScope {
     ~BusyScope() {
         m_form.m_busyHint.clear();
         m_form.EnableCommands(true);
+        // Disabling the zoom box took its focus; the keys go back where they were.
+        if (m_focus && !QApplication::focusWidget())
+            m_focus->setFocus(Qt::OtherFocusReason);
         QGuiApplication::restoreOverrideCursor();
         m_form.ShowPickState();
     }
@@ -82,6 +89,7 @@ class TForm1::BusyScope {
 
   private:
     TForm1& m_form;
+    QPointer<QWidget> m_focus;
 };
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
@@ -214,6 +222,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 template <class Handler> void TForm1::Guarded(Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
+    } catch (const std::bad_alloc&) {
+        m_dialogs->ShowCritical(this, QString::fromLatin1(ProgramName),
+                                QString::fromUtf8(Hints::OutOfMemory));
     } catch (const std::exception& error) {
         m_dialogs->ShowCritical(this, QString::fromLatin1(ProgramName),
                                 QString::fromUtf8(error.what()));
@@ -303,6 +314,7 @@ void TForm1::FormCreate() {
     m_showsResult = false;
     m_drag.reset();
     m_source.release();
+    m_result.release();
     m_snap.Forget();
     m_savedResult = nullptr;
     UndoStack1.clear();
@@ -394,6 +406,7 @@ void TForm1::ShowResult(std::optional<int> percent, bool drawnWhole) {
     const QSize size(result.cols, result.rows);
     const int zoom = percent ? *percent : std::min(100, FitPercentage(size, PaintBox1.DeviceSize()));
     m_showsResult = true;
+    m_result = result;
     if (!(drawnWhole && zoom == 100)) {
         ClearView(true);
         ShowImage(result, Round(size.width() * (zoom / 100.0)), Round(size.height() * (zoom / 100.0)));
@@ -403,9 +416,9 @@ void TForm1::ShowResult(std::optional<int> percent, bool drawnWhole) {
 }
 
 cv::Mat TForm1::ShownPicture() const {
-    if (m_showsResult)
-        return m_corrector->CurrentImage();
-    return m_source;
+    // The window's own copies: while a command runs elsewhere the Corrector
+    // may be replacing its pictures.
+    return m_showsResult ? m_result : m_source;
 }
 
 void TForm1::PrepareSnapping() {
@@ -461,6 +474,7 @@ void TForm1::LoadPicture(const std::string& path) {
         m_loadedSize = QSize();
         m_showsResult = false;
         m_source.release();
+        m_result.release();
         const Outcome outcome = m_corrector->LoadDecoded(std::move(decoded));
         UndoStack1.clear();
         m_savedResult = nullptr;

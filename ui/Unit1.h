@@ -292,8 +292,10 @@ class TForm1 : public QWidget, public ImageView {
     // command runs elsewhere, the window reads these instead.
     std::array<TPoint, 4> m_picks{};
     std::int32_t m_pickIndex = -1;
-    // The source's own pixels, shared with the Corrector, for the loupe.
+    // The source's own pixels and the result shown, shared with the
+    // Corrector, for the loupe.
     cv::Mat m_source;
+    cv::Mat m_result;
     EdgeSnap m_snap;
 
     struct Drag {

@@ -106,6 +106,16 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, s
 void TForm1::PaintBox1MouseMove(Qt::MouseButtons, std::int32_t X, std::int32_t Y) {
     m_pointer = QPoint(X, Y) - PaintBox1.ScrollOffset();
     if (m_drag && !Busy()) {
+        // Beyond the visible part the canvas scrolls towards the pointer, so
+        // that a corner can be carried to any place in one drag.
+        const QSize visible = PaintBox1.ViewportSize();
+        const auto beyond = [](int at, int size) {
+            return at < 0 ? at : std::max(0, at - (size - 1));
+        };
+        const QPoint over(beyond(m_pointer->x(), visible.width()),
+                          beyond(m_pointer->y(), visible.height()));
+        if (!over.isNull())
+            PaintBox1.ScrollTo(PaintBox1.ScrollOffset() + over);
         m_drag->at = KeptVisible(QPoint(X, Y));
         MoveDragged(m_freely);
     }
@@ -368,7 +378,21 @@ void TForm1::ShowPickState() {
                    QString::fromUtf8(Hints::ViewZoom).arg(locale.toString(m_viewZoom, 'g', 10)));
 
     std::vector<QPointF> handles = HandlePositions();
-    PaintBox1.SetReach(RingReach(handles) | (m_drag ? m_drag->reach : QRect()));
+    if (m_drag) {
+        // The rings that stay put, and what was reached at the press: the
+        // dragged one follows the pointer, which stays within the view.
+        std::vector<QPointF> staying;
+        for (std::size_t k = 0; k < handles.size(); ++k) {
+            const bool moving = std::any_of(m_drag->moved.begin(), m_drag->moved.end(),
+                                            [&](const auto& m) { return m.first == k; }) ||
+                                m_drag->slot == k;
+            if (!moving)
+                staying.push_back(handles[k]);
+        }
+        PaintBox1.SetReach(RingReach(staying) | m_drag->reach);
+    } else {
+        PaintBox1.SetReach(RingReach(handles));
+    }
     const QPointF offset(PaintBox1.ScrollOffset());
     std::vector<QPointF> outline;
     if (handles.size() == 4) {

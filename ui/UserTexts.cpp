@@ -2,6 +2,7 @@
 
 #include "core/ImageFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -109,5 +110,11 @@ QString ChineseErrorText(const QString& text) {
         if (text.endsWith(QStringLiteral("：") + cause))
             return text.left(text.size() - cause.size()) + SystemCause(error);
     }
+    // Any other text of a library, which would speak English.
+    const bool chinese = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.script() == QChar::Script_Han;
+    });
+    if (!chinese && !text.isEmpty())
+        return QStringLiteral("操作未能完成：程序内部出错。");
     return text;
 }

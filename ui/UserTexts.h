@@ -20,6 +20,7 @@ inline constexpr const char* Saved = "已保存：%1";
 inline constexpr const char* NotLoaded = "未载入 %1，原图保持不变";
 inline constexpr const char* TryTheSheet = "没有深色边框：照片请用“智能检测”";
 inline constexpr const char* Unsaved = "校正结果还没有保存。仍要关闭窗口吗？";
+inline constexpr const char* OutOfMemory = "内存不足，操作未能完成。";
 inline constexpr const char* NoBrowser = "没有找到可以打开链接的浏览器。请在浏览器中打开：\n%1";
 } // namespace Hints
 

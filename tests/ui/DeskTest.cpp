@@ -224,14 +224,18 @@ TEST_F(Desk, RingsBeyondThePictureStayWithinTheScrollBarsAndCanBeDraggedBackIn) 
     EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(area.ViewportSize())).contains(ring))
         << ring.x() << ", " << ring.y();
     {
-        SCOPED_TRACE("dragged back onto the picture, freely");
-        const QPoint on = (QPoint(60, 150) - area.ScrollOffset());
+        SCOPED_TRACE("carried back onto the picture in one drag, the view scrolling with it");
         Press(ring.toPoint());
+        // Beyond the top right corner of the view, until it has scrolled there.
+        const QPoint beyond(area.ViewportSize().width() + 40, -40);
+        for (int k = 0; k < 40 && area.ScrollOffset() != QPoint(area.HorzScrollBar1.maximum(), area.VertScrollBar1.minimum()); ++k)
+            Mouse(QEvent::MouseMove, beyond, Qt::NoButton, Qt::LeftButton);
+        EXPECT_EQ(area.ScrollOffset().y(), area.VertScrollBar1.minimum());
+        const QPoint on = QPoint(60, 150) - area.ScrollOffset();
         Mouse(QEvent::MouseMove, on, Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(area.ScrollOffset(), QPoint(60, 150) - on) << "the canvas stays under the pointer";
         Release(on);
         const TPoint moved = form->Core().PickedPoints()[2];
-
         EXPECT_NEAR(moved.x, 60, 1);
         EXPECT_NEAR(moved.y, 150, 1);
         EXPECT_GE(area.HorzScrollBar1.minimum(), 0) << "no room left of the picture is needed";
