@@ -116,6 +116,23 @@ void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
     painter.setPen(QPen(Halo, 1));
     painter.drawRect(frame.adjusted(-1, -1, 0, 0));
 
+    if (!loupe.sides.empty()) {
+        // Pixel centres lie half a magnified pixel in.
+        painter.save();
+        painter.setClipRect(frame);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const qreal m = LoupeMagnification;
+        const QPointF origin = QPointF(frame.topLeft()) + QPointF(m / 2, m / 2);
+        for (const QLineF& side : loupe.sides) {
+            const QLineF shown(origin + side.p1() * m, origin + side.p2() * m);
+            painter.setPen(QPen(Halo, 3));
+            painter.drawLine(shown);
+            painter.setPen(QPen(Ring(), 1));
+            painter.drawLine(shown);
+        }
+        painter.restore();
+    }
+
     // The cross-hair: a box around the middle pixel, which stays visible, and
     // lines from the edges towards it through the middle of its column and row.
     constexpr int m = LoupeMagnification;

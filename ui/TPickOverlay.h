@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,10 @@ class TPickOverlay : public QWidget {
         QImage pixels;   // the canvas around the pointer, one pixel per magnified pixel
         QRect frame;     // where the magnified pixels go; Magnification times their size
         QString caption; // shown under the frame; empty for none
+        // The sides of the corner being moved, in the pixels of `pixels`
+        // (the middle pixel's centre at (LoupeReach, LoupeReach)); drawn
+        // magnified over them, cut to the frame.
+        std::vector<QLineF> sides;
     };
 
     static constexpr int HandleDiameter = 9;

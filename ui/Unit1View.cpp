@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <QDragEnterEvent>
@@ -327,15 +328,36 @@ std::optional<TPickOverlay::Loupe> TForm1::LoupeAt(QPoint canvasPixel) {
     constexpr int reach = TPickOverlay::LoupeReach;
     TPickOverlay::Loupe loupe;
     const cv::Mat shown = ShownPicture();
+    // Where a canvas position lies in the loupe's pixels.
+    std::function<QPointF(QPointF)> inLoupe;
     if (m_viewZoom < 100 && !shown.empty() && MatImage::Supports(shown)) {
         // A shrunken view drops pixels; the loupe shows the picture's own.
         const double toPicture = 100 / m_viewZoom;
         const QPoint centre(static_cast<int>(std::lround(canvasPixel.x() * toPicture)),
                             static_cast<int>(std::lround(canvasPixel.y() * toPicture)));
         loupe.pixels = Patch(shown, centre, reach, PaintBox1.Background());
+        inLoupe = [=](QPointF canvas) {
+            return canvas * toPicture - QPointF(centre) + QPointF(reach, reach);
+        };
     } else {
         loupe.pixels = PaintBox1.Canvas(
             QRect(canvasPixel - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1)));
+        inLoupe = [=](QPointF canvas) {
+            return canvas - QPointF(canvasPixel) + QPointF(reach, reach);
+        };
+    }
+    if (m_drag && m_drag->slot < 4 && !m_drag->moved.empty()) {
+        // The corner being moved, with its sides to the corners next to it.
+        const std::vector<QPointF> handles = HandlePositions();
+        if (handles.size() == 4) {
+            std::array<TPoint, 4> points = m_picks;
+            const std::array<std::size_t, 4> order = SlotsInCornerOrder(points);
+            const std::size_t k =
+                std::size_t(std::find(order.begin(), order.end(), m_drag->slot) - order.begin());
+            const QPointF dragged = handles[m_drag->slot];
+            for (const std::size_t next : {order[(k + 1) % 4], order[(k + 3) % 4]})
+                loupe.sides.emplace_back(inLoupe(dragged), inLoupe(handles[next]));
+        }
     }
     // A frame of one pixel round the magnified pixels, and the caption below.
     constexpr int side = TPickOverlay::LoupeSide;

@@ -402,3 +402,41 @@ TEST_F(Desk, TheWindowFirstHoldsItsWholeToolbarAndThenComesBackAsItWasClosed) {
     EXPECT_TRUE(again.PlaceOnScreen());
     EXPECT_EQ(again.size(), QSize(820, 510));
 }
+
+TEST_F(Desk, OnAShrunkenViewTheLoupeShowsThePicturesOwnPixelsAndTheCornerBeingMoved) {
+    const cv::Mat picture = Numbered(500, 420);
+    Load(Write("picture.png", picture));
+    Zoom("25");
+    Hover({61, 40});
+    ASSERT_TRUE(form->Overlay1.CurrentLoupe().has_value());
+    constexpr int reach = TPickOverlay::LoupeReach;
+    {
+        SCOPED_TRACE("every pixel of the picture round the pointer, not every fourth");
+        const QImage& pixels = form->Overlay1.CurrentLoupe()->pixels;
+        for (const QPoint& d : {QPoint(0, 0), QPoint(1, 0), QPoint(-3, 2), QPoint(reach, -reach)}) {
+            const cv::Vec3b p = picture.at<cv::Vec3b>(160 + d.y(), 244 + d.x());
+            EXPECT_EQ(pixels.pixelColor(QPoint(reach, reach) + d), QColor(p[2], p[1], p[0]))
+                << d.x() << ", " << d.y();
+        }
+        EXPECT_EQ(form->Overlay1.CurrentLoupe()->caption, "244, 160");
+    }
+    for (const QPoint& p : {QPoint{10, 10}, QPoint{110, 12}, QPoint{112, 95}, QPoint{8, 90}})
+        Press(p);
+    Press(form->Overlay1.Handles()[2].toPoint());
+    Mouse(QEvent::MouseMove, {100, 80}, Qt::NoButton, Qt::LeftButton);
+    const auto& loupe = form->Overlay1.CurrentLoupe();
+    ASSERT_TRUE(loupe.has_value());
+    ASSERT_EQ(loupe->sides.size(), 2u);
+    for (const QLineF& side : loupe->sides) {
+        // From the moved corner, in the loupe's middle, towards its neighbours
+        // (four picture pixels per canvas pixel).
+        EXPECT_NEAR(side.p1().x(), reach, 0.5);
+        EXPECT_NEAR(side.p1().y(), reach, 0.5);
+    }
+    // Next in corner order the bottom-left, then back to the top-right.
+    EXPECT_NEAR(loupe->sides[0].p2().x(), reach + (8 - 100) * 4, 0.5);
+    EXPECT_NEAR(loupe->sides[0].p2().y(), reach + (90 - 80) * 4, 0.5);
+    EXPECT_NEAR(loupe->sides[1].p2().x(), reach + (110 - 100) * 4, 0.5);
+    EXPECT_NEAR(loupe->sides[1].p2().y(), reach + (12 - 80) * 4, 0.5);
+    Release({100, 80});
+}
