@@ -35,8 +35,11 @@ class QMimeData;
 // The program's one window: a toolbar across the top and the image area
 // below it. Each click and each press in the image area becomes one command
 // of the Corrector; the window keeps no picture state of its own beyond how
-// the picture is shown (its zoom, the handles, the loupe). It is the
-// Corrector's ImageView, drawn on PaintBox1.
+// the picture is shown (its zoom, the handles, the loupe) and the history of
+// the Corrector's states for undo. It is the Corrector's ImageView, drawn on
+// PaintBox1. Commands that take long run on a worker thread, one at a time,
+// while the window's event loop goes on (see OffThread); meanwhile the window
+// reads only its own copies of the picks and pictures.
 //
 // Positions and sizes are those of the layout at 96 DPI, in Qt's logical
 // pixels, which Qt scales to the screen; the image area itself works in
