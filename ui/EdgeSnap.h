@@ -56,8 +56,8 @@ class EdgeSnap {
     bool IsEdge(double strength) const;
 
     struct Made {
-        cv::Mat gradient; // CV_32F, reduced pixels
-        double scale = 1; // reduced pixels per source pixel
+        cv::Mat gradient;  // CV_32F, reduced pixels
+        double scale = 1;  // reduced pixels per source pixel
         double strong = 0; // the gradient that only 1 in 200 pixels exceed
     };
     std::future<Made> m_making;

@@ -236,9 +236,9 @@ void TPaintBox::ArrangeScrollBars() {
     HorzScrollBar1.setRange(
         horizontal ? ToQtInt(startX) : 0,
         horizontal ? ToQtInt(std::max<std::int64_t>(startX, endX - visibleWidth)) : 0);
-    VertScrollBar1.setRange(
-        vertical ? ToQtInt(startY) : 0,
-        vertical ? ToQtInt(std::max<std::int64_t>(startY, endY - visibleHeight)) : 0);
+    VertScrollBar1.setRange(vertical ? ToQtInt(startY) : 0,
+                            vertical ? ToQtInt(std::max<std::int64_t>(startY, endY - visibleHeight))
+                                     : 0);
     HorzScrollBar1.setPageStep(visibleWidth);
     VertScrollBar1.setPageStep(visibleHeight);
     HorzScrollBar1.setGeometry(0, height() - thickness, width() - (vertical ? thickness : 0),

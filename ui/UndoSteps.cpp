@@ -6,9 +6,8 @@
 bool PictureState::SameWork(const PictureState& other) const {
     const auto picked = [](std::int32_t index) { return std::clamp(index + 1, 0, 4); };
     const int n = picked(pickIndex);
-    if (n != picked(other.pickIndex) || turns != other.turns ||
-        holdsResult != other.holdsResult || current.data != other.current.data ||
-        current.size() != other.current.size())
+    if (n != picked(other.pickIndex) || turns != other.turns || holdsResult != other.holdsResult ||
+        current.data != other.current.data || current.size() != other.current.size())
         return false;
     return std::equal(points.begin(), points.begin() + n, other.points.begin());
 }

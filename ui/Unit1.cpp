@@ -42,7 +42,6 @@ namespace {
 
 constexpr int PanelHeight = 41;
 
-
 // The zoom text as a percentage, refused as the Corrector would refuse it:
 // ConvertError for no number, ZeroDivideError for zero, InvalidOpError when a
 // side of the picture drawn at it is no pixel coordinate.
@@ -65,8 +64,7 @@ double CheckedZoom(const std::string& text, QSize picture) {
 // ends.
 class TForm1::BusyScope {
   public:
-    BusyScope(TForm1& form, const char* hint)
-        : m_form(form), m_focus(QApplication::focusWidget()) {
+    BusyScope(TForm1& form, const char* hint) : m_form(form), m_focus(QApplication::focusWidget()) {
         m_form.m_drag.reset();
         m_form.m_notice.clear();
         m_form.m_busyHint = QString::fromUtf8(hint);
@@ -175,19 +173,25 @@ void TForm1::ConnectEvents() {
 
 void TForm1::ConnectShortcuts() {
     const std::pair<const char*, void (TForm1::*)()> keys[] = {
-        {"Ctrl+O", &TForm1::Button2Click},       {"Ctrl+S", &TForm1::Button3Click},
-        {"Ctrl+M", &TForm1::Button1Click},       {"Ctrl+B", &TForm1::Button5Click},
-        {"Ctrl+D", &TForm1::Button7Click},       {"F", &TForm1::Button6Click},
-        {"Esc", &TForm1::Button8Click},          {"Ctrl+Z", &TForm1::Button9Click},
-        {"Ctrl+Shift+Z", &TForm1::Button10Click}, {"Ctrl+Y", &TForm1::Button10Click},
-        {"T", &TForm1::Button11Click},           {"Ctrl+[", &TForm1::Button12Click},
+        {"Ctrl+O", &TForm1::Button2Click},
+        {"Ctrl+S", &TForm1::Button3Click},
+        {"Ctrl+M", &TForm1::Button1Click},
+        {"Ctrl+B", &TForm1::Button5Click},
+        {"Ctrl+D", &TForm1::Button7Click},
+        {"F", &TForm1::Button6Click},
+        {"Esc", &TForm1::Button8Click},
+        {"Ctrl+Z", &TForm1::Button9Click},
+        {"Ctrl+Shift+Z", &TForm1::Button10Click},
+        {"Ctrl+Y", &TForm1::Button10Click},
+        {"T", &TForm1::Button11Click},
+        {"Ctrl+[", &TForm1::Button12Click},
         {"Ctrl+]", &TForm1::Button13Click},
     };
     for (const auto& [sequence, handler] : keys) {
         // Whatever has the focus in the window, the zoom box included (see
         // eventFilter).
-        auto& shortcut = m_shortcuts.emplace_back(
-            std::make_unique<QShortcut>(QKeySequence(sequence), this));
+        auto& shortcut =
+            m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence(sequence), this));
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut.get(), &QShortcut::activated, this,
                 [this, handler = handler] { Command([&] { (this->*handler)(); }); });
@@ -215,7 +219,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         return false;
     }
     // A zoom is a number: letters are never typed into the box.
-    const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool command =
+        key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return !command && !key->text().isEmpty() && key->text().front().isLetter();
 }
 
@@ -284,8 +289,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    const bool unsaved = m_corrector->HoldsResult() &&
-                         m_corrector->CurrentImage().data != m_savedResult;
+    const bool unsaved =
+        m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
     if (unsaved && !m_dialogs->AskToGoOn(this, QString::fromLatin1(ProgramName),
                                          QString::fromUtf8(Hints::Unsaved))) {
         event->ignore();
@@ -365,11 +370,9 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
     const auto push = [&] {
         PictureState after = CurrentState();
         if (!after.SameWork(before)) {
-            UndoStack1.push(new StateStep(QString::fromUtf8(what), std::move(before),
-                                          std::move(after),
-                                          [this](const PictureState& state) {
-                                              RestoreState(state);
-                                          })); // owned by the stack
+            UndoStack1.push(new StateStep(
+                QString::fromUtf8(what), std::move(before), std::move(after),
+                [this](const PictureState& state) { RestoreState(state); })); // owned by the stack
         }
     };
     try {
@@ -404,12 +407,14 @@ void TForm1::ShowResult(std::optional<int> percent, bool drawnWhole) {
     if (!m_corrector->HoldsResult() || result.empty())
         return;
     const QSize size(result.cols, result.rows);
-    const int zoom = percent ? *percent : std::min(100, FitPercentage(size, PaintBox1.DeviceSize()));
+    const int zoom =
+        percent ? *percent : std::min(100, FitPercentage(size, PaintBox1.DeviceSize()));
     m_showsResult = true;
     m_result = result;
     if (!(drawnWhole && zoom == 100)) {
         ClearView(true);
-        ShowImage(result, Round(size.width() * (zoom / 100.0)), Round(size.height() * (zoom / 100.0)));
+        ShowImage(result, Round(size.width() * (zoom / 100.0)),
+                  Round(size.height() * (zoom / 100.0)));
     }
     Edit1.setText(QString::number(zoom));
     SetViewZoom(std::to_string(zoom), zoom);

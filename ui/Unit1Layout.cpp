@@ -127,8 +127,10 @@ void TForm1::BuildToolbarAdditions() {
     // the view and the history, then the hint. Each pair stands one above the
     // other, to keep the toolbar short.
     const Placed placed[] = {
-        {Button6, "Button6", 960, 2, 64, 18},      {Button7, "Button7", 960, 21, 64, 18},
-        {CheckBox1, "CheckBox1", 1032, 3, 72, 17}, {CheckBox2, "CheckBox2", 1032, 21, 72, 17},
+        {Button6, "Button6", 960, 2, 64, 18},
+        {Button7, "Button7", 960, 21, 64, 18},
+        {CheckBox1, "CheckBox1", 1032, 3, 72, 17},
+        {CheckBox2, "CheckBox2", 1032, 21, 72, 17},
     };
     Place(placed);
     // Then the view's and the history's buttons, in pairs as wide as their
@@ -151,7 +153,7 @@ void TForm1::BuildToolbarAdditions() {
         pair.bottom->setText(QString::fromUtf8(pair.bottomText));
         const QFontMetrics metrics(font());
         const int width = 8 + std::max(metrics.horizontalAdvance(pair.top.text()),
-                                         metrics.horizontalAdvance(pair.bottom->text()));
+                                       metrics.horizontalAdvance(pair.bottom->text()));
         const Placed column[] = {{pair.top, pair.topName, left, 2, width, 18},
                                  {*pair.bottom, pair.bottomName, left, 21, width, 18}};
         Place(column);
@@ -198,7 +200,6 @@ void TForm1::BuildToolbarAdditions() {
     Edit1.setAcceptDrops(false);
     setAcceptDrops(true);
 }
-
 
 int TForm1::ToolbarWidth() const {
     return Label5.geometry().right() + 8;

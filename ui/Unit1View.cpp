@@ -151,10 +151,12 @@ void TForm1::MoveDragged(bool freely) {
     if (length < 1)
         return;
     const PointF normal{-(pb.y - pa.y) / length, (pb.x - pa.x) / length};
-    double shift = ((drag.at.x() - drag.from.x()) * normal.x +
-                    (drag.at.y() - drag.from.y()) * normal.y) *
-                   toSource;
-    const auto moved = [&](PointF p, double by) { return PointF{p.x + normal.x * by, p.y + normal.y * by}; };
+    double shift =
+        ((drag.at.x() - drag.from.x()) * normal.x + (drag.at.y() - drag.from.y()) * normal.y) *
+        toSource;
+    const auto moved = [&](PointF p, double by) {
+        return PointF{p.x + normal.x * by, p.y + normal.y * by};
+    };
     if (!freely) {
         const double snap = m_snap.SnapSide(moved(pa, shift), moved(pb, shift), reach);
         drag.snapped = snap != 0;

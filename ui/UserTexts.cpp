@@ -90,8 +90,9 @@ QString ChineseErrorText(const QString& text) {
     static const QRegularExpression notANumber(
         QStringLiteral("^'(.*)' is not a valid floating point value$"),
         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression undecodable(QStringLiteral("^cannot decode the picture '(.*)'$"),
-                                                QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression undecodable(
+        QStringLiteral("^cannot decode the picture '(.*)'$"),
+        QRegularExpression::DotMatchesEverythingOption);
     if (const auto match = notANumber.match(text); match.hasMatch()) {
         if (match.captured(1).trimmed().isEmpty())
             return QStringLiteral("请输入缩放百分比（一个数字）。");
@@ -111,9 +112,8 @@ QString ChineseErrorText(const QString& text) {
             return text.left(text.size() - cause.size()) + SystemCause(error);
     }
     // Any other text of a library, which would speak English.
-    const bool chinese = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.script() == QChar::Script_Han;
-    });
+    const bool chinese = std::any_of(text.begin(), text.end(),
+                                     [](QChar c) { return c.script() == QChar::Script_Han; });
     if (!chinese && !text.isEmpty())
         return QStringLiteral("操作未能完成：程序内部出错。");
     return text;

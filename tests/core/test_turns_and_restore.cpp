@@ -33,8 +33,10 @@ TEST_F(Turns, TheSourceAndItsCornersTurnAsTheImageLibraryTurnsPictures) {
     const struct {
         int turns;
         int flag; // the image library's own turn
-    } cases[] = {{1, cv::ROTATE_90_CLOCKWISE}, {2, cv::ROTATE_180},
-                 {-1, cv::ROTATE_90_COUNTERCLOCKWISE}, {3, cv::ROTATE_90_COUNTERCLOCKWISE}};
+    } cases[] = {{1, cv::ROTATE_90_CLOCKWISE},
+                 {2, cv::ROTATE_180},
+                 {-1, cv::ROTATE_90_COUNTERCLOCKWISE},
+                 {3, cv::ROTATE_90_COUNTERCLOCKWISE}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.turns);
         corrector.TurnSource(c.turns);
@@ -45,7 +47,8 @@ TEST_F(Turns, TheSourceAndItsCornersTurnAsTheImageLibraryTurnsPictures) {
         // Each corner still names the pixel it named.
         for (std::size_t k = 0; k < 4; ++k) {
             const TPoint p = corrector.PickedPoints()[k];
-            EXPECT_EQ(expected.at<cv::Vec3b>(p.y, p.x), source.at<cv::Vec3b>(picks[k].y, picks[k].x))
+            EXPECT_EQ(expected.at<cv::Vec3b>(p.y, p.x),
+                      source.at<cv::Vec3b>(picks[k].y, picks[k].x))
                 << k;
         }
         EXPECT_EQ(corrector.PickIndex(), 3);

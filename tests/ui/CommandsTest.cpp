@@ -376,7 +376,8 @@ TEST_F(Window, AFileThatIsNoPictureKeepsThePictureAndSaysWhichFileAndWhy) {
     EXPECT_FALSE(script->boxes[0].critical);
     EXPECT_EQ(script->boxes[0].owner, nullptr);
     EXPECT_EQ(script->boxes[0].caption, "提示");
-    EXPECT_TRUE(script->boxes[0].text.contains("garbage.png")) << script->boxes[0].text.toStdString();
+    EXPECT_TRUE(script->boxes[0].text.contains("garbage.png"))
+        << script->boxes[0].text.toStdString();
     EXPECT_TRUE(script->boxes[0].text.contains("不是可以读取的图像"));
     EXPECT_TRUE(SameImage(Surface(), before));
     EXPECT_EQ(form->Core().PickedPoints(), picked);

@@ -39,9 +39,10 @@ void WriteJpegWithOrientation(const std::string& path, const cv::Mat& picture, i
     std::vector<uchar> jpeg;
     cv::imencode(".jpg", picture, jpeg, {cv::IMWRITE_JPEG_QUALITY, 95});
     const std::size_t app0End = 4 + (std::size_t(jpeg[4]) << 8 | jpeg[5]);
-    const std::vector<uchar> exif = {
-        0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8, 0, 1,
-        0x01, 0x12, 0, 3,  0,   0,   0,   1,   0, uchar(orientation), 0, 0, 0, 0, 0, 0};
+    const std::vector<uchar> exif = {0xFF, 0xE1, 0, 34,   'E', 'x', 'i', 'f', 0, 0,
+                                     'M',  'M',  0, 0x2A, 0,   0,   0,   8,   0, 1,
+                                     0x01, 0x12, 0, 3,    0,   0,   0,   1,   0, uchar(orientation),
+                                     0,    0,    0, 0,    0,   0};
     jpeg.insert(jpeg.begin() + std::ptrdiff_t(app0End), exif.begin(), exif.end());
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
@@ -125,25 +126,31 @@ TEST_F(Desk, UndoAndRedoGoThroughPicksDragsDetectionsTurnsClearingAndCorrections
         }
     };
     const int last = int(states.size()) - 1;
-    walk("undo to the load, by button and by Ctrl+Z", [&, n = 0]() mutable {
-        if (n++ % 2)
-            form->Button9.click();
-        else
-            Key(Qt::Key_Z, Qt::ControlModifier);
-    }, last, -1);
+    walk(
+        "undo to the load, by button and by Ctrl+Z",
+        [&, n = 0]() mutable {
+            if (n++ % 2)
+                form->Button9.click();
+            else
+                Key(Qt::Key_Z, Qt::ControlModifier);
+        },
+        last, -1);
     EXPECT_FALSE(form->Button9.isEnabled());
-    walk("redo to the end, by Ctrl+Shift+Z, Ctrl+Y and the button", [&, n = 0]() mutable {
-        switch (n++ % 3) {
-        case 0:
-            Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            break;
-        case 1:
-            Key(Qt::Key_Y, Qt::ControlModifier);
-            break;
-        default:
-            form->Button10.click();
-        }
-    }, 0, 1);
+    walk(
+        "redo to the end, by Ctrl+Shift+Z, Ctrl+Y and the button",
+        [&, n = 0]() mutable {
+            switch (n++ % 3) {
+            case 0:
+                Key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                break;
+            case 1:
+                Key(Qt::Key_Y, Qt::ControlModifier);
+                break;
+            default:
+                form->Button10.click();
+            }
+        },
+        0, 1);
     EXPECT_FALSE(form->Button10.isEnabled());
     {
         SCOPED_TRACE("Esc clears, also from the zoom box; a load starts the history afresh");
@@ -228,12 +235,15 @@ TEST_F(Desk, RingsBeyondThePictureStayWithinTheScrollBarsAndCanBeDraggedBackIn) 
         Press(ring.toPoint());
         // Beyond the top right corner of the view, until it has scrolled there.
         const QPoint beyond(area.ViewportSize().width() + 40, -40);
-        for (int k = 0; k < 40 && area.ScrollOffset() != QPoint(area.HorzScrollBar1.maximum(), area.VertScrollBar1.minimum()); ++k)
+        for (int k = 0; k < 40 && area.ScrollOffset() != QPoint(area.HorzScrollBar1.maximum(),
+                                                                area.VertScrollBar1.minimum());
+             ++k)
             Mouse(QEvent::MouseMove, beyond, Qt::NoButton, Qt::LeftButton);
         EXPECT_EQ(area.ScrollOffset().y(), area.VertScrollBar1.minimum());
         const QPoint on = QPoint(60, 150) - area.ScrollOffset();
         Mouse(QEvent::MouseMove, on, Qt::NoButton, Qt::LeftButton);
-        EXPECT_EQ(area.ScrollOffset(), QPoint(60, 150) - on) << "the canvas stays under the pointer";
+        EXPECT_EQ(area.ScrollOffset(), QPoint(60, 150) - on)
+            << "the canvas stays under the pointer";
         Release(on);
         const TPoint moved = form->Core().PickedPoints()[2];
         EXPECT_NEAR(moved.x, 60, 1);
@@ -255,13 +265,15 @@ TEST_F(Desk, TheResultShowsWholeWithItsZoomAndTheSwitchGoesBackToTheSource) {
     EXPECT_EQ(form->ViewZoom(), fitted);
     EXPECT_EQ(form->Edit1.text(), QString::number(fitted));
     EXPECT_EQ(form->PaintBox1.PictureRect().size(),
-              QSize(int(std::nearbyint(490 * fitted / 100.0)), int(std::nearbyint(410 * fitted / 100.0))));
+              QSize(int(std::nearbyint(490 * fitted / 100.0)),
+                    int(std::nearbyint(410 * fitted / 100.0))));
     EXPECT_TRUE(form->PaintBox1.HorzScrollBar1.isHidden());
     {
         SCOPED_TRACE("the loupe names the result's pixels and shows them");
         Hover({100, 80});
         ASSERT_TRUE(form->Overlay1.CurrentLoupe().has_value());
-        const int x = int(std::nearbyint(100 * 100.0 / fitted)), y = int(std::nearbyint(80 * 100.0 / fitted));
+        const int x = int(std::nearbyint(100 * 100.0 / fitted)),
+                  y = int(std::nearbyint(80 * 100.0 / fitted));
         EXPECT_EQ(form->Overlay1.CurrentLoupe()->caption, QStringLiteral("%1, %2").arg(x).arg(y));
         const QImage& pixels = form->Overlay1.CurrentLoupe()->pixels;
         const cv::Vec3b middle = result.at<cv::Vec3b>(y, x);
@@ -376,17 +388,21 @@ TEST(UserTexts, TheErrorsOfTheZoomBoxAndOfTheSystemAreSaidInChinese) {
         {"无法保存文件“/x/a.png”：文件是只读的", "无法保存文件“/x/a.png”：文件是只读的"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ChineseErrorText(QString::fromUtf8(c.text)), QString::fromUtf8(c.chinese)) << c.text;
+        EXPECT_EQ(ChineseErrorText(QString::fromUtf8(c.text)), QString::fromUtf8(c.chinese))
+            << c.text;
     for (const int error : {ENOSPC, EACCES, EROFS}) {
-        const QString text = QStringLiteral("无法保存文件“a.png”：") + QString::fromLocal8Bit(std::strerror(error));
-        EXPECT_EQ(ChineseErrorText(text), QStringLiteral("无法保存文件“a.png”：") + SystemCause(error));
+        const QString text =
+            QStringLiteral("无法保存文件“a.png”：") + QString::fromLocal8Bit(std::strerror(error));
+        EXPECT_EQ(ChineseErrorText(text),
+                  QStringLiteral("无法保存文件“a.png”：") + SystemCause(error));
     }
 }
 
 TEST_F(Desk, TheWindowFirstHoldsItsWholeToolbarAndThenComesBackAsItWasClosed) {
     TForm1 fresh(std::make_unique<ScriptedDialogs>(), work.Path());
     for (const QWidget* control : fresh.Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        EXPECT_LE(control->geometry().right(), fresh.ToolbarWidth()) << control->objectName().toStdString();
+        EXPECT_LE(control->geometry().right(), fresh.ToolbarWidth())
+            << control->objectName().toStdString();
     EXPECT_FALSE(fresh.PlaceOnScreen());
     const QRect available = fresh.screen()->availableGeometry();
     EXPECT_EQ(fresh.width(), std::min(fresh.ToolbarWidth(), available.width()));
