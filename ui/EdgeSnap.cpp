@@ -13,8 +13,12 @@ namespace {
 // A stronger place must beat the present one by this factor to be taken, so
 // that a corner on plain paper or desk stays where the user put it.
 constexpr double Clearly = 1.15;
-// The gradient of a step of about a dozen grey levels, as Gradient measures it.
-constexpr double Faintest = 40;
+// An edge's peak stands this many times above the median of the places round it.
+constexpr double Peak = 1.6;
+// Peaks this near the strongest count as strong as it.
+constexpr double Near = 0.7;
+// The gradient of a step of a few grey levels, as Gradient measures it.
+constexpr double Faintest = 12;
 
 PointF Along(PointF a, PointF b, double t) {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
@@ -61,24 +65,6 @@ void EdgeSnap::Prepare(const cv::Mat& picture) {
     m_making = std::async(std::launch::async, [picture] {
         Made made;
         made.gradient = Gradient(picture, made.scale);
-        // The 99.5th percentile, from a histogram of whole levels.
-        cv::Mat levels;
-        made.gradient.convertTo(levels, CV_16U);
-        std::vector<std::size_t> counts(65536, 0);
-        for (int y = 0; y < levels.rows; ++y) {
-            const std::uint16_t* row = levels.ptr<std::uint16_t>(y);
-            for (int x = 0; x < levels.cols; ++x)
-                ++counts[row[x]];
-        }
-        const std::size_t beyond = levels.total() / 200;
-        std::size_t seen = 0;
-        for (std::size_t level = counts.size(); level-- > 0;) {
-            seen += counts[level];
-            if (seen > beyond) {
-                made.strong = double(level);
-                break;
-            }
-        }
         return made;
     });
 }
@@ -103,8 +89,12 @@ void EdgeSnap::Finish() {
         m_made = m_making.get();
 }
 
-bool EdgeSnap::IsEdge(double strength) const {
-    return strength >= Faintest && strength >= m_made.strong / 2;
+bool EdgeSnap::IsEdge(double strongest, double here, std::vector<double> scores) {
+    if (scores.empty() || strongest < Faintest || strongest <= here * Clearly)
+        return false;
+    const auto middle = scores.begin() + std::ptrdiff_t(scores.size() / 2);
+    std::nth_element(scores.begin(), middle, scores.end());
+    return strongest >= Peak * *middle;
 }
 
 double EdgeSnap::Strength(PointF a, PointF b, double from, double to) const {
@@ -133,27 +123,33 @@ double EdgeSnap::Strength(PointF a, PointF b, double from, double to) const {
 PointF EdgeSnap::SnapCorner(PointF corner, PointF previous, PointF next, double reach) {
     if (!Ready())
         return corner;
-    const auto score = [&](PointF c) {
-        return Strength(c, previous, 0.02, 0.5) + Strength(c, next, 0.02, 0.5);
+    // The near halves of both sides; a corner is where two edges meet, so
+    // both must show one.
+    const auto sides = [&](PointF c) {
+        return std::pair{Strength(c, previous, 0.02, 0.1), Strength(c, next, 0.02, 0.1)};
     };
     // One step per reduced pixel.
     const double step = 1 / m_made.scale;
     const int steps = std::max(1, static_cast<int>(std::ceil(reach * m_made.scale)));
-    const double here = score(corner);
+    const auto [hereA, hereB] = sides(corner);
+    const double here = hereA + hereB;
     PointF best = corner;
-    double strongest = here;
+    double strongest = 0;
+    std::vector<double> scores;
     for (int j = -steps; j <= steps; ++j) {
         for (int i = -steps; i <= steps; ++i) {
             const PointF c{corner.x + i * step, corner.y + j * step};
             if (std::hypot(c.x - corner.x, c.y - corner.y) > reach + 1e-9)
                 continue;
-            if (const double s = score(c); s > strongest) {
-                strongest = s;
+            const auto [a, b] = sides(c);
+            scores.push_back(a + b);
+            if (std::min(a, b) >= Faintest && a + b > strongest) {
+                strongest = a + b;
                 best = c;
             }
         }
     }
-    return strongest > here * Clearly && IsEdge(strongest) ? best : corner;
+    return IsEdge(strongest, here, std::move(scores)) ? best : corner;
 }
 
 double EdgeSnap::SnapSide(PointF a, PointF b, double reach) {
@@ -172,13 +168,24 @@ double EdgeSnap::SnapSide(PointF a, PointF b, double reach) {
         return Strength(p, q, 0.1, 0.9);
     };
     const double here = score(0);
-    double best = 0, strongest = here;
+    std::vector<double> scores, at;
     for (int k = -steps; k <= steps; ++k) {
-        const double t = std::clamp(k * step, -reach, reach);
-        if (const double s = score(t); s > strongest) {
-            strongest = s;
-            best = t;
+        at.push_back(std::clamp(k * step, -reach, reach));
+        scores.push_back(score(at.back()));
+    }
+    const double strongest = *std::max_element(scores.begin(), scores.end());
+    // Of the peaks nearly as strong as the strongest, the one nearest to
+    // where the pointer put the side: the edge the user meant rather than a
+    // shadow or a line beside it.
+    double best = 0;
+    bool found = false;
+    for (std::size_t k = 0; k < scores.size(); ++k) {
+        const bool peak = (k == 0 || scores[k] >= scores[k - 1]) &&
+                          (k + 1 == scores.size() || scores[k] >= scores[k + 1]);
+        if (peak && scores[k] >= Near * strongest && (!found || std::abs(at[k]) < std::abs(best))) {
+            best = at[k];
+            found = true;
         }
     }
-    return strongest > here * Clearly && IsEdge(strongest) ? best : 0;
+    return found && IsEdge(strongest, here, std::move(scores)) ? best : 0;
 }

@@ -3,6 +3,7 @@
 #include "core/Types.h"
 
 #include <future>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -33,12 +34,12 @@ class EdgeSnap {
 
     // A corner with sides running to `previous` and `next`: the position
     // within `reach` of `corner` (each way) at which the near halves of both
-    // sides lie on the strongest edges, or `corner` when no position there
-    // shows an edge clearly stronger than where it is.
+    // sides lie on the strongest edges, each on one, or `corner` when no
+    // position there shows such a corner (IsEdge).
     PointF SnapCorner(PointF corner, PointF previous, PointF next, double reach);
     // A side from a to b: the shift along its normal (towards the right of
     // the direction a to b, in source pixels, within reach each way) that puts
-    // it on the strongest edge; 0 when none is clearly stronger.
+    // it on the strongest edge; 0 when there is none (IsEdge).
     double SnapSide(PointF a, PointF b, double reach);
 
     // The gradient magnitude of the picture at its reduced size, as Prepare
@@ -50,15 +51,15 @@ class EdgeSnap {
     // the fractions `from` and `to` of its length, in source pixels.
     double Strength(PointF a, PointF b, double from, double to) const;
 
-    // Whether a strength is that of an edge worth snapping to: at least a
-    // step of about a dozen grey levels, and half of the picture's strongest
-    // edges.
-    bool IsEdge(double strength) const;
+    // Whether the strongest of the scores of the places looked at is an
+    // edge worth snapping to: a peak that stands out of the scores round it
+    // (their median), at least a step of a few grey levels, and clearly
+    // stronger than where the pointer put it (`here`).
+    static bool IsEdge(double strongest, double here, std::vector<double> scores);
 
     struct Made {
-        cv::Mat gradient;  // CV_32F, reduced pixels
-        double scale = 1;  // reduced pixels per source pixel
-        double strong = 0; // the gradient that only 1 in 200 pixels exceed
+        cv::Mat gradient; // CV_32F, reduced pixels
+        double scale = 1; // reduced pixels per source pixel
     };
     std::future<Made> m_making;
     Made m_made;

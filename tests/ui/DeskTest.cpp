@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <QCloseEvent>
@@ -455,4 +457,60 @@ TEST_F(Desk, OnAShrunkenViewTheLoupeShowsThePicturesOwnPixelsAndTheCornerBeingMo
     EXPECT_NEAR(loupe->sides[1].p2().x(), reach + (110 - 100) * 4, 0.5);
     EXPECT_NEAR(loupe->sides[1].p2().y(), reach + (12 - 80) * 4, 0.5);
     Release({100, 80});
+}
+
+TEST(EdgeSnap, OnRealPhotosSidesAndCornersDraggedNearThePapersEdgesSnapOntoTheMarks) {
+    const std::string folder = ZARQUENT_TEST_DATA "/sheet/photos/";
+    std::ifstream cases(folder + "cases.tsv");
+    std::string line;
+    std::getline(cases, line); // the header
+    int sides = 0, snapped = 0, corners = 0, cornersSnapped = 0;
+    while (std::getline(cases, line)) {
+        std::istringstream fields(line);
+        std::string file;
+        std::array<double, 8> c{};
+        fields >> file;
+        for (double& v : c)
+            fields >> v;
+        const cv::Mat photo = DecodeFile(folder + file);
+        ASSERT_FALSE(photo.empty()) << file;
+        EdgeSnap snap;
+        snap.Prepare(photo);
+        snap.Finish();
+        for (int k = 0; k < 4; ++k) {
+            // The quarter of each side next to its first corner: the marks are
+            // corners, and sides bow between them.
+            const PointF a{c[2 * k], c[2 * k + 1]};
+            const PointF end{c[(2 * k + 2) % 8], c[(2 * k + 3) % 8]};
+            const PointF b{a.x + (end.x - a.x) / 4, a.y + (end.y - a.y) / 4};
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const PointF normal{-(b.y - a.y) / length, (b.x - a.x) / length};
+            for (const double off : {-5.0, 5.0}) {
+                SCOPED_TRACE(file + " side " + std::to_string(k) + " off " + std::to_string(off));
+                const PointF p{a.x + normal.x * off, a.y + normal.y * off};
+                const PointF q{b.x + normal.x * off, b.y + normal.y * off};
+                const double shift = snap.SnapSide(p, q, 8);
+                ++sides;
+                // Within three pixels of the marked side, along the normal:
+                // a mark and the strongest gradient of an edge with a
+                // shadow along it may stand that far apart.
+                if (std::abs(off + shift) <= 3)
+                    ++snapped;
+            }
+            // The corner, put a little off diagonally, between its two
+            // neighbours as marked.
+            const PointF previous{c[(2 * k + 6) % 8], c[(2 * k + 7) % 8]};
+            for (const PointF off : {PointF{4, 4}, PointF{-4, 3}, PointF{3, -4}}) {
+                const PointF moved = snap.SnapCorner({a.x + off.x, a.y + off.y}, previous, end, 8);
+                ++corners;
+                if (std::hypot(moved.x - a.x, moved.y - a.y) <= 3)
+                    ++cornersSnapped;
+            }
+        }
+    }
+    ASSERT_GT(sides, 0);
+    EXPECT_GE(cornersSnapped, corners * 3 / 4) << cornersSnapped << " of " << corners;
+    // Some sides show no edge that stands out within reach (a hand over the
+    // paper, low contrast) and stay where they were put.
+    EXPECT_GE(snapped, sides * 4 / 5) << snapped << " of " << sides;
 }
