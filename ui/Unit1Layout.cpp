@@ -3,6 +3,7 @@
 #include "ui/Unit1.h"
 
 #include "ui/FileTypes.h"
+#include "ui/UserTexts.h"
 #include "ui/WindowSettings.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ template <std::size_t N> void Place(const Placed (&placed)[N]) {
 
 void TForm1::BuildLayout() {
     setObjectName("Form1");
-    setWindowTitle(QStringLiteral("Zarquent图像倾斜校正"));
+    setWindowTitle(QString::fromUtf8(Hints::WindowTitle));
     setFont(WindowFont());
     // The window, the toolbar and the image area's background all take the
     // button-face colour.

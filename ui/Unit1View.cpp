@@ -443,4 +443,8 @@ void TForm1::ShowPickState() {
     }
     Overlay1.Show(std::move(handles), std::move(outline), std::move(loupe));
     Overlay1.ShowSides(SideHandles());
+    // A window narrower than its toolbar cuts the hint off; its title says it.
+    const QString title = QString::fromUtf8(Hints::WindowTitle);
+    const bool cut = isVisible() && Label5.x() + 40 > Panel1.width();
+    setWindowTitle(cut ? HintText() + QStringLiteral(" — ") + title : title);
 }

@@ -6,6 +6,7 @@
 
 // What the window tells the user that no command of the Corrector says.
 namespace Hints {
+inline constexpr const char* WindowTitle = "Zarquent图像倾斜校正";
 inline constexpr const char* NoPicture = "请先载入图像";
 inline constexpr const char* PickCorner = "点选第 %1 个角（共 4 个）";
 inline constexpr const char* AdjustCorners = "可拖动角点调整，然后手动校正";
