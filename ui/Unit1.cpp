@@ -96,8 +96,8 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
       Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
       Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
-      Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), m_dialogs(std::move(dialogs)),
-      m_workFolder(std::move(workFolder)), m_deferred(*this) {
+      Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1),
+      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
@@ -308,6 +308,11 @@ void TForm1::AlignAreas() {
         const int room = std::max(60, width() - Label5.x() - 2);
         Label5.setWordWrap(room < 166);
         Label5.resize(std::min(166, room), Label5.height());
+        // Narrower still, the commands cut off are one click away.
+        const bool cut = width() < Button13.geometry().right() + 2;
+        Button14.setGeometry(width() - 24, 9, 22, 22);
+        Button14.setVisible(cut);
+        Button14.raise();
     }
     PaintBox1.setGeometry(0, PanelHeight, width(), std::max(0, height() - PanelHeight));
     Overlay1.setGeometry(PaintBox1.rect());

@@ -25,8 +25,10 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -83,6 +85,9 @@ class TForm1 : public QWidget, public ImageView {
     QPushButton Button11;  // the source with its corners or the result, "原图/结果"
     QPushButton Button12;  // turn a quarter anticlockwise, "向左旋转"
     QPushButton Button13;  // turn a quarter clockwise, "向右旋转"
+    // In a window narrower than the toolbar: the commands cut off, "»".
+    QToolButton Button14;
+    QMenu PopupMenu1;
     // The steps that 撤销 and 重做 go through: picks, drags, detections,
     // turns, clearing and corrections. A load starts it afresh.
     QUndoStack UndoStack1;
@@ -201,6 +206,9 @@ class TForm1 : public QWidget, public ImageView {
 
     void BuildLayout();
     void BuildToolbarAdditions();
+    // The menu of "»": the toolbar's commands that the window cuts off, each
+    // doing what its control does.
+    void FillOverflowMenu();
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include <QAction>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -162,6 +163,15 @@ void TForm1::BuildToolbarAdditions() {
     }
     const Placed hint[] = {{Label5, "Label5", left + 2, 2, 166, 37}};
     Place(hint);
+    Button14.setObjectName("Button14");
+    Button14.setText(QStringLiteral("»"));
+    Button14.setToolTip(QStringLiteral("窗口放不下的命令"));
+    Button14.setFocusPolicy(Qt::NoFocus);
+    Button14.setPopupMode(QToolButton::InstantPopup);
+    Button14.setMenu(&PopupMenu1);
+    Button14.hide();
+    PopupMenu1.setObjectName("PopupMenu1");
+    connect(&PopupMenu1, &QMenu::aboutToShow, this, &TForm1::FillOverflowMenu);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              &Button6, &Button7, &CheckBox1, &CheckBox2, &Label5, &Button8, &Button9, &Button10,
              &Button11, &Button12, &Button13}) {
@@ -220,4 +230,20 @@ bool TForm1::PlaceOnScreen() {
     resize(size);
     move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     return false;
+}
+
+void TForm1::FillOverflowMenu() {
+    PopupMenu1.clear();
+    const int limit = Button14.isVisible() ? Button14.x() : width();
+    for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+             &Button6, &Button7, &CheckBox1, &CheckBox2, &Button11, &Button8, &Button9, &Button10,
+             &Button12, &Button13}) {
+        if (control->geometry().right() < limit)
+            continue;
+        QAction* action = PopupMenu1.addAction(control->text()); // owned by the menu
+        action->setEnabled(control->isEnabled());
+        action->setCheckable(control->isCheckable());
+        action->setChecked(control->isChecked());
+        connect(action, &QAction::triggered, control, &QAbstractButton::click);
+    }
 }

@@ -514,3 +514,24 @@ TEST(EdgeSnap, OnRealPhotosSidesAndCornersDraggedNearThePapersEdgesSnapOntoTheMa
     // paper, low contrast) and stay where they were put.
     EXPECT_GE(snapped, sides * 4 / 5) << snapped << " of " << sides;
 }
+
+TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLastButton) {
+    ASSERT_TRUE(form->Button14.isVisible()) << "the test window is narrower than the toolbar";
+    Load(Write("picture.png", Numbered(200, 150)));
+    Press({20, 20});
+    emit form->PopupMenu1.aboutToShow();
+    QStringList offered;
+    for (const QAction* action : form->PopupMenu1.actions())
+        offered << action->text();
+    // The test window is 400 wide: every addition after the links is cut off.
+    EXPECT_EQ(offered, (QStringList{"适合窗口", "智能检测", "真实比例", "放大镜", "原图/结果",
+                                    "清除角点", "撤销", "重做", "向左旋转", "向右旋转"}));
+    form->PopupMenu1.actions()[5]->trigger();
+    EXPECT_EQ(form->Core().PickIndex(), -1) << "清除角点 did its work";
+    form->PopupMenu1.actions()[3]->trigger();
+    EXPECT_FALSE(form->CheckBox2.isChecked());
+
+    form->resize(form->ToolbarWidth(), 41 + AreaHeight);
+    QApplication::processEvents();
+    EXPECT_FALSE(form->Button14.isVisible()) << "nothing is cut off";
+}
