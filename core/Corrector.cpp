@@ -49,23 +49,78 @@ Corrector::Corrector(ImageView& view, std::filesystem::path workFolder, Options 
     : m_view(view), m_workFolder(std::move(workFolder)), m_options(options) {
 }
 
-cv::Mat Corrector::Decode(const std::string& path) {
+namespace {
+
+// The file's identity as a decode records it; false when it cannot be read.
+bool Stamp(const std::string& path, Corrector::DecodedSource& source) {
     struct stat file {};
-    if (path.empty() || stat(path.c_str(), &file) != 0) {
+    if (path.empty() || stat(path.c_str(), &file) != 0)
+        return false;
+    source.path = path;
+    source.device = file.st_dev;
+    source.inode = file.st_ino;
+    source.size = file.st_size;
+    source.modified = file.st_mtim;
+    return true;
+}
+
+bool SameFile(const Corrector::DecodedSource& a, const Corrector::DecodedSource& b) {
+    return a.path == b.path && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+           a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+int QuarterTurns(int turns) {
+    return ((turns % 4) + 4) % 4;
+}
+
+// The picture turned by quarter turns clockwise, into new pixels.
+cv::Mat Turned(const cv::Mat& picture, int turns) {
+    static constexpr cv::RotateFlags flags[] = {cv::ROTATE_90_CLOCKWISE, cv::ROTATE_180,
+                                                cv::ROTATE_90_COUNTERCLOCKWISE};
+    const int q = QuarterTurns(turns);
+    if (q == 0 || picture.empty())
+        return picture;
+    cv::Mat turned;
+    cv::rotate(picture, turned, flags[q - 1]);
+    return turned;
+}
+
+// Where pixel p of a picture of the given size lands when the picture turns
+// by quarter turns clockwise.
+TPoint TurnedPoint(TPoint p, cv::Size size, int turns) {
+    for (int k = 0; k < QuarterTurns(turns); ++k) {
+        p = {size.height - 1 - p.y, p.x};
+        size = {size.height, size.width};
+    }
+    return p;
+}
+
+} // namespace
+
+Corrector::DecodedSource Corrector::DecodeAhead(const std::string& Path, Options options) {
+    DecodedSource source;
+    source.path = Path;
+    if (!Stamp(Path, source))
+        return source;
+    source.picture = DecodeFile(Path);
+    if (options.upright && !source.picture.empty())
+        source.picture = Upright(source.picture, ExifOrientation(Path));
+    return source;
+}
+
+cv::Mat Corrector::Decode(const std::string& path) {
+    DecodedSource now;
+    if (!Stamp(path, now)) {
         m_decoded.reset();
         return {};
     }
-    if (m_decoded && m_decoded->path == path && m_decoded->device == file.st_dev &&
-        m_decoded->inode == file.st_ino && m_decoded->size == file.st_size &&
-        m_decoded->modified.tv_sec == file.st_mtim.tv_sec &&
-        m_decoded->modified.tv_nsec == file.st_mtim.tv_nsec) {
-        return m_decoded->picture;
+    if (!m_decoded || !SameFile(*m_decoded, now))
+        m_decoded = DecodeAhead(path, m_options);
+    if (m_decoded->turns != m_quarterTurns) {
+        m_decoded->picture = Turned(m_decoded->picture, m_quarterTurns - m_decoded->turns);
+        m_decoded->turns = m_quarterTurns;
     }
-    cv::Mat picture = DecodeFile(path);
-    if (m_options.upright && !picture.empty())
-        picture = Upright(picture, ExifOrientation(path));
-    m_decoded = Decoded{path, file.st_dev, file.st_ino, file.st_size, file.st_mtim, picture};
-    return picture;
+    return m_decoded->picture;
 }
 
 Outcome Corrector::Tell(Outcome outcome) {
@@ -77,12 +132,54 @@ Outcome Corrector::Tell(Outcome outcome) {
 Outcome Corrector::LoadSource(const std::string& Path) {
     m_view.ClearView(false);
     m_sourcePath = Path;
+    m_quarterTurns = 0;
+    m_holdsResult = false;
     m_currentImage = Decode(m_sourcePath);
     m_pickIndex = -1;
     if (m_currentImage.empty())
         return Outcome::NotAPicture;
     m_view.ShowImage(m_currentImage, m_currentImage.cols, m_currentImage.rows);
     return Outcome::Done;
+}
+
+Outcome Corrector::LoadDecoded(DecodedSource source) {
+    const std::string path = source.path;
+    if (!source.picture.empty() && source.turns == 0)
+        m_decoded = std::move(source);
+    return LoadSource(path);
+}
+
+void Corrector::TurnSource(int quarterTurns) {
+    if (QuarterTurns(quarterTurns) == 0)
+        return;
+    const cv::Mat before = Decode(m_sourcePath);
+    if (before.empty())
+        return;
+    m_quarterTurns = QuarterTurns(m_quarterTurns + quarterTurns);
+    const cv::Mat turned = Decode(m_sourcePath);
+    for (TPoint& p : m_pickedPoints)
+        p = TurnedPoint(p, before.size(), quarterTurns);
+    if (!m_holdsResult)
+        m_currentImage = turned;
+}
+
+cv::Mat Corrector::Source() {
+    return Decode(m_sourcePath);
+}
+
+void Corrector::TurnResult(int quarterTurns) {
+    if (m_holdsResult)
+        m_currentImage = Turned(m_currentImage, quarterTurns);
+}
+
+void Corrector::RestorePicks(const std::array<TPoint, 4>& points, std::int32_t pickIndex) {
+    m_pickedPoints = points;
+    m_pickIndex = pickIndex;
+}
+
+void Corrector::RestoreCurrent(cv::Mat image, bool isResult) {
+    m_currentImage = std::move(image);
+    m_holdsResult = isResult;
 }
 
 namespace {
@@ -276,6 +373,7 @@ Outcome Corrector::KeepResult(cv::Mat picture) {
 
     m_view.ClearView(true);
     m_currentImage = std::move(result);
+    m_holdsResult = true;
     m_view.ShowImage(m_currentImage, m_currentImage.cols, m_currentImage.rows);
     return Outcome::Done;
 }

@@ -63,6 +63,60 @@ class Corrector {
     // NotAPicture when there is no image.
     Outcome LoadSource(const std::string& Path);
 
+    // A picture file decoded ahead of loading, with what identified the file
+    // when it was read (see Decode); an empty picture when it could not be
+    // decoded.
+    struct DecodedSource {
+        std::string path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        std::timespec modified{};
+        int turns = 0; // quarter turns clockwise applied after the upright turn
+        cv::Mat picture;
+    };
+
+    // Decodes the file as LoadSource would (turned upright when the options
+    // say so), touching no Corrector: safe on any thread while the Corrector
+    // works on another.
+    static DecodedSource DecodeAhead(const std::string& Path, Options options);
+
+    // LoadSource with the decoding already done: the picture is taken as the
+    // decode of its file while the file stays unchanged, so nothing is decoded
+    // again. A source with an empty picture is loaded as LoadSource loads a
+    // file that does not decode.
+    Outcome LoadDecoded(DecodedSource source);
+
+    // From now on the source is turned by that many quarter turns clockwise
+    // (negative: anticlockwise) more, for every decode until the next load;
+    // the four picked slots turn with it (a point at (x, y) of a W x H source
+    // goes to (H - 1 - y, x) for one turn), and so does CurrentImage while it
+    // is the source rather than a correction's result. Draws nothing; nothing
+    // happens without a source that decodes.
+    void TurnSource(int quarterTurns);
+
+    // Turns a correction's result in CurrentImage by that many quarter turns
+    // clockwise; nothing when CurrentImage is no result. Draws nothing.
+    void TurnResult(int quarterTurns);
+
+    // Puts back the picked slots and the click count as PickedPoints and
+    // PickIndex once gave them, for going back to an earlier state; draws
+    // nothing.
+    void RestorePicks(const std::array<TPoint, 4>& points, std::int32_t pickIndex);
+
+    // Puts back a CurrentImage that the Corrector once held, with whether it
+    // was a correction's result; draws nothing.
+    void RestoreCurrent(cv::Mat image, bool isResult);
+
+    // The source as the commands read it: decoded (once while the file stays
+    // unchanged), upright and turned; empty when it does not decode.
+    cv::Mat Source();
+
+    // CurrentImage holds a correction's result, not the loaded source.
+    bool HoldsResult() const { return m_holdsResult; }
+    // The quarter turns clockwise given by TurnSource since the load, 0 to 3.
+    int SourceTurns() const { return m_quarterTurns; }
+
     // Counts the click (PickIndex grows first, always). For the first four
     // clicks since the load, stores the display point converted to source
     // pixels, Round(X * 100 / zoom), and marks it at the display point.
@@ -157,18 +211,12 @@ class Corrector {
     std::filesystem::path m_workFolder;
     Options m_options;
 
-    struct Decoded {
-        std::string path;
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        std::timespec modified{};
-        cv::Mat picture;
-    };
-    std::optional<Decoded> m_decoded;
+    std::optional<DecodedSource> m_decoded;
 
     std::string m_sourcePath;
     cv::Mat m_currentImage;
     std::array<TPoint, 4> m_pickedPoints{};
     std::int32_t m_pickIndex = -1;
+    bool m_holdsResult = false;
+    int m_quarterTurns = 0;
 };

@@ -1,5 +1,7 @@
 #include "ui/Dialogs.h"
 
+#include "ui/UserTexts.h"
+
 #include <vector>
 
 #include <QAbstractItemView>
@@ -10,6 +12,7 @@
 #include <QFileDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QTranslator>
 #include <QUrl>
@@ -87,7 +90,7 @@ std::optional<std::string> QtDialogs::RunFileDialog(QFileDialog& dialog) {
 }
 
 void QtDialogs::ShowCritical(QWidget* owner, const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, caption, ChineseErrorText(text), QMessageBox::Ok, owner);
     box.exec();
 }
 
@@ -99,6 +102,16 @@ void QtDialogs::ShowInformation(QWidget* owner, const QString& caption, const QS
 
 bool QtDialogs::OpenUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
+}
+
+bool QtDialogs::AskToGoOn(QWidget* owner, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+    QPushButton* goOn = box.addButton(QStringLiteral("继续"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == goOn;
 }
 
 bool LoadChineseQtTexts(QTranslator& translator) {

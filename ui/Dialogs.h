@@ -30,6 +30,10 @@ class Dialogs {
     // Opens the address with the desktop's default handler; false when none
     // takes it.
     virtual bool OpenUrl(const QUrl& url) = 0;
+
+    // A modal question whether to go on with what the user asked for despite
+    // what the text says; true to go on.
+    virtual bool AskToGoOn(QWidget* owner, const QString& caption, const QString& text) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -40,10 +44,14 @@ class QtDialogs final : public Dialogs {
     // completion popup of the dialog stays open, or opens, while the dialog is
     // hidden.
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
+    // The text is an error's own (see ChineseErrorText): the box says it in
+    // Chinese, as the rest of the window.
     void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;
     // The user can select the box's text, such as an address to copy.
     void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;
     bool OpenUrl(const QUrl& url) override;
+    // "继续" goes on, "取消" (and Esc) does not.
+    bool AskToGoOn(QWidget* owner, const QString& caption, const QString& text) override;
 };
 
 // Loads the Chinese texts of Qt's own dialogs and buttons (Debian's

@@ -195,31 +195,50 @@ QSize TPaintBox::ViewportSize() {
     return QSize(std::max(0, area.width() - right), std::max(0, area.height() - bottom));
 }
 
+void TPaintBox::SetReach(const QRect& canvasRect) {
+    if (canvasRect == m_reach)
+        return;
+    m_reach = canvasRect;
+    ArrangeScrollBars();
+}
+
 void TPaintBox::ArrangeScrollBars() {
     const QSize area = DeviceSize();
     const QRect picture = PictureRect();
-    // How far the picture reaches right and down on the canvas.
-    const std::int64_t reachX = picture.isEmpty() ? 0 : std::int64_t{picture.x()} + picture.width();
-    const std::int64_t reachY =
-        picture.isEmpty() ? 0 : std::int64_t{picture.y()} + picture.height();
+    // How far the canvas reaches each way: the picture from the origin, and
+    // the extra reach wherever it lies.
+    std::int64_t endX = picture.isEmpty() ? 0 : std::int64_t{picture.x()} + picture.width();
+    std::int64_t endY = picture.isEmpty() ? 0 : std::int64_t{picture.y()} + picture.height();
+    std::int64_t startX = 0, startY = 0;
+    if (!m_reach.isEmpty()) {
+        startX = std::min<std::int64_t>(0, m_reach.left());
+        startY = std::min<std::int64_t>(0, m_reach.top());
+        endX = std::max<std::int64_t>(endX, std::int64_t{m_reach.left()} + m_reach.width());
+        endY = std::max<std::int64_t>(endY, std::int64_t{m_reach.top()} + m_reach.height());
+    }
 
     const qreal ratio = devicePixelRatio();
     const int thickness = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int deviceThickness = qRound(thickness * ratio);
-    bool horizontal = reachX > area.width();
-    bool vertical = reachY > area.height();
+    const auto needed = [](std::int64_t start, std::int64_t end, int room) {
+        return start < 0 || end > room;
+    };
+    bool horizontal = needed(startX, endX, area.width());
+    bool vertical = needed(startY, endY, area.height());
     // One bar takes room from the other direction and may make it needed.
     if (horizontal && !vertical)
-        vertical = reachY > area.height() - deviceThickness;
+        vertical = needed(startY, endY, area.height() - deviceThickness);
     if (vertical && !horizontal)
-        horizontal = reachX > area.width() - deviceThickness;
+        horizontal = needed(startX, endX, area.width() - deviceThickness);
     const int visibleWidth = std::max(1, area.width() - (vertical ? deviceThickness : 0));
     const int visibleHeight = std::max(1, area.height() - (horizontal ? deviceThickness : 0));
 
     HorzScrollBar1.setRange(
-        0, horizontal ? ToQtInt(std::max<std::int64_t>(0, reachX - visibleWidth)) : 0);
-    VertScrollBar1.setRange(0, vertical ? ToQtInt(std::max<std::int64_t>(0, reachY - visibleHeight))
-                                        : 0);
+        horizontal ? ToQtInt(startX) : 0,
+        horizontal ? ToQtInt(std::max<std::int64_t>(startX, endX - visibleWidth)) : 0);
+    VertScrollBar1.setRange(vertical ? ToQtInt(startY) : 0,
+                            vertical ? ToQtInt(std::max<std::int64_t>(startY, endY - visibleHeight))
+                                     : 0);
     HorzScrollBar1.setPageStep(visibleWidth);
     VertScrollBar1.setPageStep(visibleHeight);
     HorzScrollBar1.setGeometry(0, height() - thickness, width() - (vertical ? thickness : 0),
@@ -275,12 +294,12 @@ void TPaintBox::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TPaintBox::mouseMoveEvent(QMouseEvent* event) {
     if (OnMouseMove)
-        OnMouseMove(event->buttons(), CanvasPosition(event));
+        OnMouseMove(event->buttons(), event->modifiers(), CanvasPosition(event));
 }
 
 void TPaintBox::mouseReleaseEvent(QMouseEvent* event) {
     if (OnMouseUp)
-        OnMouseUp(event->button(), CanvasPosition(event));
+        OnMouseUp(event->button(), event->modifiers(), CanvasPosition(event));
 }
 
 void TPaintBox::leaveEvent(QEvent*) {
@@ -303,7 +322,7 @@ void TPaintBox::wheelEvent(QWheelEvent* event) {
         (event->modifiers() & Qt::ShiftModifier) || std::abs(delta.x()) > std::abs(delta.y());
     QScrollBar& bar = sideways ? HorzScrollBar1 : VertScrollBar1;
     const int turned = sideways && delta.x() != 0 ? delta.x() : delta.y();
-    if (bar.maximum() == 0) {
+    if (bar.maximum() == bar.minimum()) {
         event->ignore();
         return;
     }

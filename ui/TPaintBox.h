@@ -77,14 +77,20 @@ class TPaintBox : public QWidget {
     QPoint ScrollOffset() const;
     // Scrolls to the offset, kept within what the scroll bars allow.
     void ScrollTo(QPoint offset);
+    // A rectangle of canvas pixels that the scroll bars reach besides the
+    // picture, also left of and above the canvas origin (the offset then goes
+    // negative); empty for none. Kept until set again.
+    void SetReach(const QRect& canvasRect);
+    const QRect& Reach() const { return m_reach; }
 
     // Called for every press of a mouse button and for the second press of a
     // double click, with the position in canvas pixels, not yet rounded.
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPointF canvasPosition)> OnMouseDown;
     // Called for every move of the pointer over the area, pressed or not.
-    std::function<void(Qt::MouseButtons, QPointF canvasPosition)> OnMouseMove;
+    std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, QPointF canvasPosition)>
+        OnMouseMove;
     // Called for every release of a mouse button that was pressed in the area.
-    std::function<void(Qt::MouseButton, QPointF canvasPosition)> OnMouseUp;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPointF canvasPosition)> OnMouseUp;
     // Called when the pointer leaves the visible canvas: the area or onto a
     // scroll bar.
     std::function<void()> OnLeave;
@@ -118,4 +124,5 @@ class TPaintBox : public QWidget {
     cv::Mat m_picture;
     TRect m_pictureRect;
     bool m_pictureStretch = false;
+    QRect m_reach;
 };

@@ -37,6 +37,13 @@ void TPickOverlay::Show(std::vector<QPointF> handles, std::vector<QPointF> outli
     update();
 }
 
+void TPickOverlay::ShowSides(std::vector<QPointF> sides) {
+    if (sides == m_sides)
+        return;
+    m_sides = std::move(sides);
+    update();
+}
+
 void TPickOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Everything here is placed in device pixels.
@@ -60,6 +67,17 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(Ring(), 1));
         painter.drawPolygon(outline);
         painter.setClipping(false);
+    }
+
+    // The sides' handles: small squares, hollow like the rings.
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPointF& side : m_sides) {
+        const QPoint centre = DevicePixel(side);
+        painter.setPen(QPen(Halo, 3));
+        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
+        painter.setPen(QPen(Ring(), 1));
+        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
     }
 
     QFont font = this->font();
@@ -97,6 +115,23 @@ void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Halo, 1));
     painter.drawRect(frame.adjusted(-1, -1, 0, 0));
+
+    if (!loupe.sides.empty()) {
+        // Pixel centres lie half a magnified pixel in.
+        painter.save();
+        painter.setClipRect(frame);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const qreal m = LoupeMagnification;
+        const QPointF origin = QPointF(frame.topLeft()) + QPointF(m / 2, m / 2);
+        for (const QLineF& side : loupe.sides) {
+            const QLineF shown(origin + side.p1() * m, origin + side.p2() * m);
+            painter.setPen(QPen(Halo, 3));
+            painter.drawLine(shown);
+            painter.setPen(QPen(Ring(), 1));
+            painter.drawLine(shown);
+        }
+        painter.restore();
+    }
 
     // The cross-hair: a box around the middle pixel, which stays visible, and
     // lines from the edges towards it through the middle of its column and row.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QLineF>
 #include <QPointF>
 #include <QRect>
 #include <QString>
@@ -25,6 +26,10 @@ class TPickOverlay : public QWidget {
         QImage pixels;   // the canvas around the pointer, one pixel per magnified pixel
         QRect frame;     // where the magnified pixels go; Magnification times their size
         QString caption; // shown under the frame; empty for none
+        // The sides of the corner being moved, in the pixels of `pixels`
+        // (the middle pixel's centre at (LoupeReach, LoupeReach)); drawn
+        // magnified over them, cut to the frame.
+        std::vector<QLineF> sides;
     };
 
     static constexpr int HandleDiameter = 9;
@@ -39,7 +44,11 @@ class TPickOverlay : public QWidget {
     void Show(std::vector<QPointF> handles, std::vector<QPointF> outline,
               std::optional<Loupe> loupe);
 
+    // The handles at the middle of the outline's sides; empty for none.
+    void ShowSides(std::vector<QPointF> sides);
+
     const std::vector<QPointF>& Handles() const { return m_handles; }
+    const std::vector<QPointF>& Sides() const { return m_sides; }
     const std::vector<QPointF>& Outline() const { return m_outline; }
     const std::optional<Loupe>& CurrentLoupe() const { return m_loupe; }
 
@@ -54,5 +63,6 @@ class TPickOverlay : public QWidget {
 
     std::vector<QPointF> m_handles;
     std::vector<QPointF> m_outline;
+    std::vector<QPointF> m_sides;
     std::optional<Loupe> m_loupe;
 };

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "core/Corrector.h"
-#include "ui/Dialogs.h"
 #include "core/ImageView.h"
 #include "core/SizeMode.h"
+#include "core/WorkFolder.h"
+#include "ui/DeferredView.h"
+#include "ui/Dialogs.h"
+#include "ui/EdgeSnap.h"
 #include "ui/TClickLabel.h"
 #include "ui/TPaintBox.h"
 #include "ui/TPickOverlay.h"
-#include "core/WorkFolder.h"
+#include "ui/UndoSteps.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,8 +25,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QWidget>
 
 class QMimeData;
@@ -30,8 +37,11 @@ class QMimeData;
 // The program's one window: a toolbar across the top and the image area
 // below it. Each click and each press in the image area becomes one command
 // of the Corrector; the window keeps no picture state of its own beyond how
-// the picture is shown (its zoom, the handles, the loupe). It is the
-// Corrector's ImageView, drawn on PaintBox1.
+// the picture is shown (its zoom, the handles, the loupe) and the history of
+// the Corrector's states for undo. It is the Corrector's ImageView, drawn on
+// PaintBox1. Commands that take long run on a worker thread, one at a time,
+// while the window's event loop goes on (see OffThread); meanwhile the window
+// reads only its own copies of the picks and pictures.
 //
 // Positions and sizes are those of the layout at 96 DPI, in Qt's logical
 // pixels, which Qt scales to the screen; the image area itself works in
@@ -69,6 +79,18 @@ class TForm1 : public QWidget, public ImageView {
     QCheckBox CheckBox2;   // the loupe on or off, "放大镜"
     QLabel Label5;         // the hint: the next step, and the zoom of the view
     TPickOverlay Overlay1; // handles, outline and loupe, over PaintBox1
+    QPushButton Button8;   // clear the corners, "清除角点"
+    QPushButton Button9;   // undo, "撤销"
+    QPushButton Button10;  // redo, "重做"
+    QPushButton Button11;  // the source with its corners or the result, "原图/结果"
+    QPushButton Button12;  // turn a quarter anticlockwise, "向左旋转"
+    QPushButton Button13;  // turn a quarter clockwise, "向右旋转"
+    // In a window narrower than the toolbar: the commands cut off, "»".
+    QToolButton Button14;
+    QMenu PopupMenu1;
+    // The steps that 撤销 and 重做 go through: picks, drags, detections,
+    // turns, clearing and corrections. A load starts it afresh.
+    QUndoStack UndoStack1;
 
     // Handlers. Each runs inside the window's error guard when an event calls
     // it; called directly, what it throws reaches the caller.
@@ -107,6 +129,29 @@ class TForm1 : public QWidget, public ImageView {
     void FormDragDrop(const std::string& Path);
     void Label3Click();
     void Label4Click();
+    // Forgets the picked corners (PickIndex -1) and shows the source, as one
+    // step that can be undone.
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    // Shows the result fitted when the source shows, the source at its zoom
+    // when the result does; nothing without a result.
+    void Button11Click();
+    // Turn what is shown by a quarter: the source with its corners, or the
+    // result. One step that can be undone.
+    void Button12Click();
+    void Button13Click();
+
+    // The width that shows the whole toolbar, in logical pixels.
+    int ToolbarWidth() const;
+    // How the window's Corrector treats pictures: turned upright as their
+    // EXIF orientation says.
+    static CorrectorOptions Options();
+
+    // Gives the window the size and place it had when it was last closed, or
+    // on the first run the whole toolbar's width (at most the screen's
+    // available area); true when it was restored. Called before it is shown.
+    bool PlaceOnScreen();
 
     // The file a drop would load: one local file whose name is that of a
     // picture format that opens; empty for anything else.
@@ -120,8 +165,15 @@ class TForm1 : public QWidget, public ImageView {
     static const char* const ContactUrl;
     // The caption of the error box.
     static const char* const ProgramName;
-    // How near a press must come to a handle's centre to take it, in device pixels.
-    static constexpr double HandleReach = 8;
+    // How near a press must come to a handle's centre to take it, in logical
+    // pixels (times the device pixel ratio in device pixels).
+    static constexpr double HandleReach = 12;
+    // Rings beyond the picture can be scrolled to with this much room round
+    // them, in device pixels.
+    static constexpr int RingMargin = 24;
+    // How far a dragged corner or side looks for a paper edge to snap to, in
+    // screen pixels.
+    static constexpr double SnapReach = 4;
 
     // ImageView on PaintBox1, in its device pixels.
     void ClearView(bool WhitePen) override;
@@ -130,12 +182,21 @@ class TForm1 : public QWidget, public ImageView {
     void ShowInfo(const std::string& Text) override;
 
     const Corrector& Core() const { return *m_corrector; }
-    // The zoom at which the picture is shown: 100 after a load or a
-    // correction, the zoom box's percentage after a zoom.
+    // The zoom at which the picture is shown: 100 after a load, the zoom
+    // box's percentage after a zoom, the fitted zoom of a result.
     double ViewZoom() const { return m_viewZoom; }
+    // The view shows a correction's result rather than the source.
+    bool ShowsResult() const { return m_showsResult; }
+    // A command is running off the window's thread.
+    bool Busy() const { return !m_busyHint.isEmpty(); }
+    // The side handles' centres in area pixels, side k from corner k to the
+    // next in corner order; empty unless four corners show.
+    std::vector<QPointF> SideHandles() const;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -145,6 +206,9 @@ class TForm1 : public QWidget, public ImageView {
 
     void BuildLayout();
     void BuildToolbarAdditions();
+    // The menu of "»": the toolbar's commands that the window cuts off, each
+    // doing what its control does.
+    void FillOverflowMenu();
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
@@ -153,6 +217,43 @@ class TForm1 : public QWidget, public ImageView {
     // and the program goes on. What the handler changed before stays. Either
     // way the handles, the loupe and the hint then show the state as it is.
     template <class Handler> void Guarded(Handler&& handler);
+    // A command of the user's: Guarded, unless another command is running
+    // (then nothing happens); it clears the notice of the one before.
+    void Command(const std::function<void()>& handler);
+
+    // Runs work on a worker thread while the window stays responsive but
+    // takes no commands: the busy cursor and hint, the controls disabled. Calls
+    // the Corrector makes meanwhile reach the view afterwards, in order; what
+    // work throws is thrown here.
+    template <class Work> void OffThread(Work&& work);
+    // Disables or enables the controls that start commands.
+    void EnableCommands(bool on);
+
+    // The state that an undo step returns to, and putting it back.
+    PictureState CurrentState() const;
+    void RestoreState(const PictureState& state);
+    // Runs a change as one undo step named `what` (pushed when it changed
+    // the work, also when it throws half way).
+    void AsStep(const char* what, const std::function<void()>& change);
+
+    // Shows the source at the zoom it was last shown at, with its corners.
+    void ShowSource();
+    // Shows the result at the zoom given, or when none is given whole: at its
+    // own size or smaller. drawnWhole: the Corrector has just drawn it at its
+    // own size, which need not be drawn again.
+    void ShowResult(std::optional<int> percent = std::nullopt, bool drawnWhole = false);
+    // The picture that the view shows now: the source or the result.
+    cv::Mat ShownPicture() const;
+    // Starts the gradient picture of the source for snapping, off the
+    // window's thread.
+    void PrepareSnapping();
+    // Where the dragged corner, or the two corners of the dragged side, go
+    // for the pointer where it is: onto the strongest paper edge within
+    // SnapReach unless `freely`.
+    void MoveDragged(bool freely);
+    void Turn(int quarterTurns);
+    // The source's copy, size and edges after it turned.
+    void AfterTurn();
 
     void LoadPicture(const std::string& path);
     // Opens the address, or shows it in an information box when no browser
@@ -169,6 +270,10 @@ class TForm1 : public QWidget, public ImageView {
     // The handles' centres in canvas pixels, slot k first; a dragged one at
     // the pointer.
     std::vector<QPointF> HandlePositions() const;
+    // The reach of a handle in device pixels.
+    double DeviceHandleReach() const;
+    // The canvas rectangle that the scroll bars must reach for every ring.
+    QRect RingReach(const std::vector<QPointF>& handles) const;
     std::optional<TPickOverlay::Loupe> LoupeAt(QPoint canvasPixel);
     QPoint KeptVisible(QPoint canvasPixel);
     QString HintText() const;
@@ -177,6 +282,8 @@ class TForm1 : public QWidget, public ImageView {
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::filesystem::path m_workFolder;
+    // The Corrector's view: this window, also while a command runs elsewhere.
+    DeferredView m_deferred;
     std::optional<Corrector> m_corrector;
     std::vector<std::unique_ptr<QShortcut>> m_shortcuts;
 
@@ -187,16 +294,42 @@ class TForm1 : public QWidget, public ImageView {
     QSize m_loadedSize;
     // A correction's result covers the loaded picture.
     bool m_showsResult = false;
+    // The zoom the source was last shown at, for showing it again.
+    std::string m_sourceZoomText = "100";
+    // The pixels of the result the user saved last; unsaved when another
+    // result is current.
+    const uchar* m_savedResult = nullptr;
+    // The picks as the Corrector held them when it was last idle: while a
+    // command runs elsewhere, the window reads these instead.
+    std::array<TPoint, 4> m_picks{};
+    std::int32_t m_pickIndex = -1;
+    // The source's own pixels and the result shown, shared with the
+    // Corrector, for the loupe.
+    cv::Mat m_source;
+    cv::Mat m_result;
+    EdgeSnap m_snap;
 
     struct Drag {
-        std::size_t slot;
-        QPoint from; // canvas pixel of the press
-        QPoint at;   // canvas pixel where the handle is now
+        std::size_t slot; // a corner's slot, or 4 + k for side k in corner order
+        QPoint from;      // canvas pixel of the press
+        QPoint at;        // canvas pixel where the pointer is now
         Qt::MouseButton button;
+        // Where the moved corners go, in source pixels, by slot; empty until
+        // the pointer moves.
+        std::vector<std::pair<std::size_t, PointF>> moved;
+        bool snapped; // an edge moved them from where the pointer put them
+        // What the scroll bars reached at the press: kept while the drag
+        // lasts, so that the canvas does not move under the pointer.
+        QRect reach;
     };
     std::optional<Drag> m_drag;
     // The area pixel under the pointer while it is over the visible canvas.
     std::optional<QPoint> m_pointer;
     // What the window is busy with; empty when idle.
     QString m_busyHint;
+    // Alt was held at the last move or release of the pointer: a drag places
+    // freely, without snapping.
+    bool m_freely = false;
+    // What the last command came to, shown in the hint until the next one.
+    QString m_notice;
 };

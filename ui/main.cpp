@@ -80,7 +80,9 @@ int main(int argc, char* argv[]) {
     try {
         TForm1 Form1;
         Form1.FormCreate();
-        Form1.showMaximized();
+        // As the user left it; the first time wide enough for the toolbar.
+        Form1.PlaceOnScreen();
+        Form1.show();
         return QApplication::exec();
     } catch (const std::exception& error) {
         // Only the start can fail here, for instance when no private work

@@ -267,10 +267,16 @@ TEST_F(Window, OneDroppedPictureFileLoadsAndAnythingElseIsRefused) {
                         Qt::NoModifier);
         QApplication::sendEvent(form.get(), &drop);
         QApplication::processEvents();
-        if (c.loads) {
+        if (c.loads == &garbage) {
+            // Taken, read, and found no picture: what was loaded stays.
+            EXPECT_EQ(form->Core().SourcePath(), first);
+            EXPECT_EQ(form->Edit1.text(), "50");
+            EXPECT_TRUE(SameImage(Surface(), before));
+            EXPECT_EQ(script->boxes.size(), 1u);
+        } else if (c.loads) {
             EXPECT_EQ(form->Core().SourcePath(), *c.loads);
             EXPECT_EQ(form->Edit1.text(), "100");
-            EXPECT_EQ(script->boxes.size(), c.loads == &garbage ? 1u : 0u);
+            EXPECT_TRUE(script->boxes.empty());
         } else {
             EXPECT_EQ(form->Core().SourcePath(), first);
             EXPECT_EQ(form->Edit1.text(), "50");
@@ -327,14 +333,20 @@ TEST_F(Window, EachShortcutRunsItsCommandAndItsTooltipNamesIt) {
             << c.control->toolTip().toStdString();
     }
     {
-        SCOPED_TRACE("Enter in the zoom box zooms; letters typed there stay text");
+        SCOPED_TRACE("Enter in the zoom box zooms and gives the keys back to the picture; "
+                     "there letters are no text and the shortcuts still work");
         form->Edit1.setFocus();
         form->Edit1.clear();
-        QTest::keyClicks(&form->Edit1, "25");
+        QTest::keyClicks(&form->Edit1, "25x");
+        EXPECT_EQ(form->Edit1.text(), "25");
         QTest::keyClick(&form->Edit1, Qt::Key_Return);
         EXPECT_EQ(form->ViewZoom(), 25);
+        EXPECT_EQ(QApplication::focusWidget(), &form->PaintBox1);
+        form->Edit1.setFocus();
         QTest::keyClicks(&form->Edit1, "f");
-        EXPECT_EQ(form->Edit1.text(), "25f");
+        EXPECT_EQ(form->Edit1.text(), "333");
+        EXPECT_EQ(form->ViewZoom(), 333);
+        EXPECT_TRUE(script->boxes.empty());
         EXPECT_TRUE(form->Edit1.toolTip().contains("Enter"));
     }
 }
@@ -351,21 +363,27 @@ TEST_F(Window, TheZoomBoxSays100AfterALoadSoTheFirstClickIsReadAtTheShownScale) 
     EXPECT_EQ(form->Overlay1.Handles()[0], QPointF(40, 30));
 }
 
-TEST_F(Window, AFileThatIsNoPictureClearsTheViewAndSaysSo) {
+TEST_F(Window, AFileThatIsNoPictureKeepsThePictureAndSaysWhichFileAndWhy) {
     Load(Write("picture.png", Numbered(300, 200)));
+    for (const QPoint& p : {QPoint{20, 20}, QPoint{150, 24}})
+        Press(p);
     const std::string garbage = files.File("garbage.png");
     std::ofstream(garbage) << "no picture";
+    const cv::Mat before = Surface();
+    const std::array<TPoint, 4> picked = form->Core().PickedPoints();
     Load(garbage);
     ASSERT_EQ(script->boxes.size(), 1u);
     EXPECT_FALSE(script->boxes[0].critical);
     EXPECT_EQ(script->boxes[0].owner, nullptr);
     EXPECT_EQ(script->boxes[0].caption, "提示");
-    EXPECT_EQ(script->boxes[0].text, QString::fromUtf8(Messages::NotAPicture));
-    // Cleared as before: the background inside the frame.
-    const cv::Mat surface = Surface();
-    EXPECT_EQ(surface.at<cv::Vec3b>(100, 100), Bgr(form->PaintBox1.Background()));
-    EXPECT_EQ(surface.at<cv::Vec3b>(0, 100), cv::Vec3b(0, 0, 0));
-    EXPECT_EQ(Hint(), "请先载入图像");
+    EXPECT_TRUE(script->boxes[0].text.contains("garbage.png"))
+        << script->boxes[0].text.toStdString();
+    EXPECT_TRUE(script->boxes[0].text.contains("不是可以读取的图像"));
+    EXPECT_TRUE(SameImage(Surface(), before));
+    EXPECT_EQ(form->Core().PickedPoints(), picked);
+    EXPECT_EQ(form->Core().PickIndex(), 1);
+    EXPECT_EQ(form->Overlay1.Handles().size(), 2u);
+    EXPECT_TRUE(Hint().contains("garbage.png"));
 }
 
 TEST_F(Window, AZoomTextThatIsRefusedLeavesThePictureShown) {

@@ -148,7 +148,8 @@ TEST_F(Window, PressesAwayFromTheHandlesOrWithoutAMoveChangeNoSlot) {
         const char* what;
         QPoint press, release;
     } cases[] = {
-        {"just beyond a handle's reach", picks[1] + QPoint(9, 0), QPoint(60, 60)},
+        {"just beyond a handle's reach",
+         picks[1] + QPoint(static_cast<int>(TForm1::HandleReach) + 1, 0), QPoint(60, 60)},
         {"far from every handle", QPoint(300, 250), QPoint(200, 200)},
         {"on a handle, released where pressed", picks[2] + QPoint(2, 2), picks[2] + QPoint(2, 2)},
     };

@@ -43,9 +43,20 @@ class ScriptedDialogs : public Dialogs {
         opened.push_back(url);
         return false;
     }
+    // Takes the next scripted reply; none left: does not go on.
+    bool AskToGoOn(QWidget*, const QString&, const QString& text) override {
+        questions.push_back(text);
+        if (replies.empty())
+            return false;
+        const bool reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
 
     std::deque<std::optional<std::string>> answers;
     std::vector<const QFileDialog*> asked;
     std::vector<Box> boxes;
     std::vector<QUrl> opened;
+    std::deque<bool> replies;
+    std::vector<QString> questions;
 };

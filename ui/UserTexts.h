@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+// What the window tells the user that no command of the Corrector says.
+namespace Hints {
+inline constexpr const char* WindowTitle = "Zarquent图像倾斜校正";
+inline constexpr const char* NoPicture = "请先载入图像";
+inline constexpr const char* PickCorner = "点选第 %1 个角（共 4 个）";
+inline constexpr const char* AdjustCorners = "可拖动角点调整，然后手动校正";
+inline constexpr const char* Corrected = "校正完成，可保存文件";
+inline constexpr const char* ViewZoom = "视图缩放 %1%";
+inline constexpr const char* Loading = "正在载入…";
+inline constexpr const char* Correcting = "正在校正…";
+inline constexpr const char* Finding = "正在检测纸张…";
+inline constexpr const char* Zooming = "正在缩放…";
+inline constexpr const char* Saving = "正在保存…";
+inline constexpr const char* Saved = "已保存：%1";
+inline constexpr const char* NotLoaded = "未载入 %1，原图保持不变";
+inline constexpr const char* TryTheSheet = "没有深色边框：照片请用“智能检测”";
+inline constexpr const char* Unsaved = "校正结果还没有保存。仍要关闭窗口吗？";
+inline constexpr const char* OutOfMemory = "内存不足，操作未能完成。";
+inline constexpr const char* NoBrowser = "没有找到可以打开链接的浏览器。请在浏览器中打开：\n%1";
+} // namespace Hints
+
+// The window's own words for what went wrong, in Chinese as the rest of the
+// window. Paths are the file system's bytes; messages name the file by its
+// name only, as the user chose it.
+
+// Why the file cannot be loaded before anything of it is decoded: no such
+// file, no permission to read it, no regular file, or a picture larger than
+// the pixel limit. Empty when decoding may go ahead.
+QString RefusalToLoad(const std::string& path);
+
+// That the file was read but is no picture the program can decode.
+QString NotAPictureToLoad(const std::string& path);
+
+// A short Chinese sentence for an error number of the system (errno).
+QString SystemCause(int error);
+
+// An error's own text (as the Corrector and the file code throw it) in
+// Chinese: the zoom texts that are no number, zero or too large, pictures that
+// cannot be decoded, and the system's causes at the end of a failed save.
+// Texts that are Chinese already, and any others, come back as they are.
+QString ChineseErrorText(const QString& text);
+
+// The file name, without its folder, for the hint and the messages.
+QString ShortName(const std::string& path);

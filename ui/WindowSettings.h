@@ -1,0 +1,9 @@
+#pragma once
+
+// The keys of the window's settings (QSettings), under the organisation and
+// program names.
+namespace WindowSettings {
+inline constexpr const char* Loupe = "window/loupe";
+inline constexpr const char* TrueProportions = "window/trueProportions";
+inline constexpr const char* Geometry = "window/geometry";
+} // namespace WindowSettings
