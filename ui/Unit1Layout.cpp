@@ -159,6 +159,7 @@ void TForm1::BuildToolbarAdditions() {
         Place(column);
         left += width + 2;
     }
+    left = BuildDocumentControls(left);
     const Placed hint[] = {{Label5, "Label5", left + 2, 2, 166, 37}};
     Place(hint);
     for (QWidget* widget : std::initializer_list<QWidget*>{

@@ -213,10 +213,22 @@ std::optional<std::string> TForm1::DroppedPicture(const QMimeData& data) {
     return QFile::encodeName(file).toStdString();
 }
 
+std::vector<std::string> TForm1::DroppedPages(const QMimeData& data) {
+    std::vector<std::string> pages;
+    if (!data.hasUrls() || data.urls().size() < 2)
+        return pages;
+    for (const QUrl& url : data.urls()) {
+        const QString file = url.toLocalFile();
+        if (url.isLocalFile() && QFileInfo(file).isFile() && IsPictureName(file))
+            pages.push_back(QFile::encodeName(file).toStdString());
+    }
+    return pages;
+}
+
 namespace {
 
 void AcceptIfPicture(QDropEvent& event) {
-    if (TForm1::DroppedPicture(*event.mimeData()))
+    if (TForm1::DroppedPicture(*event.mimeData()) || !TForm1::DroppedPages(*event.mimeData()).empty())
         event.acceptProposedAction();
     else
         event.ignore();
@@ -234,6 +246,14 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
     const std::optional<std::string> path = DroppedPicture(*event->mimeData());
+    const std::vector<std::string> pages = DroppedPages(*event->mimeData());
+    if (!pages.empty() && !Busy()) {
+        // Several photos at once become pages of the document.
+        event->acceptProposedAction();
+        QMetaObject::invokeMethod(
+            this, [this, pages] { Command([&] { AddPages(pages); }); }, Qt::QueuedConnection);
+        return;
+    }
     if (!path || Busy()) {
         event->ignore();
         return;
