@@ -89,6 +89,18 @@ std::optional<std::string> QtDialogs::RunFileDialog(QFileDialog& dialog) {
     return QFile::encodeName(chosen.first()).toStdString();
 }
 
+std::vector<std::string> QtDialogs::RunFilesDialog(QFileDialog& dialog) {
+    CompletionGuard::Ensure(dialog);
+    const int result = dialog.exec();
+    CompletionGuard::CloseOpen(dialog);
+    std::vector<std::string> chosen;
+    if (result != QDialog::Accepted)
+        return chosen;
+    for (const QString& file : dialog.selectedFiles())
+        chosen.push_back(QFile::encodeName(file).toStdString());
+    return chosen;
+}
+
 void QtDialogs::ShowCritical(QWidget* owner, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, ChineseErrorText(text), QMessageBox::Ok, owner);
     box.exec();

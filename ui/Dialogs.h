@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 class QFileDialog;
 class QString;
@@ -19,6 +20,14 @@ class Dialogs {
     // Runs the dialog modally. The chosen file as the file system's bytes
     // (the locale's 8-bit encoding), or nothing when the user cancels.
     virtual std::optional<std::string> RunFileDialog(QFileDialog& dialog) = 0;
+
+    // Runs a dialog that may choose several files: all of them, in the
+    // dialog's order; none when the user cancels. By default the one file
+    // that RunFileDialog gives.
+    virtual std::vector<std::string> RunFilesDialog(QFileDialog& dialog) {
+        std::optional<std::string> one = RunFileDialog(dialog);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
 
     // A modal box with an error icon and one OK button; returns once closed.
     virtual void ShowCritical(QWidget* owner, const QString& caption, const QString& text) = 0;
@@ -44,6 +53,7 @@ class QtDialogs final : public Dialogs {
     // completion popup of the dialog stays open, or opens, while the dialog is
     // hidden.
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
+    std::vector<std::string> RunFilesDialog(QFileDialog& dialog) override;
     // The text is an error's own (see ChineseErrorText): the box says it in
     // Chinese, as the rest of the window.
     void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;

@@ -8,6 +8,7 @@
 #include "sheet/FindSheet.h"
 #include "ui/FileTypes.h"
 #include "ui/PickGeometry.h"
+#include "ui/Unit1Work.h"
 #include "ui/UserTexts.h"
 #include "ui/WindowSettings.h"
 
@@ -41,6 +42,8 @@ const char* const TForm1::ProgramName = "Zarquent";
 namespace {
 
 constexpr int PanelHeight = 41;
+// The width of the strip of pages beside the image area.
+constexpr int StripWidth = 136;
 
 // The zoom text as a percentage, refused as the Corrector would refuse it:
 // ConvertError for no number, ZeroDivideError for zero, InvalidOpError when a
@@ -59,49 +62,22 @@ double CheckedZoom(const std::string& text, QSize picture) {
 
 } // namespace
 
-// While a command runs: the busy cursor and its hint, shown before the work
-// starts, and the commands disabled; all come back when it ends, however it
-// ends.
-class TForm1::BusyScope {
-  public:
-    BusyScope(TForm1& form, const char* hint) : m_form(form), m_focus(QApplication::focusWidget()) {
-        m_form.m_drag.reset();
-        m_form.m_notice.clear();
-        m_form.m_busyHint = QString::fromUtf8(hint);
-        m_form.EnableCommands(false);
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_form.ShowPickState();
-        m_form.repaint();
-    }
-    ~BusyScope() {
-        m_form.m_busyHint.clear();
-        m_form.EnableCommands(true);
-        // Disabling the zoom box took its focus; the keys go back where they were.
-        if (m_focus && !QApplication::focusWidget())
-            m_focus->setFocus(Qt::OtherFocusReason);
-        QGuiApplication::restoreOverrideCursor();
-        m_form.ShowPickState();
-    }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-  private:
-    TForm1& m_form;
-    QPointer<QWidget> m_focus;
-};
-
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
     : PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
       Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
       Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
       Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
-      Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1),
-      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
+      Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
+      ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1),
+      Button16(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      m_dialogs(std::move(dialogs)),
+      m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
     ConnectEvents();
+    ConnectDocument();
     ConnectShortcuts();
     ShowPickState();
 }
@@ -186,6 +162,8 @@ void TForm1::ConnectShortcuts() {
         {"T", &TForm1::Button11Click},
         {"Ctrl+[", &TForm1::Button12Click},
         {"Ctrl+]", &TForm1::Button13Click},
+        {"Ctrl+Shift+O", &TForm1::Button15Click},
+        {"Ctrl+E", &TForm1::Button16Click},
     };
     for (const auto& [sequence, handler] : keys) {
         // Whatever has the focus in the window, the zoom box included (see
@@ -202,6 +180,10 @@ void TForm1::ConnectShortcuts() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListBox1.viewport() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+         event->type() == QEvent::Drop))
+        return DropOnStrip(event);
     if (watched != &Edit1 ||
         (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress))
         return QWidget::eventFilter(watched, event);
@@ -246,31 +228,11 @@ void TForm1::Command(const std::function<void()>& handler) {
     Guarded(handler);
 }
 
-template <class Work> void TForm1::OffThread(Work&& work) {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            // Carried to the window's thread and thrown there.
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    // The window repaints and the loupe follows the pointer meanwhile; the
-    // commands are disabled or wait (Command).
-    loop.exec();
-    worker.join();
-    m_deferred.Replay();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 void TForm1::EnableCommands(bool on) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              &Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8,
-             &Button11, &Button12, &Button13, &Edit1}) {
+             &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15,
+             &Button16, &ListBox1}) {
         control->setEnabled(on);
     }
     Button9.setEnabled(on && UndoStack1.canUndo());
@@ -309,12 +271,15 @@ void TForm1::AlignAreas() {
         Label5.setWordWrap(room < 166);
         Label5.resize(std::min(166, room), Label5.height());
         // Narrower still, the commands cut off are one click away.
-        const bool cut = width() < Button13.geometry().right() + 2;
+        const bool cut = width() < Button16.geometry().right() + 2;
         Button14.setGeometry(width() - 24, 9, 22, 22);
         Button14.setVisible(cut);
         Button14.raise();
     }
-    PaintBox1.setGeometry(0, PanelHeight, width(), std::max(0, height() - PanelHeight));
+    // The strip of pages, while there are any, takes the right of the area.
+    const int strip = m_pages.empty() ? 0 : std::min(StripWidth, width() / 3);
+    PaintBox1.setGeometry(0, PanelHeight, width() - strip, std::max(0, height() - PanelHeight));
+    ListBox1.setGeometry(width() - strip, PanelHeight, strip, std::max(0, height() - PanelHeight));
     Overlay1.setGeometry(PaintBox1.rect());
 }
 
@@ -408,9 +373,11 @@ void TForm1::ShowSource() {
 }
 
 void TForm1::ShowResult(std::optional<int> percent, bool drawnWhole) {
-    const cv::Mat result = m_corrector->CurrentImage();
-    if (!m_corrector->HoldsResult() || result.empty())
+    if (!m_corrector->HoldsResult() || m_corrector->CurrentImage().empty())
         return;
+    // As the page filter makes it; the Corrector drew it unfiltered.
+    const cv::Mat result = FilteredResult();
+    drawnWhole = drawnWhole && result.data == m_corrector->CurrentImage().data;
     const QSize size(result.cols, result.rows);
     const int zoom =
         percent ? *percent : std::min(100, FitPercentage(size, PaintBox1.DeviceSize()));
@@ -461,6 +428,8 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::LoadPicture(const std::string& path) {
+    // The page at work keeps what was done to it before another photo comes.
+    KeepPageAtWork();
     Corrector::DecodedSource decoded;
     {
         const BusyScope busy(*this, Hints::Loading);
@@ -488,6 +457,7 @@ void TForm1::LoadPicture(const std::string& path) {
         const Outcome outcome = m_corrector->LoadDecoded(std::move(decoded));
         UndoStack1.clear();
         m_savedResult = nullptr;
+        m_pageAtWork.reset();
         if (outcome == Outcome::Done) {
             m_source = m_corrector->CurrentImage();
             m_loadedSize = QSize(m_source.cols, m_source.rows);
@@ -505,11 +475,7 @@ void TForm1::FormDragDrop(const std::string& Path) {
 
 void TForm1::Button3Click() {
     if (const auto path = m_dialogs->RunFileDialog(SavePictureDialog1)) {
-        Outcome outcome;
-        {
-            const BusyScope busy(*this, Hints::Saving);
-            OffThread([&] { outcome = m_corrector->SaveCurrent(*path); });
-        }
+        const Outcome outcome = SaveResultAs(*path);
         if (outcome == Outcome::Done) {
             m_savedResult = m_corrector->CurrentImage().data;
             m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));

@@ -11,6 +11,9 @@
 #include "ui/TPaintBox.h"
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
+#include "page/PageFilter.h"
+#include "pdf/PageExport.h"
+#include "pdf/PdfDocument.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,8 +24,11 @@
 #include <vector>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
 #include <QFileDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -88,6 +94,15 @@ class TForm1 : public QWidget, public ImageView {
     // In a window narrower than the toolbar: the commands cut off, "»".
     QToolButton Button14;
     QMenu PopupMenu1;
+    QLabel Label6;         // "增强", caption of the page filter
+    QComboBox ComboBox1;   // the page filter of the result: 无 白纸 灰度 黑白 自动
+    QLabel Label7;         // "纸张", caption of the PDF's paper
+    QComboBox ComboBox2;   // the PDF page: 原尺寸 A4 Letter 自动
+    QPushButton Button15;  // add photos as pages, "添加页面"
+    QPushButton Button16;  // all pages into one PDF, "导出PDF"
+    QListWidget ListBox1;  // the pages, as thumbnails, beside the image area
+    QFileDialog AddPagesDialog1;
+    QFileDialog ExportPdfDialog1;
     // The steps that 撤销 and 重做 go through: picks, drags, detections,
     // turns, clearing and corrections. A load starts it afresh.
     QUndoStack UndoStack1;
@@ -141,6 +156,24 @@ class TForm1 : public QWidget, public ImageView {
     // result. One step that can be undone.
     void Button12Click();
     void Button13Click();
+    // Adds the chosen photos as pages after the last, each with its sheet
+    // found; photos that are no pictures are named in an information box.
+    void Button15Click();
+    void AddPages(const std::vector<std::string>& paths);
+    // Writes every page, straightened and filtered, into one PDF in the
+    // strip's order; a page without corners is shown instead, to be picked.
+    void Button16Click();
+    // Shows page `row` of the strip for work: its photo, turn and corners,
+    // and its proportions and filter in the toolbar.
+    void ShowPage(int row);
+    // Takes the selected pages out of the document.
+    void RemoveSelectedPages();
+
+    // The filter chosen in the toolbar, and the PDF page.
+    PageFilterOptions ChosenFilter() const;
+    PdfPageOptions ChosenPage() const;
+    // The document's pages in the strip's order, the page at work up to date.
+    std::vector<DocumentPage> Pages();
 
     // The width that shows the whole toolbar, in logical pixels.
     int ToolbarWidth() const;
@@ -209,6 +242,21 @@ class TForm1 : public QWidget, public ImageView {
     // The menu of "»": the toolbar's commands that the window cuts off, each
     // doing what its control does.
     void FillOverflowMenu();
+    // The document's controls in the toolbar from `left`; gives where they end.
+    int BuildDocumentControls(int left);
+    void ConnectDocument();
+    // The result as the filter makes it, made once for each result and filter.
+    const cv::Mat& FilteredResult();
+    // Saves what is shown as the result: filtered, and as a PDF page for a
+    // PDF name.
+    Outcome SaveResultAs(const std::string& path);
+    // A drag of files over the strip, or their drop: photos become pages.
+    // False for what the strip handles itself.
+    bool DropOnStrip(QEvent* event);
+    // The page at work takes the picture state as it stands.
+    void KeepPageAtWork();
+    // Shows the page's thumbnail and caption in the strip.
+    void ShowPageItem(int row);
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
@@ -332,4 +380,23 @@ class TForm1 : public QWidget, public ImageView {
     bool m_freely = false;
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;
+
+    // The document: its pages in the strip's order, each known by an id that
+    // the strip's items carry.
+    struct PageEntry {
+        int id = 0;
+        DocumentPage page;
+        QImage thumbnail;
+    };
+    std::vector<PageEntry> m_pages;
+    int m_nextPageId = 0;
+    // The page whose photo is loaded for work; picks, turns and the options
+    // go back into it.
+    std::optional<int> m_pageAtWork;
+    // The filtered result, and what it was made of.
+    cv::Mat m_filtered;
+    const uchar* m_filteredFrom = nullptr;
+    cv::Size m_filteredSize;
+    PageFilterOptions m_filteredWith;
+    bool m_filteredBilevel = false;
 };

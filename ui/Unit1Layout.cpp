@@ -161,6 +161,7 @@ void TForm1::BuildToolbarAdditions() {
         Place(column);
         left += width + 2;
     }
+    left = BuildDocumentControls(left);
     const Placed hint[] = {{Label5, "Label5", left + 2, 2, 166, 37}};
     Place(hint);
     Button14.setObjectName("Button14");
@@ -237,7 +238,7 @@ void TForm1::FillOverflowMenu() {
     const int limit = Button14.isVisible() ? Button14.x() : width();
     for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
              &Button6, &Button7, &CheckBox1, &CheckBox2, &Button11, &Button8, &Button9, &Button10,
-             &Button12, &Button13}) {
+             &Button12, &Button13, &Button15, &Button16}) {
         if (control->geometry().right() < limit)
             continue;
         QAction* action = PopupMenu1.addAction(control->text()); // owned by the menu

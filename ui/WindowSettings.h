@@ -6,4 +6,6 @@ namespace WindowSettings {
 inline constexpr const char* Loupe = "window/loupe";
 inline constexpr const char* TrueProportions = "window/trueProportions";
 inline constexpr const char* Geometry = "window/geometry";
+inline constexpr const char* PageFilter = "window/pageFilter";
+inline constexpr const char* PaperSize = "window/paperSize";
 } // namespace WindowSettings

@@ -122,9 +122,10 @@ TEST_F(Desk, UndoAndRedoGoThroughPicksDragsDetectionsTurnsClearingAndCorrections
             // The view shows what the state holds: a result, or the source
             // with its corners.
             EXPECT_EQ(form->ShowsResult(), states[std::size_t(k)].result);
-            if (!states[std::size_t(k)].result)
+            if (!states[std::size_t(k)].result) {
                 EXPECT_EQ(form->Overlay1.Handles().size(),
                           std::size_t(std::clamp(states[std::size_t(k)].pickIndex + 1, 0, 4)));
+            }
         }
     };
     const int last = int(states.size()) - 1;
@@ -525,7 +526,8 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
         offered << action->text();
     // The test window is 400 wide: every addition after the links is cut off.
     EXPECT_EQ(offered, (QStringList{"适合窗口", "智能检测", "真实比例", "放大镜", "原图/结果",
-                                    "清除角点", "撤销", "重做", "向左旋转", "向右旋转"}));
+                                    "清除角点", "撤销", "重做", "向左旋转", "向右旋转", "添加页面",
+                                    "导出PDF"}));
     form->PopupMenu1.actions()[5]->trigger();
     EXPECT_EQ(form->Core().PickIndex(), -1) << "清除角点 did its work";
     form->PopupMenu1.actions()[3]->trigger();

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/SizeMode.h"
+#include "core/Types.h"
+#include "page/PageFilter.h"
+#include "pdf/PdfDocument.h"
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One page of a document of photos: the photo, how it is turned, where its
+// sheet lies and what becomes of it.
+struct DocumentPage {
+    std::string source;
+    // Quarter turns clockwise after the photo is turned upright as its EXIF
+    // orientation says.
+    int turns = 0;
+    // The sheet's corners in the upright, turned photo's pixels, in corner
+    // order; empty while they are not known.
+    std::optional<QuadF> corners;
+    SizeMode size;
+    PageFilterOptions filter;
+};
+
+// The page that has no corners yet, the first one; empty when every page has
+// them.
+std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& pages);
+
+// Straightens every page onto its corners, runs its filter and writes all of
+// them, in their order, into one PDF at `path`, put in place only when it is
+// complete; only one page's picture is in memory at a time. A page from a
+// JPEG photo goes in as JPEG, a black-and-white page without colour as one
+// bit, the others losslessly. `done` hears of each page when it is in.
+// Throws std::runtime_error naming the page (from 1) and why when a page
+// cannot be made (no corners, unreadable, corners declined), and SaveError
+// when the PDF cannot be written; nothing is written then.
+void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
+                 const PdfPageOptions& options,
+                 const std::function<void(std::size_t done)>& done = {});

@@ -1,0 +1,65 @@
+#pragma once
+
+// How the window runs its longer commands, for the files of TForm1 alone.
+#include "ui/Unit1.h"
+
+#include <exception>
+#include <thread>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QPointer>
+
+// While a command runs: the busy cursor and its hint, shown before the work
+// starts, and the commands disabled; all come back when it ends, however it
+// ends.
+class TForm1::BusyScope {
+  public:
+    BusyScope(TForm1& form, const char* hint) : m_form(form), m_focus(QApplication::focusWidget()) {
+        m_form.m_drag.reset();
+        m_form.m_notice.clear();
+        m_form.m_busyHint = QString::fromUtf8(hint);
+        m_form.EnableCommands(false);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        m_form.ShowPickState();
+        m_form.repaint();
+    }
+    ~BusyScope() {
+        m_form.m_busyHint.clear();
+        m_form.EnableCommands(true);
+        // Disabling the zoom box took its focus; the keys go back where they were.
+        if (m_focus && !QApplication::focusWidget())
+            m_focus->setFocus(Qt::OtherFocusReason);
+        QGuiApplication::restoreOverrideCursor();
+        m_form.ShowPickState();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    TForm1& m_form;
+    QPointer<QWidget> m_focus;
+};
+
+template <class Work> void TForm1::OffThread(Work&& work) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            // Carried to the window's thread and thrown there.
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The window repaints and the loupe follows the pointer meanwhile; the
+    // commands are disabled or wait (Command).
+    loop.exec();
+    worker.join();
+    m_deferred.Replay();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
