@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ocr/OcrLanguages.h"
+#include "ocr/OcrPage.h"
+
+#include <memory>
+#include <string>
+
+#include <opencv2/core/mat.hpp>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+// The engine failed to start or to read a page; the message is for the user.
+class OcrError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the text of straightened pages with the OCR engine, on one thread:
+// the engine is not shared, so each worker thread makes a Recogniser of its
+// own. The engine's own threads are switched off, since pages run in
+// parallel already.
+class Recogniser {
+  public:
+    // Starts the engine on the models of `languages` ("chi_sim+eng") from
+    // `tessdata`. Checks the models first (RequireOcrLanguages) and throws
+    // its errors; throws OcrError when the engine does not start. Takes about
+    // half a second for Chinese.
+    explicit Recogniser(std::string languages = DefaultOcrLanguages,
+                        const std::filesystem::path& tessdata = TessdataFolder());
+    ~Recogniser();
+    Recogniser(const Recogniser&) = delete;
+    Recogniser& operator=(const Recogniser&) = delete;
+
+    // Reads the page: a straightened page after the Bw filter (one channel of
+    // 0 and 255; a BGR page of black ink with coloured marks is read by its
+    // grey), or any 8-bit grey, BGR or BGRA page, which is made bilevel at
+    // mid-grey. `ppi` is the page's pixels per inch (> 0). What lies outside
+    // the sheet is not read (RecognitionPicture, IsMarginJunk). Words come in
+    // reading order with boxes in the page's pixels. An empty page has no
+    // words. Throws std::invalid_argument for other pictures or a ppi that
+    // is not positive, OcrError when the engine fails.
+    OcrPage Recognise(const cv::Mat& page, double ppi);
+
+    const std::string& Languages() const { return m_languages; }
+
+  private:
+    std::string m_languages;
+    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+};
