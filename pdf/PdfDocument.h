@@ -28,9 +28,10 @@ struct PdfPageOptions {
 
 // Where a picture of `pixels` lies on its page, in PDF points (1/72 inch).
 struct PagePlacement {
-    double pageWidth = 0, pageHeight = 0;        // the media box
-    double x = 0, y = 0, width = 0, height = 0;  // the picture, from the bottom left
+    double pageWidth = 0, pageHeight = 0;       // the media box
+    double x = 0, y = 0, width = 0, height = 0; // the picture, from the bottom left
 };
+// Throws std::invalid_argument for a picture without pixels or dpi <= 0.
 PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options);
 
 // A page picture as the PDF holds it: the very bytes of its stream.
@@ -42,6 +43,9 @@ struct PdfImage {
     int bitsPerComponent = 8; // 1 (bilevel, Flate), 8 or 16 (Flate only)
     Filter filter = Filter::Flate;
     std::vector<unsigned char> data;
+    // The samples are stored inverted (Adobe's CMYK JPEGs) and are read
+    // through Decode [1 0 ...].
+    bool inverted = false;
 };
 
 // A JPEG file's bytes as a DCT stream, unchanged; its size and colour read
@@ -49,9 +53,12 @@ struct PdfImage {
 // baseline or progressive JPEG.
 PdfImage JpegImage(std::vector<unsigned char> jpeg);
 
-// The picture's pixels Flate-compressed: 8 or 16 bits as it holds them,
-// grey or RGB (BGR and BGRA reordered, alpha dropped); a picture of one
-// 8-bit channel holding only 0 and 255 as a 1-bit image when `bilevel`.
+// The picture's pixels Flate-compressed: 8 or 16 bits as it holds them
+// (floating point from 0 to 1 as 16 bits), grey or RGB (BGR and BGRA
+// reordered, alpha dropped); a picture of one 8-bit channel holding only 0
+// and 255 as a 1-bit image when `bilevel`, a set bit white. Throws
+// std::invalid_argument for an empty picture, signed samples, more than four
+// channels, or a `bilevel` picture that is not such.
 PdfImage LosslessImage(const cv::Mat& picture, bool bilevel);
 
 // The page picture for a page that would be saved as a file named with
@@ -75,7 +82,10 @@ class PdfDocument {
     PdfDocument& operator=(const PdfDocument&) = delete;
 
     // Adds the page that is `order`-th in the document (any order number;
-    // pages are sorted by it). Throws SaveError when the spool cannot be written.
+    // pages are sorted by it, those of one number kept in the order they
+    // came). Throws SaveError when the spool cannot be written, and
+    // std::invalid_argument for an image without pixels or data, or with
+    // bits its filter cannot hold, or for options PlacePage refuses.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options);
 
     std::size_t PageCount() const;

@@ -7,8 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-contrib-dev
   qt6-base-dev qt6-translations-l10n libxcb1-dev
-  libexif-dev libpng-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libexif-dev libpng-dev nlohmann-json3-dev libqpdf-dev
+  libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils
   clang libfuzzer-14-dev
   fonts-wqy-zenhei
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng

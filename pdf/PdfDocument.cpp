@@ -1,0 +1,323 @@
+#include "pdf/PdfDocument.h"
+
+#include "core/Errors.h"
+#include "core/ImageFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& path, const std::string& why) {
+    throw SaveError("无法保存文件“" + path + "”：" + why);
+}
+
+// What is kept of a page while its stream waits in the spool: where its
+// bytes are, and the image without them.
+struct SpooledPage {
+    std::size_t order = 0;
+    std::uint64_t offset = 0;
+    std::size_t length = 0;
+    PdfImage image; // data empty
+    PagePlacement placement;
+};
+
+// Throws std::invalid_argument for an image that no PDF reader could draw.
+void CheckImage(const PdfImage& image) {
+    if (image.width <= 0 || image.height <= 0 || image.data.empty())
+        throw std::invalid_argument("a page image needs pixels and stream data");
+    const int bits = image.bitsPerComponent;
+    const bool fits =
+        image.filter == PdfImage::Filter::Dct
+            ? bits == 8
+            : bits == 8 || bits == 16 || (bits == 1 && image.colour == PdfImage::Colour::Grey);
+    if (!fits)
+        throw std::invalid_argument("a page image has " + std::to_string(bits) +
+                                    " bits per component, which its kind cannot hold");
+}
+
+PdfImage WithoutData(const PdfImage& image) {
+    PdfImage header;
+    header.width = image.width;
+    header.height = image.height;
+    header.colour = image.colour;
+    header.inverted = image.inverted;
+    header.bitsPerComponent = image.bitsPerComponent;
+    header.filter = image.filter;
+    return header;
+}
+
+void WriteAt(int fd, const unsigned char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, data, size, off_t(offset));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw std::system_error(errno, std::generic_category());
+        }
+        data += written;
+        size -= std::size_t(written);
+        offset += std::uint64_t(written);
+    }
+}
+
+// Reads the spool's bytes from `offset` on into `data`; a spool that ends
+// early is an input/output error.
+void ReadAt(int fd, unsigned char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t read = pread(fd, data, size, off_t(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            throw std::system_error(read < 0 ? errno : EIO, std::generic_category());
+        data += read;
+        size -= std::size_t(read);
+        offset += std::uint64_t(read);
+    }
+}
+
+// The end of the writer's pipeline: its many small pieces gathered into
+// blocks for the descriptor.
+class DescriptorSink final : public Pipeline {
+  public:
+    explicit DescriptorSink(int fd) : Pipeline("descriptor", nullptr), m_fd(fd) {
+        m_block.reserve(BlockSize);
+    }
+    void write(unsigned char const* data, size_t len) override {
+        if (m_block.size() + len > BlockSize)
+            Flush();
+        if (len >= BlockSize)
+            WriteAll(m_fd, data, len);
+        else
+            m_block.insert(m_block.end(), data, data + len);
+    }
+    void finish() override { Flush(); }
+
+  private:
+    static constexpr std::size_t BlockSize = 1 << 16;
+    void Flush() {
+        WriteAll(m_fd, m_block.data(), m_block.size());
+        m_block.clear();
+    }
+    int m_fd;
+    std::vector<unsigned char> m_block;
+};
+
+// A number for a content stream: at most four decimals, no exponent, no
+// trailing zeros, whatever the locale.
+std::string Number(double value) {
+    char text[64];
+    const auto [end, error] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
+    if (error != std::errc())
+        throw std::invalid_argument("a page measure is out of range");
+    std::string number(text, end);
+    while (number.back() == '0')
+        number.pop_back();
+    if (number.back() == '.')
+        number.pop_back();
+    return number == "-0" ? "0" : number;
+}
+
+QPDFObjectHandle Real(double value) {
+    return QPDFObjectHandle::newReal(value, 4, true);
+}
+
+const char* ColourSpace(PdfImage::Colour colour) {
+    switch (colour) {
+    case PdfImage::Colour::Grey:
+        return "/DeviceGray";
+    case PdfImage::Colour::Rgb:
+        return "/DeviceRGB";
+    case PdfImage::Colour::Cmyk:
+        return "/DeviceCMYK";
+    }
+    throw std::invalid_argument("unknown colour space");
+}
+
+int Components(PdfImage::Colour colour) {
+    return colour == PdfImage::Colour::Grey ? 1 : colour == PdfImage::Colour::Rgb ? 3 : 4;
+}
+
+// The page's image XObject. Its data is read back from the spool only while
+// the writer puts it out, and passes through as it is: it is already in the
+// form its filter names.
+QPDFObjectHandle ImageStream(QPDF& pdf, const SpooledPage& page, int spool) {
+    const PdfImage& image = page.image;
+    QPDFObjectHandle stream = pdf.newStream();
+    QPDFObjectHandle dict = stream.getDict();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+    dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(ColourSpace(image.colour)));
+    dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(image.bitsPerComponent));
+    if (image.inverted) {
+        QPDFObjectHandle decode = QPDFObjectHandle::newArray();
+        for (int i = 0; i < Components(image.colour); ++i) {
+            decode.appendItem(QPDFObjectHandle::newInteger(1));
+            decode.appendItem(QPDFObjectHandle::newInteger(0));
+        }
+        dict.replaceKey("/Decode", decode);
+    }
+
+    const std::uint64_t offset = page.offset;
+    const std::size_t length = page.length;
+    const std::function<void(Pipeline*)> provide = [spool, offset, length](Pipeline* out) {
+        std::vector<unsigned char> block(std::min<std::size_t>(length, 1 << 20));
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t size = std::min(block.size(), length - done);
+            ReadAt(spool, block.data(), size, offset + done);
+            out->write(block.data(), size);
+            done += size;
+        }
+        out->finish();
+    };
+    const char* filter = image.filter == PdfImage::Filter::Dct ? "/DCTDecode" : "/FlateDecode";
+    stream.replaceStreamData(provide, QPDFObjectHandle::newName(filter),
+                             QPDFObjectHandle::newNull());
+    stream.setFilterOnWrite(false);
+    return stream;
+}
+
+void AddToDocument(QPDF& pdf, const SpooledPage& page, int spool) {
+    const PagePlacement& at = page.placement;
+    // The image's unit square scaled onto its place on the page.
+    const std::string content = "q " + Number(at.width) + " 0 0 " + Number(at.height) + " " +
+                                Number(at.x) + " " + Number(at.y) + " cm /Im0 Do Q\n";
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle objects = QPDFObjectHandle::newDictionary();
+    objects.replaceKey("/Im0", ImageStream(pdf, page, spool));
+    resources.replaceKey("/XObject", objects);
+
+    QPDFObjectHandle media = QPDFObjectHandle::newArray();
+    for (const double value : {0.0, 0.0, at.pageWidth, at.pageHeight})
+        media.appendItem(Real(value));
+
+    QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+    dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    dict.replaceKey("/MediaBox", media);
+    dict.replaceKey("/Resources", resources);
+    dict.replaceKey("/Contents", pdf.newStream(content));
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
+}
+
+std::filesystem::path FolderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+} // namespace
+
+struct PdfDocument::Spool {
+    Spool(std::string path, const std::filesystem::path& folder)
+        : target(std::move(path)), file(folder) {}
+
+    const std::string target;
+    TemporaryFile file;       // the pages' streams one after another
+    mutable std::mutex mutex; // guards what follows and the writes to the file
+    std::uint64_t end = 0;
+    std::vector<SpooledPage> pages;
+};
+
+PdfDocument::PdfDocument(std::string target) {
+    try {
+        const std::filesystem::path folder = FolderOf(target);
+        m_spool = std::make_unique<Spool>(target, folder);
+    } catch (const std::system_error& e) {
+        Fail(target, std::strerror(e.code().value()));
+    }
+}
+
+PdfDocument::~PdfDocument() = default;
+
+void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options) {
+    CheckImage(image);
+    SpooledPage page;
+    page.order = order;
+    page.length = image.data.size();
+    page.image = WithoutData(image);
+    page.placement = PlacePage({image.width, image.height}, options);
+
+    const std::lock_guard lock(m_spool->mutex);
+    page.offset = m_spool->end;
+    try {
+        WriteAt(m_spool->file.Fd(), image.data.data(), image.data.size(), page.offset);
+    } catch (const std::system_error& e) {
+        Fail(m_spool->target, std::strerror(e.code().value()));
+    }
+    m_spool->end += page.length;
+    m_spool->pages.push_back(std::move(page));
+}
+
+std::size_t PdfDocument::PageCount() const {
+    const std::lock_guard lock(m_spool->mutex);
+    return m_spool->pages.size();
+}
+
+void PdfDocument::Finish() {
+    const std::lock_guard lock(m_spool->mutex);
+    const std::string& target = m_spool->target;
+    if (m_spool->pages.empty())
+        Fail(target, "文档中没有页面");
+    std::vector<const SpooledPage*> pages;
+    for (const SpooledPage& page : m_spool->pages)
+        pages.push_back(&page);
+    // Pages of one order number keep the order they were added in.
+    std::stable_sort(pages.begin(), pages.end(), [](const SpooledPage* a, const SpooledPage* b) {
+        return a->order < b->order;
+    });
+
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        bool sixteen = false;
+        for (const SpooledPage* page : pages) {
+            AddToDocument(pdf, *page, m_spool->file.Fd());
+            sixteen = sixteen || page->image.bitsPerComponent == 16;
+        }
+        WriteFileAtomic(target, [&](int fd) {
+            DescriptorSink sink(fd);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&sink);
+            // The images' streams pass through as they are; only the small
+            // content streams are compressed.
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(true);
+            // The same pages give the same bytes: no time or name in the ID.
+            writer.setDeterministicID(true);
+            if (sixteen)
+                writer.setMinimumPDFVersion("1.5"); // the first with 16-bit samples
+            writer.write();
+        });
+    } catch (const SaveError&) {
+        throw;
+    } catch (const std::runtime_error& e) {
+        // qpdf's own failures, and a spool that cannot be read back, which
+        // qpdf reports in words of its own.
+        Fail(target, e.what());
+    }
+}
+
+void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options) {
+    PdfDocument document(path);
+    document.AddPage(0, image, options);
+    document.Finish();
+}
