@@ -1,5 +1,7 @@
 #include "ocr/EngineWords.h"
 
+#include "core/Utf8.h"
+
 #include <cstddef>
 
 namespace {

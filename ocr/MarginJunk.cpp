@@ -2,6 +2,8 @@
 
 #include "ocr/OcrPage.h"
 
+#include "core/Utf8.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

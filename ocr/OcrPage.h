@@ -38,11 +38,6 @@ std::string PageText(const std::vector<OcrWord>& words);
 // ideographs, kana, CJK punctuation and full-width forms.
 bool IsCjk(char32_t c);
 
-// The code points of UTF-8 text; a byte that starts no valid sequence stands
-// for itself as U+FFFD.
-std::u32string DecodeUtf8(const std::string& text);
-void AppendUtf8(std::string& text, char32_t c);
-
 // Whether the gap between two neighbours on a line, the left ending at
 // `left`, the right starting at `right`, parts them as words: more than the
 // taller of the two is high.
