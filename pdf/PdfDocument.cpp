@@ -235,9 +235,9 @@ QPDFObjectHandle TextLayerFont(QPDF& pdf) {
     cidFont.replaceKey("/Type", Name("/Font"));
     cidFont.replaceKey("/Subtype", Name("/CIDFontType2"));
     cidFont.replaceKey("/BaseFont", Name("/InvisibleText"));
-    cidFont.replaceKey("/CIDSystemInfo", QPDFObjectHandle::parse(
-                                             "<< /Registry (Adobe) /Ordering (Identity) "
-                                             "/Supplement 0 >>"));
+    cidFont.replaceKey("/CIDSystemInfo",
+                       QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) "
+                                               "/Supplement 0 >>"));
     cidFont.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
     cidFont.replaceKey("/DW", QPDFObjectHandle::newInteger(TextLayerGlyphWidth));
     cidFont.replaceKey("/CIDToGIDMap", Name("/Identity"));
