@@ -10,7 +10,8 @@
 // with an overlap of 0.5 or more with a known word's, how many known words
 // were found so, and the recogniser's processor time on one core. --out
 // writes the table to FILE as well, with the command that made it; --keep
-// writes each page's photo, straightened page and black-and-white copy.
+// writes each page's photo, straightened page and black-and-white copy, and
+// its known and its recognised text.
 #include "bench/ocr/KnownPages.h"
 #include "core/Corrector.h"
 #include "core/Utf8.h"
@@ -22,6 +23,7 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -66,11 +68,13 @@ struct Counts {
     int words = 0, wordsOnKnown = 0, known = 0, knownFound = 0;
     double seconds = 0;
     int pages = 0;
+    double cornerError = 0; // the sheet finder's largest, in photo pixels
 
     void Add(const Counts& c) {
         errors += c.errors, characters += c.characters, words += c.words;
         wordsOnKnown += c.wordsOnKnown, known += c.known, knownFound += c.knownFound;
         seconds += c.seconds, pages += c.pages;
+        cornerError = std::max(cornerError, c.cornerError);
     }
 };
 
@@ -101,28 +105,34 @@ std::string Percent(double share) {
 
 std::string Row(const std::string& name, const Counts& c) {
     char text[256];
-    std::snprintf(text, sizeof text, "%-14s %6.0f %8s %7d %9s %9s %8.2f\n", name.c_str(),
+    std::snprintf(text, sizeof text, "%-14s %6.0f %8s %7d %9s %9s %8.2f %8.1f\n", name.c_str(),
                   c.characters, Percent(c.errors / std::max(1.0, c.characters)).c_str(), c.words,
                   Percent(double(c.wordsOnKnown) / std::max(1, c.words)).c_str(),
                   Percent(double(c.knownFound) / std::max(1, c.known)).c_str(),
-                  c.seconds / std::max(1, c.pages));
+                  c.seconds / std::max(1, c.pages), c.cornerError);
     return text;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string languages = DefaultOcrLanguages, out, keep;
+    std::string languages = DefaultOcrLanguages, out, keep, seed = "1";
     std::string command = "eval_ocr";
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         command += " " + arg;
-        if ((arg == "--languages" || arg == "--out" || arg == "--keep") && k + 1 < argc) {
+        if ((arg == "--languages" || arg == "--out" || arg == "--keep" || arg == "--seed") &&
+            k + 1 < argc) {
             const std::string value = argv[++k];
             command += " " + value;
-            (arg == "--languages" ? languages : arg == "--out" ? out : keep) = value;
+            (arg == "--languages" ? languages
+             : arg == "--out"     ? out
+             : arg == "--seed"    ? seed
+                                  : keep) = value;
         } else {
-            std::fprintf(stderr, "usage: eval_ocr [--languages LANGS] [--out FILE] [--keep DIR]\n");
+            std::fprintf(
+                stderr,
+                "usage: eval_ocr [--languages LANGS] [--seed N] [--out FILE] [--keep DIR]\n");
             return 2;
         }
     }
@@ -138,16 +148,31 @@ int main(int argc, char** argv) {
     SilentView view;
     Corrector corrector(view, work.Path(), {false, false});
     std::map<std::string, Counts> byLanguage;
-    std::string table = "page              chars      CER   words  on known  found    s/page\n";
+    std::string table =
+        "page            chars      CER   words  on known     found   s/page   corner\n";
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const KnownPage& page = pages[k];
-        const PagePhoto photo = PhotographPage(page.picture, std::uint32_t(k + 1));
+        const PagePhoto photo = PhotographPage(page.picture, std::uint32_t(std::stoul(seed) + k));
         const std::string path = work.File("photo.png");
         cv::imwrite(path, photo.image);
         const std::optional<QuadF> quad = FindSheet(photo.image);
+        Counts counts;
         if (!quad) {
             table += page.name + ": no sheet found\n";
             continue;
+        }
+        // How far the finder's corners are from the paper's.
+        {
+            const std::vector<cv::Point2f> sheet = {{-0.5f, -0.5f},
+                                                    {A4Width - 0.5f, -0.5f},
+                                                    {A4Width - 0.5f, A4Height - 0.5f},
+                                                    {-0.5f, A4Height - 0.5f}};
+            std::vector<cv::Point2f> truth;
+            cv::perspectiveTransform(sheet, truth, cv::Mat(photo.pageToPhoto));
+            for (std::size_t c = 0; c < 4; ++c)
+                counts.cornerError =
+                    std::max(counts.cornerError, std::hypot(quad->corners[c].x - truth[c].x,
+                                                            quad->corners[c].y - truth[c].y));
         }
         corrector.RectifyOnto(path, *quad, {SizeMode::Kind::Explicit, A4Width, A4Height});
         const cv::Mat straightened = corrector.CurrentImage();
@@ -160,8 +185,11 @@ int main(int argc, char** argv) {
 
         const double before = ThreadSeconds();
         const OcrPage read = recogniser.Recognise(bw, A4Ppi);
-        Counts counts;
         counts.seconds = ThreadSeconds() - before;
+        if (!keep.empty()) {
+            std::ofstream(keep + "/" + page.name + "-known.txt") << page.text;
+            std::ofstream(keep + "/" + page.name + "-read.txt") << read.text;
+        }
         counts.pages = 1;
 
         // The known words where the straightened page shows them.
@@ -209,10 +237,11 @@ int main(int argc, char** argv) {
     for (const auto& [language, counts] : byLanguage)
         table += Row(language, counts);
     char start[128];
-    std::snprintf(start, sizeof start,
-                  "\nlanguages %s; starting the engine took %.2f s; s/page is the recogniser's "
-                  "processor time on one core\n",
-                  languages.c_str(), startSeconds);
+    std::snprintf(
+        start, sizeof start,
+        "\nlanguages %s; starting the engine took %.2f s; s/page is the recogniser's "
+        "processor time on one core; corner is the sheet finder's largest error in photo pixels\n",
+        languages.c_str(), startSeconds);
     table += start;
     std::fputs(table.c_str(), stdout);
     if (!out.empty())
