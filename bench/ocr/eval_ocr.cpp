@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
     table += "\n";
     for (const auto& [language, counts] : byLanguage)
         table += Row(language, counts);
-    char start[128];
+    char start[256];
     std::snprintf(
         start, sizeof start,
         "\nlanguages %s; starting the engine took %.2f s; s/page is the recogniser's "
