@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
+#include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
 
 #include <algorithm>
@@ -47,9 +48,48 @@ PictureResult Failed(std::string message) {
     return result;
 }
 
-PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite) {
+double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Runs the page filter on the straightened picture and saves the page: to
+// its own file (unless it goes only into the PDF) and into the sink's PDF.
+// A page that is saved as JPEG goes into the PDF as the very bytes of its
+// file, encoded once.
+void SavePage(const PictureTask& task, const PictureSettings& settings, const PageSink& sink,
+              const cv::Mat& straightened, PictureResult& result) {
+    const Clock::time_point start = Clock::now();
+    FilteredPage page = FilterPage(straightened, settings.enhance);
+    result.filterMs = MillisecondsSince(start);
+
+    const std::string pictureFormat =
+        task.pageFormat.empty() ? fs::path(task.output).extension().string() : task.pageFormat;
+    std::optional<PdfImage> image;
+    if (task.output.empty()) {
+        image = PageImage(page.picture, page.bilevel, pictureFormat);
+    } else if (IsPdfName(task.output)) {
+        image = PageImage(page.picture, page.bilevel, pictureFormat);
+        SavePdf(task.output, *image, settings.page);
+    } else {
+        std::vector<unsigned char> bytes = EncodePicture(task.output, page.picture);
+        WriteFileAtomic(task.output, [&](int fd) { WriteAll(fd, bytes.data(), bytes.size()); });
+        if (sink.document) {
+            image = IsJpegName(task.output) && !page.bilevel
+                        ? JpegImage(std::move(bytes))
+                        : PageImage(page.picture, page.bilevel, pictureFormat);
+        }
+    }
+    if (sink.document)
+        sink.document->AddPage(sink.order, *image, settings.page);
+    page.picture.release();
+    result.filtered = std::move(page);
+}
+
+PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite,
+                      const PageSink& sink) {
     std::error_code ec;
-    if (!overwrite && fs::symlink_status(task.output, ec).type() != fs::file_type::not_found)
+    if (!overwrite && !task.output.empty() &&
+        fs::symlink_status(task.output, ec).type() != fs::file_type::not_found)
         return Failed("'" + task.output + "' exists already; --overwrite replaces it");
 
     const WorkFolder folder;
@@ -85,7 +125,12 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         for (PointF& corner : found->corners)
             corner = {double(Round(corner.x)), double(Round(corner.y))};
     }
-    corrector.SaveCurrent(task.output);
+    const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
+                       !IsPdfName(task.output);
+    if (plain)
+        corrector.SaveCurrent(task.output);
+    else
+        SavePage(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
     result.size = corrector.CurrentImage().size();
@@ -170,7 +215,7 @@ class Progress {
         }
         m_err << count << ' ' << StatusWord(result.status) << ' ' << task.input;
         if (result.status == PictureResult::Status::Done)
-            m_err << " -> " << task.output;
+            m_err << " -> " << (task.output.empty() ? "PDF" : task.output);
         else
             m_err << ": " << result.message;
         m_err << '\n' << std::flush;
@@ -190,10 +235,16 @@ class Progress {
     std::size_t m_done = 0;
 };
 
-nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result) {
+// A level on the report: one decimal, or null when it was not measured.
+nlohmann::json Level(const std::optional<double>& level) {
+    return level ? nlohmann::json(std::round(*level * 10) / 10) : nlohmann::json(nullptr);
+}
+
+nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
+                          const BatchOptions& options, std::optional<std::size_t> pdfPage) {
     nlohmann::json line;
     line["input"] = task.input;
-    line["output"] = task.output;
+    line["output"] = task.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(task.output);
     line["status"] = StatusWord(result.status);
     line["quad"] = nullptr;
     if (result.quad) {
@@ -209,6 +260,17 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result) 
         line["size"] = {result.size->width, result.size->height};
     line["message"] = result.message;
     line["ms"] = std::round(result.ms * 10) / 10;
+    if (options.reportFilter) {
+        const bool ran = result.filtered.has_value();
+        line["filter"] = ran ? nlohmann::json(PageFilterName(result.filtered->applied))
+                             : nlohmann::json(nullptr);
+        line["filter_ms"] =
+            ran ? nlohmann::json(std::round(result.filterMs * 10) / 10) : nlohmann::json(nullptr);
+        line["paper_before"] = Level(ran ? result.filtered->paperBefore : std::nullopt);
+        line["paper_after"] = Level(ran ? result.filtered->paperAfter : std::nullopt);
+    }
+    if (options.pdf)
+        line["pdf_page"] = pdfPage ? nlohmann::json(*pdfPage) : nlohmann::json(nullptr);
     return line;
 }
 
@@ -239,19 +301,20 @@ void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
 } // namespace
 
 PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& settings,
-                             bool overwrite) {
+                             bool overwrite, const PageSink& sink) {
     const Clock::time_point start = Clock::now();
     PictureResult result;
     try {
-        result = Correct(task, settings, overwrite);
+        result = Correct(task, settings, overwrite, sink);
     } catch (const std::exception& error) {
         result = Failed(error.what());
     }
-    result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    result.ms = MillisecondsSince(start);
     return result;
 }
 
-std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs, const fs::path& outDir,
+std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
+                                    const std::optional<fs::path>& outDir,
                                     const std::string& suffix, const std::string& format) {
     const std::string extension =
         format.empty() || format.front() == '.' ? format : std::string(".") + format;
@@ -259,12 +322,18 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs, cons
     for (const std::string& input : inputs) {
         const fs::path name = fs::path(input).filename();
         const std::string kept = extension.empty() ? name.extension().string() : extension;
-        tasks.push_back({input, (outDir / (name.stem().string() + suffix + kept)).string()});
+        // A page saved as a PDF of its own is stored inside it as the input's
+        // format would store it.
+        const std::string pageFormat = IsPdfName(kept) ? name.extension().string() : kept;
+        tasks.push_back(
+            {input, outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
+             pageFormat});
     }
     return tasks;
 }
 
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks) {
+std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
+                                         const std::optional<std::string>& pdf) {
     const auto key = [](const std::string& path) {
         std::error_code ec;
         const fs::path canonical = fs::weakly_canonical(path, ec);
@@ -274,14 +343,21 @@ std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks) 
     for (const PictureTask& task : tasks)
         inputs.emplace(key(task.input), task.input);
     std::map<std::string, std::string> outputs;
+    if (pdf) {
+        if (const auto same = inputs.find(key(*pdf)); same != inputs.end())
+            return "the PDF '" + *pdf + "' would replace the input '" + same->second + "'";
+        outputs.emplace(key(*pdf), "the PDF");
+    }
     for (const PictureTask& task : tasks) {
+        if (task.output.empty())
+            continue;
         const std::string output = key(task.output);
         if (const auto same = inputs.find(output); same != inputs.end())
             return "the output '" + task.output + "' would replace the input '" + same->second +
                    "'";
         if (const auto [other, added] = outputs.emplace(output, task.input); !added)
-            return "'" + other->second + "' and '" + task.input + "' would both be saved as '" +
-                   task.output + "'";
+            return (other->second == "the PDF" ? other->second : "'" + other->second + "'") +
+                   " and '" + task.input + "' would both be saved as '" + task.output + "'";
     }
     return std::nullopt;
 }
@@ -293,6 +369,22 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         report.open(*options.report, std::ios::binary | std::ios::trunc);
         if (!report) {
             err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
+            return 1;
+        }
+    }
+    std::optional<PdfDocument> document;
+    if (options.pdf) {
+        std::error_code ec;
+        if (!options.overwrite &&
+            fs::symlink_status(*options.pdf, ec).type() != fs::file_type::not_found) {
+            err << "zarquent-cli: '" << *options.pdf
+                << "' exists already; --overwrite replaces it; nothing was done\n";
+            return 1;
+        }
+        try {
+            document.emplace(*options.pdf);
+        } catch (const std::exception& e) {
+            err << "zarquent-cli: " << e.what() << '\n';
             return 1;
         }
     }
@@ -318,7 +410,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 const std::size_t k = next++;
                 if (k >= tasks.size())
                     return;
-                results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite);
+                const PageSink sink{document ? &*document : nullptr, k};
+                results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
                 progress.Finished(tasks[k], results[k]);
             }
         };
@@ -331,14 +424,38 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     cv::setNumThreads(libraryThreads);
 
     const int stoppedBy = StopSignals::Received();
+    // The PDF's pages are the corrected pictures in input order; a stopped
+    // run writes none, as it leaves nothing unfinished.
+    bool pdfFailed = false;
+    if (document && !stoppedBy) {
+        try {
+            if (document->PageCount() == 0)
+                err << "zarquent-cli: no picture was corrected, so '" << *options.pdf
+                    << "' was not written\n";
+            else
+                document->Finish();
+        } catch (const std::exception& e) {
+            err << "zarquent-cli: " << e.what() << '\n';
+            pdfFailed = true;
+        }
+    }
     if (report) {
-        for (std::size_t k = 0; k < tasks.size(); ++k)
-            report << ReportLine(tasks[k], results[k]).dump() << '\n';
+        std::size_t pdfPage = 0;
+        for (std::size_t k = 0; k < tasks.size(); ++k) {
+            const bool inPdf = document && !stoppedBy && !pdfFailed &&
+                               results[k].status == PictureResult::Status::Done;
+            report << ReportLine(tasks[k], results[k], options,
+                                 inPdf ? std::optional<std::size_t>(++pdfPage) : std::nullopt)
+                          .dump()
+                   << '\n';
+        }
         report.flush();
     }
     Summarise(err, tasks, results);
     if (stoppedBy)
         return 128 + stoppedBy;
+    if (pdfFailed)
+        return 1;
     if (options.report && !report) {
         err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
         return 1;

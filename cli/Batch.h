@@ -2,6 +2,8 @@
 
 #include "core/SizeMode.h"
 #include "core/Types.h"
+#include "page/PageFilter.h"
+#include "pdf/PdfDocument.h"
 
 #include <filesystem>
 #include <iosfwd>
@@ -18,12 +20,23 @@ struct PictureSettings {
     SizeMode size;
     bool upright = true;            // turned as the photo's EXIF orientation says
     bool workFileRoundTrip = false; // results through "1.png", as the window's
+    PageFilterOptions enhance;      // run on the straightened picture before it is saved
+    PdfPageOptions page;            // the page of a PDF output
 };
 
 // One picture to correct: where it comes from and where it goes.
 struct PictureTask {
     std::string input;
-    std::string output;
+    std::string output; // empty when the page goes only into a PDF
+    // The format of the page's picture inside a PDF, as the extension of a
+    // file it would be saved as (".jpg"); empty for the output's own.
+    std::string pageFormat;
+};
+
+// A PDF that each corrected page goes into as well, at its place.
+struct PageSink {
+    PdfDocument* document = nullptr;
+    std::size_t order = 0;
 };
 
 struct PictureResult {
@@ -33,30 +46,40 @@ struct PictureResult {
     std::optional<cv::Size> size; // the saved picture's
     std::string message;          // empty when done
     double ms = 0;                // wall-clock time of the picture's work
+    // The page filter that ran (for Auto the one it chose), its time and
+    // the paper's level before and after; empty when none ran.
+    std::optional<FilteredPage> filtered;
+    double filterMs = 0;
 };
 
 // Corrects one picture on a Corrector and work folder of its own: loads the
-// input, finds the outline, straightens the picture onto it and saves it. An
-// existing output is replaced only when `overwrite`. Never throws: whatever
-// goes wrong is the result's message, and no output is written then.
+// input, finds the outline, straightens the picture onto it, runs the page
+// filter and saves it (and adds it to the sink's PDF). An existing output is
+// replaced only when `overwrite`. Never throws: whatever goes wrong is the
+// result's message, and no output is written then.
 PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& settings,
-                             bool overwrite);
+                             bool overwrite, const PageSink& sink = {});
 
 // Where each input of the batch form goes: OUTDIR, the input's base name,
-// the suffix, and the format's extension (the input's own when empty).
+// the suffix, and the format's extension (the input's own when empty). With
+// no OUTDIR the pages go only into a PDF, with no output of their own.
 std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
-                                    const std::filesystem::path& outDir, const std::string& suffix,
-                                    const std::string& format);
+                                    const std::optional<std::filesystem::path>& outDir,
+                                    const std::string& suffix, const std::string& format);
 
-// Why the tasks cannot run together: an output that is one of the inputs, or
-// two inputs that would write the same output. Empty when they can.
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks);
+// Why the tasks cannot run together: an output (or the PDF) that is one of
+// the inputs, or two inputs (or an input and the PDF) that would write the
+// same file. Empty when they can.
+std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
+                                         const std::optional<std::string>& pdf = std::nullopt);
 
 struct BatchOptions {
     PictureSettings settings;
     bool overwrite = false;
     unsigned workers = 1;
     std::optional<std::string> report; // JSON Lines, one object per picture
+    bool reportFilter = false;         // the report says which page filter ran
+    std::optional<std::string> pdf;    // every corrected page, in input order
     bool terminal = false;             // progress updates one line in place
 };
 
@@ -64,6 +87,7 @@ struct BatchOptions {
 // and a summary on `err`. SIGINT, SIGTERM and SIGHUP stop it after the
 // pictures under way: what they write is whole, nothing else is started. The
 // status is 0 when every picture was corrected, 3 when some had no outline
-// and none failed, 1 when any failed or the report could not be written, and
-// 128 plus the signal's number when a signal stopped the run.
+// and none failed, 1 when any failed or the report or the PDF could not be
+// written, and 128 plus the signal's number when a signal stopped the run (no
+// PDF is written then).
 int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options, std::ostream& err);

@@ -12,6 +12,9 @@
 #include "core/PictureHeader.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
+#include "page/PageFilter.h"
+#include "pdf/PageFile.h"
+#include "pdf/PdfDocument.h"
 #include "sheet/FindSheet.h"
 
 #include <algorithm>
@@ -64,15 +67,39 @@ Commands:
 
 Batch form of scan and auto:
   scan|auto [OPTIONS] -o OUTDIR INPUT...
+  scan|auto [OPTIONS] [-o OUTDIR] --pdf FILE INPUT...
       Correct every INPUT into OUTDIR (made when missing) under its own base
-      name. An output that is one of the inputs, or two inputs with the same
-      output, are refused before any work starts.
+      name, and with --pdf put every page that was corrected into one PDF, in
+      the order of the inputs (with -o left out, into the PDF only). An
+      output that is one of the inputs, or two inputs with the same output,
+      are refused before any work starts.
   --suffix TEXT       added to each base name (default none)
-  --format EXT        the outputs' format (default: each input's own)
-  --overwrite         replace existing outputs; otherwise such a picture
-                      fails and the others go on
+  --format EXT        the outputs' format (default: each input's own); pdf
+                      makes a PDF of each page
+  --overwrite         replace existing outputs and the PDF; otherwise such a
+                      picture fails and the others go on (an existing PDF
+                      stops the run before it starts)
   -j, --jobs N        pictures corrected at once (default: the cores)
   --report FILE       one JSON object per picture, in input order
+
+The page (rectify, scan and auto, single and batch forms):
+  --enhance FILTER    what the straightened page is made into before it is
+                      saved: none (the default) as straightened; whiten the
+                      paper even white, the colours kept; grey the same in
+                      grey; bw black ink on white, coloured marks kept in
+                      colour; auto whiten for a page with colour, else grey
+  --despeckle         with --enhance bw: remove specks of ink
+PDF output (an OUTPUT ending in .pdf, --format pdf or --pdf FILE):
+  --page SIZE         true (the default): the picture's own size at --dpi;
+                      a4 or letter: the picture fitted into that paper,
+                      centred, the paper turned its way; auto: A4 or Letter
+                      where the page's proportions are within 1.5% of
+                      theirs, else true
+  --dpi N             dots per inch of the picture (default 300). One photo
+                      carries no absolute scale, so a true page size is only
+                      as right as --dpi.
+      A page saved as JPEG goes into the PDF as the same JPEG bytes, a page
+      of --enhance bw without colour as a 1-bit picture, others lossless.
 
 Options:
   -h, --help      show this help and exit
@@ -172,6 +199,12 @@ struct Arguments {
     std::optional<std::string> jobs;
     std::optional<std::string> report;
     bool overwrite = false;
+    // What becomes of the straightened page.
+    std::optional<std::string> enhance;
+    bool despeckle = false;
+    std::optional<std::string> pdf;
+    std::optional<std::string> page;
+    std::optional<std::string> dpi;
 };
 
 // Takes the option `name` with its value, written "--name VALUE" or
@@ -208,6 +241,8 @@ Arguments Split(const std::vector<std::string>& args) {
             parsed.order = true;
         } else if (arg == "--overwrite") {
             parsed.overwrite = true;
+        } else if (arg == "--despeckle") {
+            parsed.despeckle = true;
         } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
             parsed.jobs = arg.substr(2);
         } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
@@ -219,7 +254,12 @@ Arguments Split(const std::vector<std::string>& args) {
                    !TakeValue(args, k, "--format", "an EXT", parsed.format) &&
                    !TakeValue(args, k, "-j", "a number of jobs", parsed.jobs) &&
                    !TakeValue(args, k, "--jobs", "a number of jobs", parsed.jobs) &&
-                   !TakeValue(args, k, "--report", "a FILE", parsed.report)) {
+                   !TakeValue(args, k, "--report", "a FILE", parsed.report) &&
+                   !TakeValue(args, k, "--enhance", "none, whiten, grey, bw or auto",
+                              parsed.enhance) &&
+                   !TakeValue(args, k, "--pdf", "a FILE", parsed.pdf) &&
+                   !TakeValue(args, k, "--page", "true, a4, letter or auto", parsed.page) &&
+                   !TakeValue(args, k, "--dpi", "a number of dots per inch", parsed.dpi)) {
             throw UsageError("unknown option '" + arg + "'");
         }
     }
@@ -278,6 +318,64 @@ SizeMode ParseSize(const std::string& text) {
     }
 }
 
+PageFilterOptions ParseEnhance(const Arguments& a) {
+    PageFilterOptions options;
+    if (a.enhance) {
+        const std::optional<PageFilter> filter = ParsePageFilter(*a.enhance);
+        if (!filter)
+            throw UsageError("unknown page filter '" + *a.enhance +
+                             "': give none, whiten, grey, bw or auto");
+        options.filter = *filter;
+    }
+    if (a.despeckle && options.filter != PageFilter::Bw)
+        throw UsageError("--despeckle belongs to --enhance bw");
+    options.despeckle = a.despeckle;
+    return options;
+}
+
+// The PDF page options; given only where the output is a PDF.
+PdfPageOptions ParsePdfPage(const Arguments& a, bool pdfOutput) {
+    if ((a.page || a.dpi) && !pdfOutput)
+        throw UsageError(std::string(a.page ? "--page" : "--dpi") +
+                         " belongs to PDF output (an OUTPUT ending in .pdf, --format pdf or "
+                         "--pdf FILE)");
+    PdfPageOptions options;
+    if (a.page) {
+        const std::optional<PaperSize> paper = ParsePaperSize(*a.page);
+        if (!paper)
+            throw UsageError("unknown page size '" + *a.page + "': give true, a4, letter or auto");
+        options.paper = *paper;
+    }
+    if (a.dpi) {
+        double dpi = 0;
+        const char* end = a.dpi->data() + a.dpi->size();
+        const auto [ptr, ec] = std::from_chars(a.dpi->data(), end, dpi);
+        if (a.dpi->empty() || ec != std::errc() || ptr != end || !(dpi >= 1 && dpi <= 10000))
+            throw UsageError("'" + *a.dpi + "' is not a number of dots per inch from 1 to 10000");
+        options.dpi = dpi;
+    }
+    return options;
+}
+
+// The extension of the picture's own format, which a page inside a PDF keeps.
+std::string FormatOf(const std::string& path) {
+    return std::filesystem::path(path).extension().string();
+}
+
+// Saves the corrected picture as OUTPUT: as it is when no filter is asked for
+// and OUTPUT is no PDF, otherwise filtered and, for a PDF name, as a page.
+int SaveResult(Corrector& corrector, const Arguments& a, const std::string& output) {
+    const PageFilterOptions enhance = ParseEnhance(a);
+    const PdfPageOptions page = ParsePdfPage(a, IsPdfName(output));
+    if (corrector.CurrentImage().empty() ||
+        (enhance.filter == PageFilter::None && !IsPdfName(output)))
+        return ExitCode(corrector.SaveCurrent(output));
+    const FilteredPage filtered = FilterPage(corrector.CurrentImage(), enhance);
+    SavePageFile(output, filtered.picture, filtered.bilevel, FormatOf(corrector.SourcePath()),
+                 page);
+    return ExitSuccess;
+}
+
 int Order(const Arguments& a, std::ostream& out) {
     Expect(a, 8, "order X1 Y1 X2 Y2 X3 Y3 X4 Y4");
     std::array<TPoint, 4> points = Points(a.positional, 0);
@@ -299,6 +397,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     Expect(a, 10, "manual [--zoom PERCENT] INPUT OUTPUT X1 Y1 X2 Y2 X3 Y3 X4 Y4");
     const std::array<TPoint, 4> clicks = Points(a.positional, 2);
     const std::string zoom = a.zoom.value_or("100");
+    ParsePdfPage(a, IsPdfName(a.positional[1]));
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -313,7 +412,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     }
     if (const Outcome outcome = corrector.ManualCorrect(); outcome != Outcome::Done)
         return ExitCode(outcome);
-    return ExitCode(corrector.SaveCurrent(a.positional[1]));
+    return SaveResult(corrector, a, a.positional[1]);
 }
 
 int Rectify(const Arguments& a, std::ostream& err) {
@@ -323,6 +422,8 @@ int Rectify(const Arguments& a, std::ostream& err) {
     if (a.order)
         OrderCorners(corners);
     const SizeMode mode = ParseSize(a.size.value_or("true"));
+    ParseEnhance(a);
+    ParsePdfPage(a, IsPdfName(a.positional[1]));
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -331,7 +432,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     const Outcome outcome = corrector.RectifyOnto(a.positional[0], QuadF{corners}, mode);
     if (outcome != Outcome::Done)
         return ExitCode(outcome);
-    return ExitCode(corrector.SaveCurrent(a.positional[1]));
+    return SaveResult(corrector, a, a.positional[1]);
 }
 
 int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -373,18 +474,23 @@ unsigned ParseJobs(const std::optional<std::string>& text) {
     return jobs;
 }
 
-// scan and auto: one picture, or the batch form with -o OUTDIR.
+// scan and auto: one picture, or the batch form with -o OUTDIR or --pdf FILE.
 int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSettings settings) {
     if (a.method)
         settings.method = ParseMethod(*a.method);
     if (a.size)
         settings.size = ParseSize(*a.size);
+    settings.enhance = ParseEnhance(a);
 
-    if (!a.outDir) {
-        const std::string shape = a.command + " [--method border|sheet] [--size MODE] INPUT OUTPUT";
+    if (!a.outDir && !a.pdf) {
+        const std::string shape = a.command +
+                                  " [--method border|sheet] [--size MODE] [--enhance FILTER] "
+                                  "INPUT OUTPUT";
         Expect(a, 2, shape.c_str());
-        const PictureResult result =
-            CorrectPicture({a.positional[0], a.positional[1]}, settings, true);
+        const std::string& output = a.positional[1];
+        settings.page = ParsePdfPage(a, IsPdfName(output));
+        const PictureResult result = CorrectPicture(
+            {a.positional[0], output, FormatOf(a.positional[0])}, settings, true);
         if (result.status != PictureResult::Status::Done)
             err << Program << ": " << result.message << '\n';
         switch (result.status) {
@@ -400,23 +506,31 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
 
     if (a.positional.empty())
         throw UsageError("usage: " + std::string(Program) + " " + a.command +
-                         " [OPTIONS] -o OUTDIR INPUT...");
+                         " [OPTIONS] -o OUTDIR|--pdf FILE INPUT...");
+    const std::string format = a.format.value_or("");
+    settings.page = ParsePdfPage(a, a.pdf || IsPdfName("page." + format));
     BatchOptions options;
     options.settings = settings;
     options.overwrite = a.overwrite;
     options.workers = ParseJobs(a.jobs);
     options.report = a.report;
+    options.reportFilter = a.enhance.has_value();
+    options.pdf = a.pdf;
     options.terminal = terminal;
+    const std::optional<std::filesystem::path> outDir =
+        a.outDir ? std::optional<std::filesystem::path>(*a.outDir) : std::nullopt;
     const std::vector<PictureTask> tasks =
-        BatchTasks(a.positional, *a.outDir, a.suffix.value_or(""), a.format.value_or(""));
-    if (const std::optional<std::string> collision = TaskCollision(tasks))
+        BatchTasks(a.positional, outDir, a.suffix.value_or(""), format);
+    if (const std::optional<std::string> collision = TaskCollision(tasks, a.pdf))
         throw UsageError(*collision + "; nothing was done");
-    std::error_code ec;
-    std::filesystem::create_directories(*a.outDir, ec);
-    if (ec) {
-        err << Program << ": cannot make the folder '" << *a.outDir << "': " << ec.message()
-            << '\n';
-        return ExitFailed;
+    if (outDir) {
+        std::error_code ec;
+        std::filesystem::create_directories(*outDir, ec);
+        if (ec) {
+            err << Program << ": cannot make the folder '" << *a.outDir << "': " << ec.message()
+                << '\n';
+            return ExitFailed;
+        }
     }
     return RunBatch(tasks, options, err);
 }
@@ -447,17 +561,24 @@ void CheckOptionsBelong(const Arguments& a) {
         {a.size.has_value(), "--size", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
         {a.order, "--order", {"rectify"}, "rectify"},
         {a.outDir.has_value(), "-o", {"scan", "auto"}, "scan and auto"},
+        {a.pdf.has_value(), "--pdf", {"scan", "auto"}, "scan and auto"},
         {a.suffix.has_value(), "--suffix", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.format.has_value(), "--format", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.jobs.has_value(), "--jobs", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.report.has_value(), "--report", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.overwrite, "--overwrite", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.enhance.has_value(), "--enhance", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
+        {a.despeckle, "--despeckle", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
+        {a.page.has_value(), "--page", {"manual", "rectify", "scan", "auto"},
+         "manual, rectify, scan and auto"},
+        {a.dpi.has_value(), "--dpi", {"manual", "rectify", "scan", "auto"},
+         "manual, rectify, scan and auto"},
     };
     for (const auto& o : options) {
         const bool batchOnly = std::string_view(o.belongs).rfind("the batch", 0) == 0;
         const bool fits =
             std::find(o.commands.begin(), o.commands.end(), a.command) != o.commands.end() &&
-            (!batchOnly || a.outDir);
+            (!batchOnly || a.outDir || a.pdf);
         if (o.given && !fits)
             throw UsageError(std::string(o.option) + " belongs to " + o.belongs);
     }

@@ -112,6 +112,25 @@ void DecoderSeeds(const fs::path& folder) {
     }
 }
 
+void JpegFrameSeeds(const fs::path& folder) {
+    cv::Mat colour(9, 14, CV_8UC3);
+    cv::randu(colour, 0, 256);
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    const std::vector<int> progressive{cv::IMWRITE_JPEG_PROGRESSIVE, 1};
+    const struct {
+        const char* name;
+        const cv::Mat& picture;
+        std::vector<int> options;
+    } jpegs[] = {{"colour.jpg", colour, {}}, {"grey.jpg", grey, {}},
+                 {"progressive.jpg", colour, progressive}};
+    for (const auto& jpeg : jpegs) {
+        std::vector<std::uint8_t> bytes;
+        if (cv::imencode(".jpg", jpeg.picture, bytes, jpeg.options))
+            Save(folder, jpeg.name, bytes);
+    }
+}
+
 void BorderSearchSeeds(const fs::path& folder) {
     const struct {
         int width, height, inset, tilt, thickness;
@@ -226,6 +245,7 @@ int main(int argc, char** argv) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     const fs::path out = argv[1];
     DecoderSeeds(out / "fuzz_decode");
+    JpegFrameSeeds(out / "fuzz_jpeg_frame");
     BorderSearchSeeds(out / "fuzz_border_search");
     CoverageSeeds(out / "fuzz_coverage");
     SheetSeeds(out / "fuzz_sheet");

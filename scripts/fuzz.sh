@@ -18,7 +18,7 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 shift $(($# > 0 ? 1 : 0))
 all=(fuzz_zoom_text fuzz_sorter fuzz_coverage fuzz_border_search fuzz_sheet fuzz_corners
-  fuzz_decode fuzz_command_line)
+  fuzz_decode fuzz_command_line fuzz_jpeg_frame)
 targets=("${all[@]}")
 [[ $# -eq 0 ]] || targets=("$@")
 for target in "${targets[@]}"; do

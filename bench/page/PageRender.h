@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <opencv2/core/mat.hpp>
+
+// A page of known text drawn in code, and the same page as a phone would
+// photograph it, straightened: what the page filters are measured on.
+struct RenderedPage {
+    cv::Mat clean; // 8-bit BGR, the page as printed
+    cv::Mat photo; // 8-bit BGR, the page photographed, after a JPEG round trip
+    // Truth masks, 8 bits, 255 where the mark covers at least half of a pixel.
+    cv::Mat ink;         // every mark: print, pencil, stamp, logo, signature
+    cv::Mat pencil;      // the pencil line at 60 % grey
+    cv::Mat stamp;       // the red stamp where no print lies under it
+    cv::Mat logo;        // the blue logo and signature
+    cv::Mat paper;       // clean paper: no mark at all within 0.3 mm
+    bool colour = false; // whether the page has the stamp, logo and signature
+    std::string spoils;  // what the photo did to the page, in short
+};
+
+// The page for a seed; `colour` adds a red stamp, a blue logo and a blue
+// signature. The page is A4 at `size` (2480 x 3508 is 300 dots per inch); the
+// text, the marks and the spoils (the paper's tint, the light falling off
+// towards one corner, a soft shadow across the text, a slight blur, noise and
+// JPEG at quality 80) vary with the seed.
+RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size = {2480, 3508});

@@ -1,0 +1,103 @@
+#include "page/ColourMarks.h"
+
+#include "page/PageScale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Chroma above the paper's that makes a reduced pixel colour. A reduced pixel
+// mixes a stroke with the paper beside it, so this is lower than for single
+// page pixels.
+constexpr double ReducedChromaStep = 15;
+// Chroma above the paper's that makes a page pixel colour: well beyond the
+// colour noise of a phone's picture after JPEG compression.
+constexpr double PixelChromaStep = 25;
+// How far around the colour found at reduced scale page pixels are looked at.
+constexpr double ReachMm = 1.5;
+
+// The chroma of each pixel of a BGR picture of 32-bit floats from 0 to 1.
+cv::Mat Chroma(const cv::Mat& bgr) {
+    cv::Mat lab;
+    cv::cvtColor(bgr, lab, cv::COLOR_BGR2Lab);
+    cv::Mat planes[3];
+    cv::split(lab, planes);
+    cv::Mat chroma;
+    cv::magnitude(planes[1], planes[2], chroma);
+    return chroma;
+}
+
+double Median(const cv::Mat& values, const cv::Mat& mask) {
+    std::vector<float> chosen;
+    chosen.reserve(values.total());
+    for (int y = 0; y < values.rows; ++y) {
+        const float* v = values.ptr<float>(y);
+        const uchar* m = mask.ptr<uchar>(y);
+        for (int x = 0; x < values.cols; ++x) {
+            if (m[x])
+                chosen.push_back(v[x]);
+        }
+    }
+    if (chosen.empty())
+        return 0;
+    const auto middle = chosen.begin() + static_cast<std::ptrdiff_t>(chosen.size() / 2);
+    std::nth_element(chosen.begin(), middle, chosen.end());
+    return *middle;
+}
+
+} // namespace
+
+ColourMarks::ColourMarks(const PaperEstimate& paper) : m_paper(paper) {
+    CV_Assert(paper.Reduced().picture.channels() == 3);
+    const cv::Mat chroma = Chroma(paper.ReducedWhitened());
+    m_paperChroma = Median(chroma, paper.ReducedPaper());
+
+    cv::Mat colour;
+    cv::compare(chroma, m_paperChroma + ReducedChromaStep, colour, cv::CMP_GT);
+    const int factor = paper.Reduced().factor;
+    const PageScale scale(paper.Reduced().page);
+    m_areaMm2 = cv::countNonZero(colour) * factor * factor / scale.Area(1);
+    if (!Any())
+        return;
+
+    const int reach = scale.Pixels(ReachMm);
+    cv::Mat labels, stats, centres;
+    const int count = cv::connectedComponentsWithStats(colour, labels, stats, centres, 8, CV_32S);
+    const cv::Rect page(0, 0, paper.Reduced().page.width, paper.Reduced().page.height);
+    for (int label = 1; label < count; ++label) {
+        const int* s = stats.ptr<int>(label);
+        const cv::Rect region(
+            s[cv::CC_STAT_LEFT] * factor - reach, s[cv::CC_STAT_TOP] * factor - reach,
+            s[cv::CC_STAT_WIDTH] * factor + 2 * reach, s[cv::CC_STAT_HEIGHT] * factor + 2 * reach);
+        m_regions.push_back(region & page);
+    }
+}
+
+void ColourMarks::Paint(const cv::Mat& page, cv::Mat& picture) const {
+    CV_Assert(page.type() == CV_8UC3 && picture.type() == CV_8UC3 && page.size() == picture.size());
+    const double least = m_paperChroma + PixelChromaStep;
+    const int leastSquare = static_cast<int>(std::ceil(least * least));
+    for (const cv::Rect& region : m_regions) {
+        const cv::Mat whitened = m_paper.Whiten(page, region);
+        cv::Mat lab;
+        cv::cvtColor(whitened, lab, cv::COLOR_BGR2Lab);
+        for (int y = 0; y < region.height; ++y) {
+            const uchar* w = whitened.ptr<uchar>(y);
+            const uchar* l = lab.ptr<uchar>(y);
+            uchar* out = picture.ptr<uchar>(region.y + y) + region.x * 3;
+            for (int x = 0; x < region.width * 3; x += 3) {
+                // 8-bit Lab holds a and b offset by 128, in their own units.
+                const int a = l[x + 1] - 128, b = l[x + 2] - 128;
+                if (a * a + b * b >= leastSquare) {
+                    out[x] = w[x];
+                    out[x + 1] = w[x + 1];
+                    out[x + 2] = w[x + 2];
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "page/PaperEstimate.h"
+
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+// The colour on a page beyond its paper's own: stamps, signatures, logos,
+// photographs. Looked for on the whitened reduced page, where the paper's
+// tint is gone, by the chroma of CIE Lab (the distance from grey in the a-b
+// plane) above the chroma of the paper itself.
+class ColourMarks {
+  public:
+    // `paper`: the estimate of a colour page (three channels).
+    explicit ColourMarks(const PaperEstimate& paper);
+
+    // Whether the page shows colour worth keeping: at least MinAreaMm2 of it.
+    bool Any() const { return m_areaMm2 >= MinAreaMm2; }
+    // The paper covered by colour, in square millimetres (see PageScale).
+    double AreaMm2() const { return m_areaMm2; }
+
+    // Paints the whitened colour of `page` (8-bit BGR, the page the estimate
+    // was made from) into `picture` (8-bit BGR, the page's size) where the
+    // page shows colour: near the colour found at reduced scale, the pixels
+    // whose own chroma is clearly above the paper's.
+    void Paint(const cv::Mat& page, cv::Mat& picture) const;
+
+    // The least area of colour that counts, in square millimetres: a tick or
+    // an initial in coloured ink; the fringes of black print do not add up
+    // to it.
+    static constexpr double MinAreaMm2 = 8;
+
+  private:
+    PaperEstimate m_paper;
+    std::vector<cv::Rect> m_regions; // page pixels around the colour found
+    double m_paperChroma = 0;
+    double m_areaMm2 = 0;
+};

@@ -1,0 +1,207 @@
+#include "page/PageFilter.h"
+
+#include "page/ColourMarks.h"
+#include "page/Despeckle.h"
+#include "page/InkEdges.h"
+#include "page/PageScale.h"
+#include "page/PaperEstimate.h"
+#include "page/SauvolaInk.h"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr std::array<std::pair<PageFilter, const char*>, 5> Names{{
+    {PageFilter::None, "none"},
+    {PageFilter::Whiten, "whiten"},
+    {PageFilter::Grey, "grey"},
+    {PageFilter::Bw, "bw"},
+    {PageFilter::Auto, "auto"},
+}};
+
+// Sauvola's window: its half side. A window some four millimetres across holds
+// several strokes of body text, and more than the width of a heading's bold
+// stroke, whose middle would otherwise turn white.
+constexpr double SauvolaRadiusMm = 2;
+// Sauvola's k: how far below the window's mean the threshold falls where the
+// window is even. The whitened paper is 255 with little noise, so 0.1 puts the
+// threshold near 230 there: below the paper's noise, above the whole of a
+// faint line. The edges of strokes are then put in place by TrimInkEdges.
+constexpr double SauvolaK = 0.1;
+// Sauvola's range of the standard deviation, for 8 bits.
+constexpr double SauvolaRange = 128;
+// The reach of TrimInkEdges: from the edge of a stroke to the middle of a
+// heading's bold stroke, and not across to a neighbouring letter.
+constexpr double EdgeReachMm = 0.4;
+// The least contrast there between paper and ink for an edge (0 to 255).
+constexpr int EdgeContrast = 48;
+// Pieces of ink smaller than this are specks: about a disc of 0.2 mm, smaller
+// than the full stop of six-point print.
+constexpr double SpeckMm2 = 0.03;
+
+// The picture in 8 bits: one channel for grey (a second channel, alpha, left
+// out), three (BGR) for colour (a fourth, alpha, left out). Floating-point
+// samples are read from 0 to 1, NaN as 0.
+cv::Mat EightBit(const cv::Mat& picture) {
+    if (picture.dims != 2 || picture.channels() > 4)
+        throw std::invalid_argument("a page filter takes a picture of one to four channels");
+    cv::Mat eight;
+    switch (picture.depth()) {
+    case CV_8U:
+        eight = picture;
+        break;
+    case CV_16U:
+        picture.convertTo(eight, CV_8U, 1.0 / 257);
+        break;
+    case CV_16F:
+    case CV_32F:
+    case CV_64F: {
+        cv::Mat samples;
+        picture.convertTo(samples, CV_32F);
+        cv::patchNaNs(samples, 0);
+        samples = cv::max(cv::min(samples, 1.0), 0.0);
+        samples.convertTo(eight, CV_8U, 255);
+        break;
+    }
+    default:
+        picture.convertTo(eight, CV_8U);
+        break;
+    }
+    switch (eight.channels()) {
+    case 2:
+        cv::extractChannel(eight, eight, 0);
+        break;
+    case 4:
+        cv::cvtColor(eight, eight, cv::COLOR_BGRA2BGR);
+        break;
+    default:
+        break;
+    }
+    return eight;
+}
+
+cv::Mat GreyOf(const cv::Mat& page) {
+    if (page.channels() == 1)
+        return page;
+    cv::Mat grey;
+    cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+ReducedPage GreyOf(const ReducedPage& reduced) {
+    return {GreyOf(reduced.picture), reduced.factor, reduced.page};
+}
+
+// The paper's level before and after, read at the same points of paper.
+void MeasurePaper(FilteredPage& result, const PaperEstimate& paper, const cv::Mat& page) {
+    const std::vector<cv::Point> points = paper.PaperPoints();
+    result.paperBefore = MedianGrey(page, points);
+    result.paperAfter = MedianGrey(result.picture, points);
+}
+
+FilteredPage Whitened(const cv::Mat& page, const PaperEstimate& paper, PageFilter applied) {
+    FilteredPage result;
+    result.applied = applied;
+    result.picture = paper.Whiten(page);
+    MeasurePaper(result, paper, page);
+    return result;
+}
+
+// Grey: the grey page whitened by the estimate of its reduced copy.
+FilteredPage GreyPage(const cv::Mat& grey, const ReducedPage& reducedGrey) {
+    return Whitened(grey, PaperEstimate(reducedGrey), PageFilter::Grey);
+}
+
+FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
+    const cv::Mat grey = GreyOf(page);
+    std::optional<PaperEstimate> colourPaper;
+    std::optional<ColourMarks> marks;
+    ReducedPage reducedGrey;
+    if (page.channels() == 3) {
+        colourPaper.emplace(Reduce(page));
+        marks.emplace(*colourPaper);
+        reducedGrey = GreyOf(colourPaper->Reduced());
+    } else {
+        reducedGrey = Reduce(grey);
+    }
+    const PaperEstimate paper(std::move(reducedGrey));
+    const PageScale scale(page.size());
+    const cv::Mat whitened = paper.Whiten(grey);
+    cv::Mat ink = SauvolaInk(whitened, scale.Pixels(SauvolaRadiusMm), SauvolaK, SauvolaRange);
+    TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
+                 static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
+    if (despeckle)
+        Despeckle(ink, std::max(2, static_cast<int>(std::lround(scale.Area(SpeckMm2)))));
+
+    FilteredPage result;
+    result.applied = PageFilter::Bw;
+    // Black ink on white paper, in place.
+    cv::bitwise_not(ink, ink);
+    if (marks && marks->Any()) {
+        cv::cvtColor(ink, result.picture, cv::COLOR_GRAY2BGR);
+        marks->Paint(page, result.picture);
+    } else {
+        result.picture = ink;
+        result.bilevel = true;
+    }
+    MeasurePaper(result, paper, grey);
+    return result;
+}
+
+FilteredPage AutoPage(const cv::Mat& page) {
+    if (page.channels() == 1)
+        return GreyPage(page, Reduce(page));
+    PaperEstimate colourPaper(Reduce(page));
+    if (ColourMarks(colourPaper).Any())
+        return Whitened(page, colourPaper, PageFilter::Whiten);
+    return GreyPage(GreyOf(page), GreyOf(colourPaper.Reduced()));
+}
+
+} // namespace
+
+std::optional<PageFilter> ParsePageFilter(std::string_view text) {
+    for (const auto& [filter, name] : Names) {
+        if (text == name)
+            return filter;
+    }
+    return std::nullopt;
+}
+
+const char* PageFilterName(PageFilter filter) {
+    for (const auto& [known, name] : Names) {
+        if (known == filter)
+            return name;
+    }
+    return "?";
+}
+
+FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& options) {
+    if (options.filter == PageFilter::None)
+        return {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
+    if (straightened.empty()) {
+        FilteredPage nothing;
+        nothing.applied = options.filter == PageFilter::Auto ? PageFilter::Grey : options.filter;
+        return nothing;
+    }
+    const cv::Mat page = EightBit(straightened);
+    switch (options.filter) {
+    case PageFilter::Whiten:
+        return Whitened(page, PaperEstimate(Reduce(page)), PageFilter::Whiten);
+    case PageFilter::Grey: {
+        const cv::Mat grey = GreyOf(page);
+        return GreyPage(grey, Reduce(grey));
+    }
+    case PageFilter::Bw:
+        return BwPage(page, options.despeckle);
+    case PageFilter::Auto:
+        return AutoPage(page);
+    case PageFilter::None:
+        break;
+    }
+    return {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
+}

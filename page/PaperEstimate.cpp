@@ -1,0 +1,214 @@
+#include "page/PaperEstimate.h"
+
+#include "page/PageScale.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Millimetres of paper per reduced pixel: fine enough to follow a shadow's
+// soft edge, coarse enough that a line of text averages to little more than
+// a light grey.
+constexpr double ReducedPixelMm = 0.7;
+// The closing's square: wider than the strokes of body text and the gaps
+// inside its letters, so that every point of a line of text is within reach
+// of clean paper.
+constexpr double ClosingMm = 3;
+// The median's square: a mark is removed where it covers less than half of
+// the square around each of its points, so this is about twice the size of
+// the largest logo or stamp expected.
+constexpr double MedianMm = 42;
+// The blur after the median: the standard deviation.
+constexpr double SmoothMm = 1.5;
+// The darkest paper the estimate takes (0 to 255): a black page is not
+// stretched without bound.
+constexpr float DarkestPaper = 8;
+
+// The grey of a reduced pixel of one or three channels, from 32-bit floats.
+cv::Mat GreyOf(const cv::Mat& picture) {
+    if (picture.channels() == 1)
+        return picture;
+    cv::Mat grey;
+    cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+// The largest odd window that still fits the picture's longer side.
+int FitWindow(int window, cv::Size picture) {
+    const int longest = std::max(picture.width, picture.height);
+    return std::min(window, longest % 2 ? longest : longest - 1);
+}
+
+} // namespace
+
+ReducedPage Reduce(const cv::Mat& page) {
+    // A power of two near the wanted factor, so that the page is reduced by
+    // halving, which the image library does several times faster than one
+    // reduction by the whole factor.
+    const double wanted = std::max(1.0, ReducedPixelMm * PageScale(page.size()).pixelsPerMm);
+    int factor = 1 << static_cast<int>(std::lround(std::log2(wanted)));
+    while (factor > 1 && (page.cols < factor || page.rows < factor))
+        factor /= 2;
+    ReducedPage result{page, factor, page.size()};
+    for (int f = 1; f < factor; f *= 2) {
+        const cv::Mat& whole = result.picture;
+        const cv::Mat even = whole(cv::Rect(0, 0, whole.cols / 2 * 2, whole.rows / 2 * 2));
+        cv::Mat half;
+        cv::resize(even, half, {whole.cols / 2, whole.rows / 2}, 0, 0, cv::INTER_AREA);
+        result.picture = half;
+    }
+    return result;
+}
+
+PaperEstimate::PaperEstimate(ReducedPage reduced) : m_reduced(std::move(reduced)) {
+    const cv::Mat& small = m_reduced.picture;
+    const double perMm = PageScale(m_reduced.page).pixelsPerMm / m_reduced.factor;
+
+    const int closing = OddWindow(ClosingMm * perMm);
+    cv::Mat paper;
+    cv::morphologyEx(small, paper, cv::MORPH_CLOSE,
+                     cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}), {-1, -1}, 1,
+                     cv::BORDER_REPLICATE);
+    // The median's window is wide and its result smooth, so it runs on a copy
+    // of half the size again, and comes back up by bilinear interpolation.
+    const bool halve = small.cols >= 64 && small.rows >= 64;
+    cv::Mat coarse = paper;
+    if (halve)
+        cv::resize(paper, coarse, {small.cols / 2, small.rows / 2}, 0, 0, cv::INTER_AREA);
+    const int median = FitWindow(OddWindow(MedianMm * perMm / (halve ? 2 : 1)), coarse.size());
+    if (median >= 3)
+        cv::medianBlur(coarse, coarse, median);
+    coarse.convertTo(m_paper, CV_32F);
+    if (halve)
+        cv::resize(m_paper, m_paper, small.size(), 0, 0, cv::INTER_LINEAR);
+    const double sigma = SmoothMm * perMm;
+    if (sigma >= 0.5)
+        cv::GaussianBlur(m_paper, m_paper, {0, 0}, sigma, sigma, cv::BORDER_REPLICATE);
+
+    cv::max(m_paper, DarkestPaper, m_paper);
+    cv::divide(255.0 / PaperWhite, m_paper, m_gain);
+}
+
+cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
+    return Whiten(page, cv::Rect(0, 0, page.cols, page.rows));
+}
+
+cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
+    CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
+              page.size() == m_reduced.page);
+    area &= cv::Rect(0, 0, page.cols, page.rows);
+    const int channels = page.channels();
+    const int factor = m_reduced.factor;
+    const auto reducedAt = [&](int position, int count) {
+        return std::clamp((position + 0.5f) / factor - 0.5f, 0.0f, count - 1.0f);
+    };
+
+    // Each page row mixes the two reduced rows around it; the reduced rows
+    // that the area's rows need, [first, last], are first interpolated across
+    // the area's columns.
+    const auto rowAt = [&](int y) {
+        const float at = reducedAt(area.y + y, m_gain.rows);
+        const int upper = static_cast<int>(at);
+        return std::tuple{upper, std::min(upper + 1, m_gain.rows - 1), at - upper};
+    };
+    const int first = std::get<0>(rowAt(0));
+    const int last = std::get<1>(rowAt(std::max(0, area.height - 1)));
+    std::vector<int> left(static_cast<std::size_t>(area.width)), right(left.size());
+    std::vector<float> share(left.size());
+    for (int x = 0; x < area.width; ++x) {
+        const float at = reducedAt(area.x + x, m_gain.cols);
+        left[x] = static_cast<int>(at);
+        right[x] = std::min(left[x] + 1, m_gain.cols - 1);
+        share[x] = at - left[x];
+    }
+    cv::Mat across(last - first + 1, area.width * channels, CV_32F);
+    for (int r = first; r <= last; ++r) {
+        const float* gain = m_gain.ptr<float>(r);
+        float* row = across.ptr<float>(r - first);
+        for (int x = 0; x < area.width; ++x) {
+            const float* a = gain + left[x] * channels;
+            const float* b = gain + right[x] * channels;
+            for (int c = 0; c < channels; ++c)
+                row[x * channels + c] = a[c] + share[x] * (b[c] - a[c]);
+        }
+    }
+
+    cv::Mat result(area.size(), page.type());
+    cv::parallel_for_(cv::Range(0, area.height), [&](const cv::Range& rows) {
+        // A local count, which the writes through `out` cannot alias.
+        const int samples = area.width * channels;
+        for (int y = rows.start; y < rows.end; ++y) {
+            const auto [upper, lower, t] = rowAt(y);
+            const float* a = across.ptr<float>(upper - first);
+            const float* b = across.ptr<float>(lower - first);
+            const uchar* in = page.ptr<uchar>(area.y + y) + area.x * channels;
+            uchar* out = result.ptr<uchar>(y);
+            for (int i = 0; i < samples; ++i) {
+                const float gain = a[i] + t * (b[i] - a[i]);
+                const float level = std::min(in[i] * gain + 0.5f, 255.0f);
+                out[i] = static_cast<uchar>(static_cast<int>(level));
+            }
+        }
+    });
+    return result;
+}
+
+cv::Mat PaperEstimate::ReducedWhitened() const {
+    cv::Mat whitened;
+    m_reduced.picture.convertTo(whitened, CV_32F, 1.0 / 255);
+    cv::multiply(whitened, m_gain, whitened);
+    cv::min(whitened, 1.0, whitened);
+    return whitened;
+}
+
+cv::Mat PaperEstimate::ReducedPaper() const {
+    cv::Mat picture;
+    m_reduced.picture.convertTo(picture, CV_32F);
+    cv::Mat paper;
+    cv::compare(GreyOf(picture), GreyOf(m_paper) * PaperShare, paper, cv::CMP_GE);
+    return paper;
+}
+
+std::vector<cv::Point> PaperEstimate::PaperPoints() const {
+    const cv::Mat paper = ReducedPaper();
+    const int factor = m_reduced.factor;
+    std::vector<cv::Point> points;
+    points.reserve(paper.total());
+    for (int r = 0; r < paper.rows; ++r) {
+        const uchar* row = paper.ptr<uchar>(r);
+        for (int c = 0; c < paper.cols; ++c) {
+            if (row[c])
+                points.emplace_back(c * factor + factor / 2, r * factor + factor / 2);
+        }
+    }
+    return points;
+}
+
+std::optional<double> MedianGrey(const cv::Mat& page, const std::vector<cv::Point>& points) {
+    if (points.empty())
+        return std::nullopt;
+    std::array<std::size_t, 256> counts{};
+    const int channels = page.channels();
+    for (const cv::Point& p : points) {
+        const uchar* v = page.ptr<uchar>(p.y) + p.x * channels;
+        // The weights of BT.601 luma, as OpenCV's grey conversion uses them.
+        const int grey = channels == 1
+                             ? v[0]
+                             : static_cast<int>(0.114 * v[0] + 0.587 * v[1] + 0.299 * v[2] + 0.5);
+        ++counts[std::min(grey, 255)];
+    }
+    const std::size_t half = points.size() / 2;
+    std::size_t seen = 0;
+    for (int level = 0; level < 256; ++level) {
+        seen += counts[level];
+        if (seen > half)
+            return level;
+    }
+    return 255;
+}

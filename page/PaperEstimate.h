@@ -1,0 +1,70 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <opencv2/core/mat.hpp>
+
+// A page reduced by a whole factor: each reduced pixel is the mean of a square
+// of factor x factor page pixels. A last part-square at the right or bottom is
+// left out, so the reduced picture may cover a few pixels less than the page.
+struct ReducedPage {
+    cv::Mat picture; // 8 bits, the page's channels
+    int factor = 1;
+    cv::Size page; // the size of the page it was made from
+};
+
+// A page (8 bits, one or three channels, not empty) reduced so that a reduced
+// pixel covers about ReducedPixelMm of paper.
+ReducedPage Reduce(const cv::Mat& page);
+
+// The paper's own brightness across a page, channel by channel: the page as
+// it would look with its ink taken away, with the paper's tint, the light
+// falling off towards its edges and the shadows across it. Made at the reduced
+// scale: a closing (a grey dilation, then an erosion) wider than the strokes
+// of text fills the ink with the paper around it, a median over a window much
+// larger still removes what is too wide for the closing (headings, logos,
+// stamps), and a slight blur smooths the median's steps. Two coordinate spaces
+// meet here: page pixels and reduced pixels, the centre of reduced pixel r at
+// page position (r + 0.5) * factor - 0.5.
+class PaperEstimate {
+  public:
+    explicit PaperEstimate(ReducedPage reduced);
+
+    // The page divided by the paper, channel by channel, and scaled so that
+    // paper a little darker than the estimate (PaperWhite of it) is 255
+    // already: the paper even white whatever its light, the ink and colours
+    // as dark as they are against their own paper. `page` is the page the
+    // estimate was made from (8 bits, its channels); `area` a rectangle of
+    // it. The result is 8 bits, the size of `area`, the page's channels.
+    cv::Mat Whiten(const cv::Mat& page, cv::Rect area) const;
+    cv::Mat Whiten(const cv::Mat& page) const;
+
+    const ReducedPage& Reduced() const { return m_reduced; }
+    // The reduced page whitened, 32-bit floating point from 0 to 1.
+    cv::Mat ReducedWhitened() const;
+    // The reduced pixels that show paper: in grey, no darker than
+    // PaperShare of the paper's estimate there (8 bits, 255 for paper).
+    cv::Mat ReducedPaper() const;
+    // Page positions of paper, one at the centre of each reduced pixel that
+    // shows it: where the paper's level is read, before and after a filter.
+    std::vector<cv::Point> PaperPoints() const;
+    // The estimate at reduced scale, 32-bit floating point, 0 to 255.
+    const cv::Mat& Paper() const { return m_paper; }
+
+    // The paper darker than the estimate by no more than this share of it is
+    // made white; the margin takes the paper's noise and the estimate's small
+    // errors.
+    static constexpr float PaperWhite = 0.88f;
+    // Reduced pixels at least this share of the paper's level are paper.
+    static constexpr double PaperShare = 0.9;
+
+  private:
+    ReducedPage m_reduced;
+    cv::Mat m_paper; // the estimate, reduced, 32-bit floating point
+    cv::Mat m_gain;  // 255 / (PaperWhite * estimate)
+};
+
+// The median grey level (0 to 255) of an 8-bit page of one or three channels
+// at the given positions; empty when there are none.
+std::optional<double> MedianGrey(const cv::Mat& page, const std::vector<cv::Point>& points);
