@@ -17,6 +17,7 @@
 #include "core/Utf8.h"
 #include "ocr/OcrPage.h"
 #include "ocr/Recogniser.h"
+#include "page/PageFilter.h"
 #include "sheet/FindSheet.h"
 #include "tests/ocr/PrintedText.h"
 #include "tests/support/SilentView.h"
@@ -44,12 +45,10 @@ double ThreadSeconds() {
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Black ink on white by a local threshold, for a page of one channel.
+// The page as the Bw filter leaves it, a colour page read by its grey.
 cv::Mat BlackAndWhite(const cv::Mat& straightened) {
-    cv::Mat grey, bw;
-    cv::cvtColor(straightened, grey, cv::COLOR_BGR2GRAY);
-    cv::adaptiveThreshold(grey, bw, 255, cv::ADAPTIVE_THRESH_GAUSSIAN_C, cv::THRESH_BINARY, 51, 15);
-    return bw;
+    const FilteredPage filtered = FilterPage(straightened, {PageFilter::Bw, false});
+    return filtered.picture;
 }
 
 cv::Rect Mapped(const cv::Rect& box, const cv::Matx33d& h) {
