@@ -32,6 +32,8 @@ std::vector<EngineWord> WithoutShadowWords(std::vector<EngineWord> words);
 // glyphs), and the Chinese parts that follow each other on a line without a
 // wide gap (WideGap) become one word, boxed by their union, with the mean
 // confidence of their characters. Other words keep the engine's box and
-// confidence. Spaces and empty words are dropped. Blocks, paragraphs and lines
-// are numbered anew from 0, so that every number has words.
+// confidence. ASCII punctuation (, : ; ! ? parentheses) alone between
+// Chinese characters, or after them at a line's end, is read as its
+// full-width form, as Chinese writes it. Spaces and empty words are dropped. Blocks, paragraphs and
+// lines are numbered anew from 0, so that every number has words.
 std::vector<OcrWord> JoinEngineWords(const std::vector<EngineWord>& words);

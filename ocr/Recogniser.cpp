@@ -1,5 +1,6 @@
 #include "ocr/Recogniser.h"
 
+#include "ocr/Deskew.h"
 #include "ocr/EngineWords.h"
 #include "ocr/MarginJunk.h"
 
@@ -117,10 +118,12 @@ Recogniser::~Recogniser() {
 OcrPage Recogniser::Recognise(const cv::Mat& page, double ppi) {
     if (!(ppi > 0) || !std::isfinite(ppi))
         throw std::invalid_argument("the pixels per inch of a page must be positive");
-    const cv::Mat picture = RecognitionPicture(page, ppi);
+    const cv::Mat cleaned = RecognitionPicture(page, ppi);
     OcrPage result;
-    if (picture.empty())
+    if (cleaned.empty())
         return result;
+    const LevelPicture level = Level(cleaned);
+    const cv::Mat& picture = level.picture;
     SingleThreaded();
     m_engine->SetImage(picture.data, picture.cols, picture.rows, 1, int(picture.step));
     // The engine takes whole numbers, and below 70 it guesses its own.
@@ -132,6 +135,8 @@ OcrPage Recogniser::Recognise(const cv::Mat& page, double ppi) {
     result.words = JoinEngineWords(WithoutShadowWords(EngineWords(*m_engine, picture.size())));
     m_engine->Clear();
     BoxInk(result.words, picture);
+    for (OcrWord& word : result.words)
+        word.box = BoxOnPage(word.box, level, cleaned.size());
     result.text = PageText(result.words);
     if (!result.words.empty())
         result.meanConfidence =

@@ -38,7 +38,8 @@ class Recogniser {
     // 0 and 255; a BGR page of black ink with coloured marks is read by its
     // grey), or any 8-bit grey, BGR or BGRA page, which is made bilevel at
     // mid-grey. `ppi` is the page's pixels per inch (> 0). What lies outside
-    // the sheet is not read (RecognitionPicture, IsMarginJunk). Words come in
+    // the sheet is not read (RecognitionPicture, IsMarginJunk); a page whose
+    // lines slant is read turned level (Level). Words come in
     // reading order with boxes in the page's pixels. An empty page has no
     // words. Throws std::invalid_argument for other pictures or a ppi that
     // is not positive, OcrError when the engine fails.

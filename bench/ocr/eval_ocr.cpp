@@ -11,7 +11,7 @@
 // were found so, and the recogniser's processor time on one core. --out
 // writes the table to FILE as well, with the command that made it; --keep
 // writes each page's photo, straightened page and black-and-white copy, and
-// its known and its recognised text.
+// its known and its recognised text, and the words with their boxes.
 #include "bench/ocr/KnownPages.h"
 #include "core/Corrector.h"
 #include "core/Utf8.h"
@@ -204,15 +204,24 @@ int main(int argc, char** argv) {
         for (const PrintedWord& word : page.words)
             known.push_back(Mapped(word.box, pageToStraight));
         std::vector<bool> found(known.size(), false);
+        std::ofstream boxes;
+        if (!keep.empty())
+            boxes.open(keep + "/" + page.name + "-words.txt");
         for (const OcrWord& word : read.words) {
-            bool on = false;
+            double best = 0;
+            std::size_t nearest = 0;
             for (std::size_t j = 0; j < known.size(); ++j) {
-                if (BoxIoU(word.box, known[j]) >= 0.5) {
-                    on = true;
+                const double overlap = BoxIoU(word.box, known[j]);
+                if (overlap >= 0.5)
                     found[j] = true;
-                }
+                if (overlap > best)
+                    best = overlap, nearest = j;
             }
-            counts.wordsOnKnown += on;
+            counts.wordsOnKnown += best >= 0.5;
+            if (boxes.is_open())
+                boxes << word.text << ' ' << word.box << " overlap " << best << " with "
+                      << (known.empty() ? "" : page.words[nearest].text) << ' '
+                      << (known.empty() ? cv::Rect() : known[nearest]) << '\n';
         }
         counts.words = int(read.words.size());
         counts.known = int(known.size());

@@ -1,3 +1,4 @@
+#include "ocr/Deskew.h"
 #include "ocr/Recogniser.h"
 
 #include "tests/ocr/PrintedText.h"
@@ -19,6 +20,7 @@ class Recognise : public testing::Test {
 std::unique_ptr<Recogniser> Recognise::s_recogniser;
 
 struct Printed {
+    cv::Mat grey; // as printed, its edges smooth
     cv::Mat page; // bilevel, as the Bw filter leaves a page
     std::vector<PrintedWord> words;
     std::string text;
@@ -34,8 +36,8 @@ Printed Print(const std::vector<std::string>& lines) {
             printed.words.push_back(std::move(word));
         printed.text += lines[k] + "\n";
     }
-    cv::cvtColor(colour, printed.page, cv::COLOR_BGR2GRAY);
-    cv::threshold(printed.page, printed.page, 127, 255, cv::THRESH_BINARY);
+    cv::cvtColor(colour, printed.grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(printed.grey, printed.page, 127, 255, cv::THRESH_BINARY);
     return printed;
 }
 
@@ -94,6 +96,53 @@ TEST_F(Recognise, RefusesWhatIsNoPage) {
     EXPECT_THROW(s_recogniser->Recognise(cv::Mat(100, 100, CV_8UC2), 300), std::invalid_argument);
     for (const double ppi : {0.0, -300.0, std::nan("")})
         EXPECT_THROW(s_recogniser->Recognise(page, ppi), std::invalid_argument) << ppi;
+}
+
+} // namespace
+
+namespace {
+
+// The printed picture turned by `degrees` counter-clockwise about its
+// centre, on white, then made bilevel; the words' boxes turned with it.
+cv::Mat Turned(const cv::Mat& picture, double degrees, std::vector<PrintedWord>& words) {
+    const cv::Point2f centre(picture.cols / 2.0f, picture.rows / 2.0f);
+    const cv::Mat turn = cv::getRotationMatrix2D(centre, degrees, 1.0);
+    cv::Mat turned;
+    cv::warpAffine(picture, turned, turn, picture.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                   cv::Scalar(255));
+    cv::threshold(turned, turned, 127, 255, cv::THRESH_BINARY);
+    for (PrintedWord& word : words) {
+        const cv::Rect& b = word.box;
+        std::vector<cv::Point2f> corners = {{float(b.x), float(b.y)},
+                                            {float(b.x + b.width), float(b.y)},
+                                            {float(b.x + b.width), float(b.y + b.height)},
+                                            {float(b.x), float(b.y + b.height)}};
+        cv::transform(corners, corners, turn);
+        word.box = cv::boundingRect(corners);
+    }
+    return turned;
+}
+
+TEST(SkewAngle, SaysHowFarLinesRiseToTheRight) {
+    const Printed printed = Print({"Lines that slant are read level.", "倾斜的行被摆正后再识别。",
+                                   "Quartz glyphs vex the jumping fox."});
+    for (const double degrees : {-3.0, -1.2, 0.0, 0.6, 2.5}) {
+        std::vector<PrintedWord> words;
+        EXPECT_NEAR(SkewAngle(Turned(printed.grey, degrees, words)), degrees, 0.15) << degrees;
+    }
+}
+
+TEST_F(Recognise, ASlantedPageIsReadLevelWithBoxesOnThePage) {
+    Printed printed = Print({"Lines that slant are read level.", "倾斜的行被摆正后再识别。"});
+    const cv::Mat turned = Turned(printed.grey, 3.5, printed.words);
+    const OcrPage page = s_recogniser->Recognise(turned, 300);
+    // Turning a bilevel picture back roughens its edges; a letter may suffer.
+    EXPECT_LE(CharacterErrorRate(printed.text, page.text), 0.03) << page.text;
+    ASSERT_EQ(page.WordCount(), printed.words.size()) << page.text;
+    for (std::size_t k = 0; k < printed.words.size(); ++k)
+        EXPECT_GE(BoxIoU(page.words[k].box, printed.words[k].box), 0.5)
+            << printed.words[k].text << ": " << page.words[k].box << " against "
+            << printed.words[k].box;
 }
 
 } // namespace
