@@ -1,8 +1,8 @@
 #include "ocr/Deskew.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <vector>
 
 #include <leptonica/allheaders.h>
 #include <opencv2/imgproc.hpp>
@@ -17,6 +17,9 @@ struct PixDeleter {
 // the best angle lines up the ink than the worst.
 constexpr float MinConfidence = 1.0f;
 constexpr double MinAngle = 0.2;
+// A band is tall enough to hold a good many lines of text.
+constexpr int BandRows = 800;
+constexpr double DegreesToRadians = 3.14159265358979323846 / 180;
 
 } // namespace
 
@@ -43,37 +46,66 @@ double SkewAngle(const cv::Mat& picture) {
     return angle;
 }
 
+double LevelPicture::Rise(double x, double y) const {
+    if (!levelled)
+        return 0;
+    double slope = slopes.front();
+    if (y >= middles.back()) {
+        slope = slopes.back();
+    } else if (y > middles.front()) {
+        const std::size_t k =
+            std::size_t(std::upper_bound(middles.begin(), middles.end(), y) - middles.begin());
+        const double t = (y - middles[k - 1]) / (middles[k] - middles[k - 1]);
+        slope = slopes[k - 1] + t * (slopes[k] - slopes[k - 1]);
+    }
+    return (x - picture.cols / 2.0) * slope;
+}
+
 LevelPicture Level(const cv::Mat& picture) {
     LevelPicture level;
-    const double angle = SkewAngle(picture);
-    if (std::abs(angle) < MinAngle) {
-        level.picture = picture;
-        return level;
+    level.picture = picture;
+    const int bands = std::clamp(picture.rows / BandRows, 1, 6);
+    const double whole = SkewAngle(picture);
+    bool slanted = false;
+    for (int k = 0; k < bands; ++k) {
+        const int top = picture.rows * k / bands, bottom = picture.rows * (k + 1) / bands;
+        // A band without a clear answer slants as the whole page does.
+        double angle = bands == 1 ? whole : SkewAngle(picture.rowRange(top, bottom));
+        if (angle == 0)
+            angle = whole;
+        slanted = slanted || std::abs(angle) >= MinAngle;
+        level.slopes.push_back(std::tan(angle * DegreesToRadians));
+        level.middles.push_back((top + bottom) / 2.0);
     }
-    // OpenCV turns counter-clockwise for positive angles.
-    const cv::Point2f centre(picture.cols / 2.0f, picture.rows / 2.0f);
-    cv::Matx23d turn = cv::getRotationMatrix2D(centre, -angle, 1.0);
-    const cv::Rect2f bounds =
-        cv::RotatedRect(centre, cv::Size2f(picture.size()), float(-angle)).boundingRect2f();
-    turn(0, 2) += bounds.width / 2.0 - centre.x;
-    turn(1, 2) += bounds.height / 2.0 - centre.y;
-    cv::warpAffine(picture, level.picture, turn,
-                   cv::Size(int(std::ceil(bounds.width)), int(std::ceil(bounds.height))),
-                   cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(255));
-    cv::threshold(level.picture, level.picture, 127, 255, cv::THRESH_BINARY);
-    cv::invertAffineTransform(turn, level.toPage);
-    level.turned = true;
+    if (!slanted)
+        return level;
+    level.levelled = true;
+    // Each row of the level picture reads the page where the slant took it.
+    cv::Mat mapX(picture.rows, picture.cols, CV_32FC1), mapY(picture.rows, picture.cols, CV_32FC1);
+    for (int y = 0; y < picture.rows; ++y) {
+        float* xs = mapX.ptr<float>(y);
+        float* ys = mapY.ptr<float>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            xs[x] = float(x);
+            ys[x] = float(y - level.Rise(x, y));
+        }
+    }
+    cv::Mat levelled;
+    cv::remap(picture, levelled, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar(255));
+    cv::threshold(levelled, level.picture, 127, 255, cv::THRESH_BINARY);
     return level;
 }
 
 cv::Rect BoxOnPage(const cv::Rect& box, const LevelPicture& level, cv::Size page) {
-    if (!level.turned)
+    if (!level.levelled)
         return box;
-    std::vector<cv::Point2f> corners = {
-        cv::Point2f(float(box.x), float(box.y)),
-        cv::Point2f(float(box.x + box.width), float(box.y)),
-        cv::Point2f(float(box.x + box.width), float(box.y + box.height)),
-        cv::Point2f(float(box.x), float(box.y + box.height))};
-    cv::transform(corners, corners, level.toPage);
-    return cv::boundingRect(corners) & cv::Rect(0, 0, page.width, page.height);
+    double top = 1e300, bottom = -1e300;
+    for (const double x : {double(box.x), double(box.x + box.width)}) {
+        top = std::min(top, box.y - level.Rise(x, box.y));
+        bottom = std::max(bottom, box.y + box.height - level.Rise(x, box.y + box.height));
+    }
+    const int y = int(std::floor(top));
+    return cv::Rect(box.x, y, box.width, int(std::ceil(bottom)) - y) &
+           cv::Rect(0, 0, page.width, page.height);
 }
