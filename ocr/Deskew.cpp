@@ -46,7 +46,7 @@ double SkewAngle(const cv::Mat& picture) {
     return angle;
 }
 
-double LevelPicture::Rise(double x, double y) const {
+double LevelPicture::Slope(double y) const {
     if (!levelled)
         return 0;
     double slope = slopes.front();
@@ -58,7 +58,11 @@ double LevelPicture::Rise(double x, double y) const {
         const double t = (y - middles[k - 1]) / (middles[k] - middles[k - 1]);
         slope = slopes[k - 1] + t * (slopes[k] - slopes[k - 1]);
     }
-    return (x - picture.cols / 2.0) * slope;
+    return slope;
+}
+
+double LevelPicture::Rise(double x, double y) const {
+    return (x - picture.cols / 2.0) * Slope(y);
 }
 
 LevelPicture Level(const cv::Mat& picture) {
@@ -82,12 +86,14 @@ LevelPicture Level(const cv::Mat& picture) {
     level.levelled = true;
     // Each row of the level picture reads the page where the slant took it.
     cv::Mat mapX(picture.rows, picture.cols, CV_32FC1), mapY(picture.rows, picture.cols, CV_32FC1);
+    const double middle = picture.cols / 2.0;
     for (int y = 0; y < picture.rows; ++y) {
         float* xs = mapX.ptr<float>(y);
         float* ys = mapY.ptr<float>(y);
+        const double slope = level.Slope(y);
         for (int x = 0; x < picture.cols; ++x) {
             xs[x] = float(x);
-            ys[x] = float(y - level.Rise(x, y));
+            ys[x] = float(y - (x - middle) * slope);
         }
     }
     cv::Mat levelled;

@@ -28,7 +28,9 @@ struct LevelPicture {
     std::vector<double> middles; // rows
     bool levelled = false;
 
-    // How far up the page's lines at row y lie at column x (negative: down).
+    // The slope of the lines at row y, and how far up they lie at column x
+    // from where they cross the middle column (negative: down).
+    double Slope(double y) const;
     double Rise(double x, double y) const;
 };
 
