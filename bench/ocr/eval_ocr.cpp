@@ -18,6 +18,7 @@
 #include "ocr/OcrPage.h"
 #include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
+#include "pdf/PdfDocument.h"
 #include "sheet/FindSheet.h"
 #include "tests/ocr/PrintedText.h"
 #include "tests/support/SilentView.h"
@@ -68,14 +69,34 @@ struct Counts {
     double seconds = 0;
     int pages = 0;
     double cornerError = 0; // the sheet finder's largest, in photo pixels
+    double pdfErrors = 0;   // in the text pdftotext reads from the page's PDF
 
     void Add(const Counts& c) {
         errors += c.errors, characters += c.characters, words += c.words;
         wordsOnKnown += c.wordsOnKnown, known += c.known, knownFound += c.knownFound;
         seconds += c.seconds, pages += c.pages;
         cornerError = std::max(cornerError, c.cornerError);
+        pdfErrors += c.pdfErrors;
     }
 };
+
+// The text that pdftotext reads from a one-page PDF of the page with the
+// words as its text layer.
+std::string PdfText(const std::string& pdf, const cv::Mat& bw, const std::vector<OcrWord>& words) {
+    std::vector<PdfWord> layer;
+    for (const OcrWord& word : words)
+        layer.push_back({word.text, word.box});
+    SavePdf(pdf, LosslessImage(bw, bw.channels() == 1), {PaperSize::A4, double(A4Ppi)}, layer);
+    const std::string command = "pdftotext -enc UTF-8 '" + pdf + "' -";
+    std::string text;
+    if (FILE* out = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            text.append(buffer, n);
+        pclose(out);
+    }
+    return text;
+}
 
 double Errors(const std::string& known, const std::string& read) {
     return CharacterErrorRate(known, read) * double(DecodeUtf8(NormalisedText(known)).size());
@@ -104,8 +125,9 @@ std::string Percent(double share) {
 
 std::string Row(const std::string& name, const Counts& c) {
     char text[256];
-    std::snprintf(text, sizeof text, "%-14s %6.0f %8s %7d %9s %9s %8.2f %8.1f\n", name.c_str(),
-                  c.characters, Percent(c.errors / std::max(1.0, c.characters)).c_str(), c.words,
+    std::snprintf(text, sizeof text, "%-14s %6.0f %8s %8s %7d %9s %9s %8.2f %8.1f\n", name.c_str(),
+                  c.characters, Percent(c.errors / std::max(1.0, c.characters)).c_str(),
+                  Percent(c.pdfErrors / std::max(1.0, c.characters)).c_str(), c.words,
                   Percent(double(c.wordsOnKnown) / std::max(1, c.words)).c_str(),
                   Percent(double(c.knownFound) / std::max(1, c.known)).c_str(),
                   c.seconds / std::max(1, c.pages), c.cornerError);
@@ -148,7 +170,7 @@ int main(int argc, char** argv) {
     Corrector corrector(view, work.Path(), {false, false});
     std::map<std::string, Counts> byLanguage;
     std::string table =
-        "page            chars      CER   words  on known     found   s/page   corner\n";
+        "page            chars      CER  PDF CER   words  on known     found   s/page   corner\n";
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const KnownPage& page = pages[k];
         const PagePhoto photo = PhotographPage(page.picture, std::uint32_t(std::stoul(seed) + k));
@@ -237,6 +259,10 @@ int main(int argc, char** argv) {
                 counts.characters += Length(cell.text);
             }
         }
+        const std::string pdfText = PdfText(work.File("page.pdf"), bw, read.words);
+        if (!keep.empty())
+            std::ofstream(keep + "/" + page.name + "-pdftotext.txt") << pdfText;
+        counts.pdfErrors = Errors(page.text, pdfText);
         table += Row(page.name, counts);
         byLanguage[page.language].Add(counts);
         std::fprintf(stderr, "%s read\n", page.name.c_str());
@@ -244,12 +270,13 @@ int main(int argc, char** argv) {
     table += "\n";
     for (const auto& [language, counts] : byLanguage)
         table += Row(language, counts);
-    char start[256];
-    std::snprintf(
-        start, sizeof start,
-        "\nlanguages %s; starting the engine took %.2f s; s/page is the recogniser's "
-        "processor time on one core; corner is the sheet finder's largest error in photo pixels\n",
-        languages.c_str(), startSeconds);
+    char start[512];
+    std::snprintf(start, sizeof start,
+                  "\nlanguages %s; starting the engine took %.2f s; s/page is the recogniser's "
+                  "processor time on one core; corner is the sheet finder's largest error in photo "
+                  "pixels; PDF CER is that of what pdftotext reads from the page's PDF with its "
+                  "text layer, against the whole known text, also for the table\n",
+                  languages.c_str(), startSeconds);
     table += start;
     std::fputs(table.c_str(), stdout);
     if (!out.empty())

@@ -31,7 +31,7 @@ std::vector<std::string> Runs(const std::string& word) {
 }
 
 bool IsSpace(char32_t c) {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\v';
 }
 
 } // namespace
