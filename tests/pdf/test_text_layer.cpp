@@ -1,12 +1,15 @@
+#include "pdf/PageFile.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTextLayer.h"
 
 #include "tests/pdf/PdfTools.h"
+#include "tests/support/ImageCompare.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 
 #include <regex>
 
@@ -127,6 +130,16 @@ TEST(TextLayer, ThePictureKeepsItsBytesAndPagesWithoutTextStayAsTheyWere) {
     // A document without text has no font.
     EXPECT_EQ(RunTool({"pdffonts", plain}).output.find("InvisibleText"), std::string::npos);
     EXPECT_NE(RunTool({"pdffonts", layered}).output.find("InvisibleText"), std::string::npos);
+}
+
+TEST(TextLayer, APageFileNamedPdfCarriesItAndAPictureFileIsThePicture) {
+    const TempDir dir;
+    const cv::Mat picture = Picture(Words);
+    SavePageFile(dir.File("page.pdf"), picture, true, ".png", {PaperSize::True, 200}, Words);
+    const ToolRun text = RunTool({"pdftotext", "-enc", "UTF-8", dir.File("page.pdf"), "-"});
+    EXPECT_EQ(Collapsed(text.output), "Invisible words here. 可以搜索PDF文字。");
+    SavePageFile(dir.File("page.png"), picture, true, ".png", {PaperSize::True, 200}, Words);
+    EXPECT_TRUE(SameImage(cv::imread(dir.File("page.png"), cv::IMREAD_UNCHANGED), picture));
 }
 
 TEST(TextLayerContent, LeavesOutWordsWithoutTextOrBoxAndWritesCodesOfTwoBytes) {
