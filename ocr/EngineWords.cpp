@@ -71,7 +71,7 @@ bool Neighbours(const Piece& left, const Piece& right) {
 }
 
 // The engine at times reads a Chinese comma or colon as its ASCII form, which
-// would part the characters around it into two words. Punctuation alone
+// would split the characters around it into two words. Punctuation alone
 // between Chinese characters, or after them at a line's end, becomes
 // full-width and Chinese.
 void WidenPunctuation(std::vector<Piece>& pieces) {

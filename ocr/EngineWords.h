@@ -28,7 +28,7 @@ struct EngineWord {
 std::vector<EngineWord> WithoutShadowWords(std::vector<EngineWord> words);
 
 // The engine's words as OcrWords, in the same order: a word that mixes Chinese
-// characters with other text is cut where they meet (each part boxed by its
+// characters with other text is cut where they meet (each piece boxed by its
 // glyphs), and the Chinese parts that follow each other on a line without a
 // wide gap (WideGap) become one word, boxed by their union, with the mean
 // confidence of their characters. Other words keep the engine's box and

@@ -17,7 +17,7 @@ inline constexpr const char* TextLayerFontName = "/FText";
 
 // The content stream operators that draw the words, in their order, on a
 // page where the picture of `picture` pixels lies at `placement`. Words of
-// one line (those that follow each other with the greater part of their
+// one line (those that follow each other with the greater share of their
 // heights side by side) share a font size of the line's height and a
 // baseline that puts the font's ascent at the line's top; each word is scaled horizontally to its
 // box's width. Characters beyond U+FFFF are written as U+FFFD; words without text or box are left

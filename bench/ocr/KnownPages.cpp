@@ -30,7 +30,8 @@ const std::vector<std::string> EnglishProse = {
     "picture, exactly where the reader sees it, and select or copy it there.",
     "Numbers such as 42, 3.14 and 2026-12-17 must come back as written, and so must short words "
     "like a, an, of and to, which a careless reader drops.",
-    "The margins of a photographed page hold whatever lay around the sheet: part of the desk, the "
+    "The margins of a photographed page hold whatever lay around the sheet: a piece of the desk, "
+    "the "
     "shadow of its edge, or the black that fills a corner the photo cut off.",
     "None of that is text, and none of it may turn into stray strokes in the searchable copy.",
 };
@@ -65,7 +66,7 @@ void PrintLine(KnownPage& page, TextPrinter& printer, const std::string& line, c
 }
 
 // Lines of the prose that fit between the margins, words kept whole where
-// spaces part them and Chinese broken between any two characters.
+// spaces separate them and Chinese broken between any two characters.
 std::vector<std::string> Wrap(TextPrinter& printer, const std::string& paragraph, int em) {
     const int width = A4Width - 2 * Margin;
     std::vector<std::string> lines;

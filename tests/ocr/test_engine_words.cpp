@@ -34,7 +34,7 @@ struct JoinCase {
     std::string pageText;
 };
 
-TEST(JoinEngineWords, ChineseRunsJoinAndScriptsPart) {
+TEST(JoinEngineWords, ChineseRunsJoinAndScriptsSeparate) {
     const JoinCase cases[] = {
         {"chinese characters of a line make one word",
          {Word({"文", "档"}, 0, 44, 90), Word({"扫"}, 88, 44, 60), Word({"描"}, 132, 44, 90)},
