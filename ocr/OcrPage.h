@@ -24,6 +24,7 @@ struct OcrPage {
     std::vector<OcrWord> words; // in reading order: block, paragraph, line, word
     std::string text;           // PageText(words)
     double meanConfidence = 0;  // over the words; 0 without words
+    std::string languages;      // the models that read the page ("chi_sim+eng")
 
     std::size_t WordCount() const { return words.size(); }
 };

@@ -39,7 +39,12 @@ class Recogniser {
     // grey), or any 8-bit grey, BGR or BGRA page, which is made bilevel at
     // mid-grey. `ppi` is the page's pixels per inch (> 0). What lies outside
     // the sheet is not read (RecognitionPicture, IsMarginJunk); a page whose
-    // lines slant is read turned level (Level). Words come in
+    // lines slant is read levelled (Level). With models for Chinese or
+    // Japanese among others ("chi_sim+eng"), two strips across the page are
+    // read first, and a page whose strips are mostly such characters
+    // (MostlyCjk) is read with those models alone: they read Latin letters
+    // and digits too, and trying the other models on every character would
+    // take half as long again. Words come in
     // reading order with boxes in the page's pixels. An empty page has no
     // words. Throws std::invalid_argument for other pictures or a ppi that
     // is not positive, OcrError when the engine fails.
@@ -48,6 +53,16 @@ class Recogniser {
     const std::string& Languages() const { return m_languages; }
 
   private:
+    // The engine that reads the page, its models' names in `languages`.
+    tesseract::TessBaseAPI& EngineFor(const cv::Mat& picture, int ppi, std::string& languages);
+
     std::string m_languages;
+    std::filesystem::path m_tessdata;
+    std::string m_cjkLanguages; // empty: every page is read with all models
     std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+    std::unique_ptr<tesseract::TessBaseAPI> m_cjkEngine; // started for the first page it reads
 };
+
+// Whether seven in ten or more of the letters in a text are Chinese or
+// Japanese characters (digits, punctuation and spaces not counted).
+bool MostlyCjk(const std::string& text);

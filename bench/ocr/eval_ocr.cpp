@@ -169,8 +169,8 @@ int main(int argc, char** argv) {
     SilentView view;
     Corrector corrector(view, work.Path(), {false, false});
     std::map<std::string, Counts> byLanguage;
-    std::string table =
-        "page            chars      CER  PDF CER   words  on known     found   s/page   corner\n";
+    std::string table = "page            chars      CER  PDF CER   words  on known     found   "
+                        "s/page   corner  read with\n";
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const KnownPage& page = pages[k];
         const PagePhoto photo = PhotographPage(page.picture, std::uint32_t(std::stoul(seed) + k));
@@ -263,7 +263,9 @@ int main(int argc, char** argv) {
         if (!keep.empty())
             std::ofstream(keep + "/" + page.name + "-pdftotext.txt") << pdfText;
         counts.pdfErrors = Errors(page.text, pdfText);
-        table += Row(page.name, counts);
+        std::string row = Row(page.name, counts);
+        row.insert(row.size() - 1, "  " + read.languages);
+        table += row;
         byLanguage[page.language].Add(counts);
         std::fprintf(stderr, "%s read\n", page.name.c_str());
     }

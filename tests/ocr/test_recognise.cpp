@@ -42,19 +42,28 @@ Printed Print(const std::vector<std::string>& lines) {
 }
 
 TEST_F(Recognise, LinesBecomeTheirTextWithBoxesOverTheWords) {
+    // A page of Chinese characters is read with the Chinese model alone.
     const struct {
         const char* name;
         std::vector<std::string> lines;
+        const char* languages;
     } cases[] = {
         {"english",
-         {"Invisible text makes scanned pages searchable.", "Quartz glyphs vex the jumping fox."}},
-        {"chinese", {"文档扫描后生成可以搜索的页面。", "每个词都放在图片上对应的位置。"}},
-        {"mixed", {"扫描 A4 页面，每英寸 300 点。"}},
+         {"Invisible text makes scanned pages searchable.", "Quartz glyphs vex the jumping fox."},
+         "chi_sim+eng"},
+        {"chinese",
+         {"文档扫描后生成可以搜索的页面。", "每个词都放在图片上对应的位置。"},
+         "chi_sim"},
+        {"mostly chinese", {"扫描 A4 页面，每英寸 300 点。"}, "chi_sim"},
+        {"both",
+         {"每个词都放在图片上对应的位置。", "Quartz glyphs vex the jumping fox."},
+         "chi_sim+eng"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Printed printed = Print(c.lines);
         const OcrPage page = s_recogniser->Recognise(printed.page, 300);
+        EXPECT_EQ(page.languages, c.languages);
         EXPECT_EQ(NormalisedText(page.text), NormalisedText(printed.text)) << page.text;
         ASSERT_EQ(page.WordCount(), printed.words.size()) << page.text;
         double sum = 0;
@@ -70,6 +79,19 @@ TEST_F(Recognise, LinesBecomeTheirTextWithBoxesOverTheWords) {
         EXPECT_DOUBLE_EQ(page.meanConfidence, sum / double(page.WordCount()));
         EXPECT_GT(page.meanConfidence, 80);
     }
+}
+
+TEST(MostlyCjk, CountsLettersNotDigitsOrSpaces) {
+    const struct {
+        const char* text;
+        bool cjk;
+    } cases[] = {
+        {"文档扫描", true},     {"扫描 A4 页面", true},  {"每英寸 300 点", true},
+        {"PDF 文件", false},    {"Scan 300 dpi", false}, {"", false},
+        {"12 345 6789", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MostlyCjk(c.text), c.cjk) << c.text;
 }
 
 TEST_F(Recognise, ColourAndGreyPagesAreReadByTheirInk) {
