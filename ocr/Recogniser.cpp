@@ -196,9 +196,11 @@ tesseract::TessBaseAPI& Recogniser::EngineFor(const cv::Mat& picture, int ppi,
     languages = m_languages;
     if (m_cjkLanguages.empty())
         return *m_engine;
-    // The strips are read with all the models, which read each script as
-    // fast as they can.
-    tesseract::TessBaseAPI& probe = *m_engine;
+    // The strips are read with the Chinese models alone: with all of them,
+    // a line of Chinese now and then comes out as Latin letters.
+    if (!m_cjkEngine)
+        m_cjkEngine = StartEngine(m_cjkLanguages, m_tessdata);
+    tesseract::TessBaseAPI& probe = *m_cjkEngine;
     probe.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     // Every strip with text must be mostly Chinese, so that a page of both
     // keeps all its models.
@@ -221,10 +223,8 @@ tesseract::TessBaseAPI& Recogniser::EngineFor(const cv::Mat& picture, int ppi,
     probe.Clear();
     if (!cjk || other)
         return *m_engine;
-    if (!m_cjkEngine)
-        m_cjkEngine = StartEngine(m_cjkLanguages, m_tessdata);
     languages = m_cjkLanguages;
-    return *m_cjkEngine;
+    return probe;
 }
 
 OcrPage Recogniser::Recognise(const cv::Mat& page, double ppi) {

@@ -41,13 +41,13 @@ class Recogniser {
     // the sheet is not read (RecognitionPicture, IsMarginJunk); a page whose
     // lines slant is read levelled (Level). With models for Chinese or
     // Japanese among others ("chi_sim+eng"), two strips across the page are
-    // read first, and a page whose strips are mostly such characters
-    // (MostlyCjk) is read with those models alone: they read Latin letters
-    // and digits too, and trying the other models on every character would
-    // take half as long again. Words come in
-    // reading order with boxes in the page's pixels. An empty page has no
-    // words. Throws std::invalid_argument for other pictures or a ppi that
-    // is not positive, OcrError when the engine fails.
+    // read first with those models, and a page whose strips are mostly such
+    // characters (MostlyCjk) is read with those models alone: they read
+    // Latin letters and digits too, and trying the other models on every
+    // character would take half as long again. Words come in reading order
+    // with boxes in the page's pixels. An empty page has no words. Throws
+    // std::invalid_argument for other pictures or a ppi that is not
+    // positive, OcrError when the engine fails.
     OcrPage Recognise(const cv::Mat& page, double ppi);
 
     const std::string& Languages() const { return m_languages; }
@@ -60,7 +60,7 @@ class Recogniser {
     std::filesystem::path m_tessdata;
     std::string m_cjkLanguages; // empty: every page is read with all models
     std::unique_ptr<tesseract::TessBaseAPI> m_engine;
-    std::unique_ptr<tesseract::TessBaseAPI> m_cjkEngine; // started for the first page it reads
+    std::unique_ptr<tesseract::TessBaseAPI> m_cjkEngine; // started with the first page
 };
 
 // Whether seven in ten or more of the letters in a text are Chinese or
