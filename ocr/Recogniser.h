@@ -27,7 +27,8 @@ class Recogniser {
     // Starts the engine on the models of `languages` ("chi_sim+eng") from
     // `tessdata`. Checks the models first (RequireOcrLanguages) and throws
     // its errors; throws OcrError when the engine does not start. Takes about
-    // half a second for Chinese.
+    // half a second for Chinese; a second engine on the Chinese models alone
+    // (see Recognise) starts with the first page, in a quarter of a second.
     explicit Recogniser(std::string languages = DefaultOcrLanguages,
                         const std::filesystem::path& tessdata = TessdataFolder());
     ~Recogniser();
