@@ -21,3 +21,12 @@ add_library(Zarquent::OpenCVContrib INTERFACE IMPORTED)
 set_target_properties(Zarquent::OpenCVContrib PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_XIMGPROC_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_ximgproc_LIBRARY};Zarquent::OpenCV")
+
+# Text drawn with a TrueType font (libopencv-contrib-dev), for the pages of
+# known text that the recogniser's tests and benchmark read.
+find_path(ZARQUENT_OPENCV_FREETYPE_INCLUDE_DIR opencv2/freetype.hpp PATH_SUFFIXES opencv4 REQUIRED)
+find_library(ZARQUENT_OPENCV_freetype_LIBRARY opencv_freetype REQUIRED)
+add_library(Zarquent::OpenCVFreetype INTERFACE IMPORTED)
+set_target_properties(Zarquent::OpenCVFreetype PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_FREETYPE_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_freetype_LIBRARY};Zarquent::OpenCV")

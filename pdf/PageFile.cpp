@@ -17,7 +17,9 @@ std::string LowerExtension(const std::string& path) {
 
 } // namespace
 
-bool IsPdfName(const std::string& path) { return LowerExtension(path) == ".pdf"; }
+bool IsPdfName(const std::string& path) {
+    return LowerExtension(path) == ".pdf";
+}
 
 bool IsJpegName(const std::string& path) {
     const std::string extension = LowerExtension(path);
@@ -26,8 +28,14 @@ bool IsJpegName(const std::string& path) {
 
 void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
                   const std::string& pictureExtension, const PdfPageOptions& options) {
+    SavePageFile(path, picture, bilevel, pictureExtension, options, {});
+}
+
+void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
+                  const std::string& pictureExtension, const PdfPageOptions& options,
+                  const std::vector<PdfWord>& words) {
     if (IsPdfName(path))
-        SavePdf(path, PageImage(picture, bilevel, pictureExtension), options);
+        SavePdf(path, PageImage(picture, bilevel, pictureExtension), options, words);
     else
         SaveFileAtomic(path, picture);
 }

@@ -3,6 +3,7 @@
 #include "pdf/PdfDocument.h"
 
 #include <string>
+#include <vector>
 
 #include <opencv2/core/mat.hpp>
 
@@ -19,3 +20,8 @@ bool IsJpegName(const std::string& path);
 // SaveError naming the file when the save fails.
 void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
                   const std::string& pictureExtension, const PdfPageOptions& options);
+// The same with a text layer of `words` (in the picture's pixels) for a PDF;
+// other formats have none and ignore them.
+void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
+                  const std::string& pictureExtension, const PdfPageOptions& options,
+                  const std::vector<PdfWord>& words);

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"
+#include "pdf/PdfTextLayer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +38,9 @@ struct SpooledPage {
     std::size_t length = 0;
     PdfImage image; // data empty
     PagePlacement placement;
+    // The text layer's operators, in the spool after the image's bytes.
+    std::uint64_t textOffset = 0;
+    std::size_t textLength = 0;
 };
 
 // Throws std::invalid_argument for an image that no PDF reader could draw.
@@ -197,15 +201,77 @@ QPDFObjectHandle ImageStream(QPDF& pdf, const SpooledPage& page, int spool) {
     return stream;
 }
 
-void AddToDocument(QPDF& pdf, const SpooledPage& page, int spool) {
+QPDFObjectHandle Name(const char* name) {
+    return QPDFObjectHandle::newName(name);
+}
+
+// The text layer's font, shared by the pages: a Type0 font over a TrueType
+// CIDFont whose codes are its CIDs (Identity-H) and its glyph numbers
+// (CIDToGIDMap Identity); every code maps to its own Unicode value.
+QPDFObjectHandle TextLayerFont(QPDF& pdf) {
+    const std::vector<unsigned char>& font = GlyphlessFont();
+    QPDFObjectHandle file =
+        pdf.newStream(std::string(reinterpret_cast<const char*>(font.data()), font.size()));
+    file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(std::int64_t(font.size())));
+
+    QPDFObjectHandle descriptor = QPDFObjectHandle::newDictionary();
+    descriptor.replaceKey("/Type", Name("/FontDescriptor"));
+    descriptor.replaceKey("/FontName", Name("/InvisibleText"));
+    descriptor.replaceKey("/Flags", QPDFObjectHandle::newInteger(5)); // fixed pitch, symbolic
+    // From descent to ascent the font spans its size: a word's box is its
+    // line's.
+    QPDFObjectHandle box = QPDFObjectHandle::newArray();
+    for (const int value : {0, TextLayerDescent, TextLayerGlyphWidth, TextLayerAscent})
+        box.appendItem(QPDFObjectHandle::newInteger(value));
+    descriptor.replaceKey("/FontBBox", box);
+    descriptor.replaceKey("/ItalicAngle", QPDFObjectHandle::newInteger(0));
+    descriptor.replaceKey("/Ascent", QPDFObjectHandle::newInteger(TextLayerAscent));
+    descriptor.replaceKey("/Descent", QPDFObjectHandle::newInteger(TextLayerDescent));
+    descriptor.replaceKey("/CapHeight", QPDFObjectHandle::newInteger(TextLayerAscent));
+    descriptor.replaceKey("/StemV", QPDFObjectHandle::newInteger(80));
+    descriptor.replaceKey("/FontFile2", file);
+
+    QPDFObjectHandle cidFont = QPDFObjectHandle::newDictionary();
+    cidFont.replaceKey("/Type", Name("/Font"));
+    cidFont.replaceKey("/Subtype", Name("/CIDFontType2"));
+    cidFont.replaceKey("/BaseFont", Name("/InvisibleText"));
+    cidFont.replaceKey("/CIDSystemInfo",
+                       QPDFObjectHandle::parse("<< /Registry (Adobe) /Ordering (Identity) "
+                                               "/Supplement 0 >>"));
+    cidFont.replaceKey("/FontDescriptor", pdf.makeIndirectObject(descriptor));
+    cidFont.replaceKey("/DW", QPDFObjectHandle::newInteger(TextLayerGlyphWidth));
+    cidFont.replaceKey("/CIDToGIDMap", Name("/Identity"));
+
+    QPDFObjectHandle type0 = QPDFObjectHandle::newDictionary();
+    type0.replaceKey("/Type", Name("/Font"));
+    type0.replaceKey("/Subtype", Name("/Type0"));
+    type0.replaceKey("/BaseFont", Name("/InvisibleText"));
+    type0.replaceKey("/Encoding", Name("/Identity-H"));
+    QPDFObjectHandle descendants = QPDFObjectHandle::newArray();
+    descendants.appendItem(pdf.makeIndirectObject(cidFont));
+    type0.replaceKey("/DescendantFonts", descendants);
+    type0.replaceKey("/ToUnicode", pdf.newStream(TextLayerToUnicode()));
+    return pdf.makeIndirectObject(type0);
+}
+
+// `font` is the text layer's font, or null when no page has text.
+void AddToDocument(QPDF& pdf, const SpooledPage& page, int spool, QPDFObjectHandle font) {
     const PagePlacement& at = page.placement;
     // The image's unit square scaled onto its place on the page.
-    const std::string content = "q " + Number(at.width) + " 0 0 " + Number(at.height) + " " +
-                                Number(at.x) + " " + Number(at.y) + " cm /Im0 Do Q\n";
+    std::string content = "q " + Number(at.width) + " 0 0 " + Number(at.height) + " " +
+                          Number(at.x) + " " + Number(at.y) + " cm /Im0 Do Q\n";
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle objects = QPDFObjectHandle::newDictionary();
     objects.replaceKey("/Im0", ImageStream(pdf, page, spool));
     resources.replaceKey("/XObject", objects);
+    if (page.textLength > 0) {
+        std::string text(page.textLength, '\0');
+        ReadAt(spool, reinterpret_cast<unsigned char*>(text.data()), text.size(), page.textOffset);
+        content += text;
+        QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey(TextLayerFontName, font);
+        resources.replaceKey("/Font", fonts);
+    }
 
     QPDFObjectHandle media = QPDFObjectHandle::newArray();
     for (const double value : {0.0, 0.0, at.pageWidth, at.pageHeight})
@@ -249,12 +315,26 @@ PdfDocument::PdfDocument(std::string target) {
 PdfDocument::~PdfDocument() = default;
 
 void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options) {
+    AddPage(order, image, options, {});
+}
+
+void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
+                          const std::vector<PdfWord>& words) {
     CheckImage(image);
     SpooledPage page;
     page.order = order;
     page.length = image.data.size();
     page.image = WithoutData(image);
     page.placement = PlacePage({image.width, image.height}, options);
+    const std::string text = TextLayerContent(words, {image.width, image.height}, page.placement);
+    if (!text.empty()) {
+        try {
+            GlyphlessFont();
+        } catch (const std::runtime_error& e) {
+            Fail(m_spool->target, e.what());
+        }
+    }
+    page.textLength = text.size();
 
     const std::lock_guard lock(m_spool->mutex);
     page.offset = m_spool->end;
@@ -264,6 +344,14 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
         Fail(m_spool->target, std::strerror(e.code().value()));
     }
     m_spool->end += page.length;
+    page.textOffset = m_spool->end;
+    try {
+        WriteAt(m_spool->file.Fd(), reinterpret_cast<const unsigned char*>(text.data()),
+                text.size(), page.textOffset);
+    } catch (const std::system_error& e) {
+        Fail(m_spool->target, std::strerror(e.code().value()));
+    }
+    m_spool->end += page.textLength;
     m_spool->pages.push_back(std::move(page));
 }
 
@@ -289,8 +377,11 @@ void PdfDocument::Finish() {
         QPDF pdf;
         pdf.emptyPDF();
         bool sixteen = false;
+        const bool text = std::any_of(pages.begin(), pages.end(),
+                                      [](const SpooledPage* page) { return page->textLength > 0; });
+        const QPDFObjectHandle font = text ? TextLayerFont(pdf) : QPDFObjectHandle::newNull();
         for (const SpooledPage* page : pages) {
-            AddToDocument(pdf, *page, m_spool->file.Fd());
+            AddToDocument(pdf, *page, m_spool->file.Fd(), font);
             sixteen = sixteen || page->image.bitsPerComponent == 16;
         }
         WriteFileAtomic(target, [&](int fd) {
@@ -317,7 +408,12 @@ void PdfDocument::Finish() {
 }
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options) {
+    SavePdf(path, image, options, {});
+}
+
+void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
+             const std::vector<PdfWord>& words) {
     PdfDocument document(path);
-    document.AddPage(0, image, options);
+    document.AddPage(0, image, options, words);
     document.Finish();
 }

@@ -67,6 +67,13 @@ PdfImage LosslessImage(const cv::Mat& picture, bool bilevel);
 // lossless.
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension);
 
+// A word of a page's text layer, which a reader finds and selects where the
+// word shows on the picture (see PdfTextLayer.h).
+struct PdfWord {
+    std::string text; // UTF-8
+    cv::Rect box;     // in the page picture's pixels, y down from its top left
+};
+
 // A PDF written page by page: each page's stream goes to a spool file beside
 // the target as it is added, so that only one page is in memory at a time,
 // and Finish writes the document in the pages' order into a temporary file
@@ -88,6 +95,13 @@ class PdfDocument {
     // bits its filter cannot hold, or for options PlacePage refuses.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options);
 
+    // The same with a text layer of `words` in reading order, laid invisibly
+    // over the picture, which stays as it is without them; the words are
+    // spooled with the page. Also throws SaveError when the text layer's font
+    // cannot be read.
+    void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
+                 const std::vector<PdfWord>& words);
+
     std::size_t PageCount() const;
 
     // Writes the document of the pages added. Throws SaveError naming the
@@ -101,3 +115,6 @@ class PdfDocument {
 
 // A PDF of the one page, written atomically.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
+// The same with a text layer, as AddPage takes it.
+void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
+             const std::vector<PdfWord>& words);

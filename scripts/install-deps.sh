@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils
   clang libfuzzer-14-dev
   fonts-wqy-zenhei
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
 )
 
 missing=()
