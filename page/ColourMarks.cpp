@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <mutex>
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -24,8 +26,21 @@ constexpr double MinPieceMm2 = 1;
 // How far around the colour found at reduced scale page pixels are looked at.
 constexpr double ReachMm = 1.5;
 
+// The image library makes its tables for Lab on first use, without a lock:
+// two threads that start at once both make them, and one set is lost. They
+// are made here once, before any page is converted.
+void MakeLabTables() {
+    static std::once_flag made;
+    std::call_once(made, [] {
+        cv::Mat lab;
+        cv::cvtColor(cv::Mat(1, 1, CV_32FC3, cv::Scalar::all(0.5)), lab, cv::COLOR_BGR2Lab);
+        cv::cvtColor(cv::Mat(1, 1, CV_8UC3, cv::Scalar::all(128)), lab, cv::COLOR_BGR2Lab);
+    });
+}
+
 // The chroma of each pixel of a BGR picture of 32-bit floats from 0 to 1.
 cv::Mat Chroma(const cv::Mat& bgr) {
+    MakeLabTables();
     cv::Mat lab;
     cv::cvtColor(bgr, lab, cv::COLOR_BGR2Lab);
     cv::Mat planes[3];
@@ -88,6 +103,7 @@ void ColourMarks::Paint(const cv::Mat& page, cv::Mat& picture) const {
     const int leastSquare = static_cast<int>(std::ceil(least * least));
     for (const cv::Rect& region : m_regions) {
         const cv::Mat whitened = m_paper.Whiten(page, region);
+        MakeLabTables();
         cv::Mat lab;
         cv::cvtColor(whitened, lab, cv::COLOR_BGR2Lab);
         for (int y = 0; y < region.height; ++y) {

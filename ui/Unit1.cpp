@@ -180,7 +180,7 @@ void TForm1::ConnectShortcuts() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == ListBox1.viewport() &&
+    if (watched == m_stripArea &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
          event->type() == QEvent::Drop))
         return DropOnStrip(event);

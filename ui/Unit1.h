@@ -390,6 +390,9 @@ class TForm1 : public QWidget, public ImageView {
     };
     std::vector<PageEntry> m_pages;
     int m_nextPageId = 0;
+    // The strip's viewport, which takes the drops of photos; compared, never
+    // called, as events may come while the window is being taken down.
+    const QObject* m_stripArea = nullptr;
     // The page whose photo is loaded for work; picks, turns and the options
     // go back into it.
     std::optional<int> m_pageAtWork;

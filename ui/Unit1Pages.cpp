@@ -131,6 +131,7 @@ int TForm1::BuildDocumentControls(int left) {
     ListBox1.setAcceptDrops(true);
     ListBox1.viewport()->setAcceptDrops(true);
     ListBox1.viewport()->installEventFilter(this);
+    m_stripArea = ListBox1.viewport();
     ListBox1.hide();
 
     AddPagesDialog1.setObjectName("AddPagesDialog1");
