@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
+#include "ocr/ReadPage.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
 
@@ -62,6 +63,15 @@ void SavePage(const PictureTask& task, const PictureSettings& settings, const Pa
     FilteredPage page = FilterPage(straightened, settings.enhance);
     result.filterMs = MillisecondsSince(start);
 
+    const bool toPdf = task.output.empty() || IsPdfName(task.output);
+    std::vector<PdfWord> text;
+    if (sink.recogniser && (toPdf || sink.document)) {
+        const PageReading reading = ReadForPdf(*sink.recogniser, straightened, page, settings.page);
+        text = reading.layer;
+        result.ocr = PictureResult::Reading{reading.page.WordCount(), reading.page.meanConfidence,
+                                            reading.ms};
+    }
+
     const std::string pictureFormat =
         task.pageFormat.empty() ? fs::path(task.output).extension().string() : task.pageFormat;
     std::optional<PdfImage> image;
@@ -69,7 +79,7 @@ void SavePage(const PictureTask& task, const PictureSettings& settings, const Pa
         image = PageImage(page.picture, page.bilevel, pictureFormat);
     } else if (IsPdfName(task.output)) {
         image = PageImage(page.picture, page.bilevel, pictureFormat);
-        SavePdf(task.output, *image, settings.page);
+        SavePdf(task.output, *image, settings.page, text);
     } else {
         std::vector<unsigned char> bytes = EncodePicture(task.output, page.picture);
         WriteFileAtomic(task.output, [&](int fd) { WriteAll(fd, bytes.data(), bytes.size()); });
@@ -80,7 +90,7 @@ void SavePage(const PictureTask& task, const PictureSettings& settings, const Pa
         }
     }
     if (sink.document)
-        sink.document->AddPage(sink.order, *image, settings.page);
+        sink.document->AddPage(sink.order, *image, settings.page, text);
     page.picture.release();
     result.filtered = std::move(page);
 }
@@ -126,7 +136,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
             corner = {double(Round(corner.x)), double(Round(corner.y))};
     }
     const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
-                       !IsPdfName(task.output);
+                       !IsPdfName(task.output) && !sink.recogniser;
     if (plain)
         corrector.SaveCurrent(task.output);
     else
@@ -271,6 +281,13 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
     }
     if (options.pdf)
         line["pdf_page"] = pdfPage ? nlohmann::json(*pdfPage) : nlohmann::json(nullptr);
+    if (options.settings.ocr) {
+        const auto& ocr = result.ocr;
+        line["ocr_words"] = ocr ? nlohmann::json(ocr->words) : nlohmann::json(nullptr);
+        line["ocr_confidence"] =
+            ocr ? nlohmann::json(std::round(ocr->confidence * 10) / 10) : nlohmann::json(nullptr);
+        line["ocr_ms"] = ocr ? nlohmann::json(std::round(ocr->ms * 10) / 10) : nlohmann::json(nullptr);
+    }
     return line;
 }
 
@@ -404,14 +421,26 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         const StopSignals signals;
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
+            // One engine for each worker, started before its first page.
+            std::optional<Recogniser> recogniser;
+            std::string engineFailed;
+            try {
+                if (options.settings.ocr)
+                    recogniser.emplace(*options.settings.ocr);
+            } catch (const std::exception& e) {
+                engineFailed = e.what();
+            }
             for (;;) {
                 if (StopSignals::Received())
                     return;
                 const std::size_t k = next++;
                 if (k >= tasks.size())
                     return;
-                const PageSink sink{document ? &*document : nullptr, k};
-                results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
+                const PageSink sink{document ? &*document : nullptr, k,
+                                    recogniser ? &*recogniser : nullptr};
+                results[k] = engineFailed.empty()
+                                 ? CorrectPicture(tasks[k], options.settings, options.overwrite, sink)
+                                 : Failed(engineFailed);
                 progress.Finished(tasks[k], results[k]);
             }
         };

@@ -22,6 +22,8 @@ struct PictureSettings {
     bool workFileRoundTrip = false; // results through "1.png", as the window's
     PageFilterOptions enhance;      // run on the straightened picture before it is saved
     PdfPageOptions page;            // the page of a PDF output
+    // A PDF output gets a text layer read with these OCR models ("chi_sim+eng").
+    std::optional<std::string> ocr;
 };
 
 // One picture to correct: where it comes from and where it goes.
@@ -33,10 +35,14 @@ struct PictureTask {
     std::string pageFormat;
 };
 
-// A PDF that each corrected page goes into as well, at its place.
+class Recogniser;
+
+// A PDF that each corrected page goes into as well, at its place, and the
+// recogniser of the worker for the text of PDF pages.
 struct PageSink {
     PdfDocument* document = nullptr;
     std::size_t order = 0;
+    Recogniser* recogniser = nullptr;
 };
 
 struct PictureResult {
@@ -50,6 +56,13 @@ struct PictureResult {
     // the paper's level before and after; empty when none ran.
     std::optional<FilteredPage> filtered;
     double filterMs = 0;
+    // What OCR read, for a PDF page with a text layer.
+    struct Reading {
+        std::size_t words = 0;
+        double confidence = 0;
+        double ms = 0;
+    };
+    std::optional<Reading> ocr;
 };
 
 // Corrects one picture on a Corrector and work folder of its own: loads the

@@ -12,6 +12,9 @@
 #include "core/PictureHeader.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
+#include "ocr/OcrLanguages.h"
+#include "ocr/ReadPage.h"
+#include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
 #include "pdf/PageFile.h"
 #include "pdf/PdfDocument.h"
@@ -100,6 +103,14 @@ PDF output (an OUTPUT ending in .pdf, --format pdf or --pdf FILE):
                       as right as --dpi.
       A page saved as JPEG goes into the PDF as the same JPEG bytes, a page
       of --enhance bw without colour as a 1-bit picture, others lossless.
+  --ocr[=LANGS]       give each PDF page an invisible text layer, so that its
+                      text can be searched and copied, read with the OCR
+                      models LANGS as Tesseract names them (default
+                      chi_sim+eng); the page picture stays the same bytes
+
+Text of a straightened picture:
+  text [--ocr=LANGS] [--dpi N] INPUT
+      Print what OCR reads on INPUT (default chi_sim+eng at 300 dpi).
 
 Options:
   -h, --help      show this help and exit
@@ -205,6 +216,7 @@ struct Arguments {
     std::optional<std::string> pdf;
     std::optional<std::string> page;
     std::optional<std::string> dpi;
+    std::optional<std::string> ocr; // the OCR models, "chi_sim+eng" for a bare --ocr
 };
 
 // Takes the option `name` with its value, written "--name VALUE" or
@@ -243,6 +255,10 @@ Arguments Split(const std::vector<std::string>& args) {
             parsed.overwrite = true;
         } else if (arg == "--despeckle") {
             parsed.despeckle = true;
+        } else if (arg == "--ocr") {
+            parsed.ocr = DefaultOcrLanguages;
+        } else if (arg.rfind("--ocr=", 0) == 0) {
+            parsed.ocr = arg.substr(6);
         } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
             parsed.jobs = arg.substr(2);
         } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
@@ -357,6 +373,24 @@ PdfPageOptions ParsePdfPage(const Arguments& a, bool pdfOutput) {
     return options;
 }
 
+// The OCR models asked for, checked before any work: names that are no
+// models are a usage error, models that are not installed name their
+// package. Empty without --ocr; with it, the output must be a PDF.
+std::optional<std::string> ParseOcr(const Arguments& a, bool pdfOutput) {
+    if (!a.ocr)
+        return std::nullopt;
+    if (!pdfOutput)
+        throw UsageError("--ocr belongs to PDF output (an OUTPUT ending in .pdf, --format pdf or "
+                         "--pdf FILE)");
+    try {
+        ParseOcrLanguages(*a.ocr);
+    } catch (const OcrLanguagesError& e) {
+        throw UsageError(e.what());
+    }
+    RequireOcrLanguages(*a.ocr);
+    return a.ocr;
+}
+
 // The extension of the picture's own format, which a page inside a PDF keeps.
 std::string FormatOf(const std::string& path) {
     return std::filesystem::path(path).extension().string();
@@ -367,12 +401,18 @@ std::string FormatOf(const std::string& path) {
 int SaveResult(Corrector& corrector, const Arguments& a, const std::string& output) {
     const PageFilterOptions enhance = ParseEnhance(a);
     const PdfPageOptions page = ParsePdfPage(a, IsPdfName(output));
+    const std::optional<std::string> ocr = ParseOcr(a, IsPdfName(output));
     if (corrector.CurrentImage().empty() ||
         (enhance.filter == PageFilter::None && !IsPdfName(output)))
         return ExitCode(corrector.SaveCurrent(output));
     const FilteredPage filtered = FilterPage(corrector.CurrentImage(), enhance);
+    std::vector<PdfWord> text;
+    if (ocr) {
+        Recogniser recogniser(*ocr);
+        text = ReadForPdf(recogniser, corrector.CurrentImage(), filtered, page).layer;
+    }
     SavePageFile(output, filtered.picture, filtered.bilevel, FormatOf(corrector.SourcePath()),
-                 page);
+                 page, text);
     return ExitSuccess;
 }
 
@@ -424,6 +464,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     const SizeMode mode = ParseSize(a.size.value_or("true"));
     ParseEnhance(a);
     ParsePdfPage(a, IsPdfName(a.positional[1]));
+    ParseOcr(a, IsPdfName(a.positional[1]));
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -489,8 +530,13 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         Expect(a, 2, shape.c_str());
         const std::string& output = a.positional[1];
         settings.page = ParsePdfPage(a, IsPdfName(output));
-        const PictureResult result = CorrectPicture(
-            {a.positional[0], output, FormatOf(a.positional[0])}, settings, true);
+        settings.ocr = ParseOcr(a, IsPdfName(output));
+        std::optional<Recogniser> recogniser;
+        if (settings.ocr)
+            recogniser.emplace(*settings.ocr);
+        const PictureResult result =
+            CorrectPicture({a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
+                           {nullptr, 0, recogniser ? &*recogniser : nullptr});
         if (result.status != PictureResult::Status::Done)
             err << Program << ": " << result.message << '\n';
         switch (result.status) {
@@ -509,6 +555,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
                          " [OPTIONS] -o OUTDIR|--pdf FILE INPUT...");
     const std::string format = a.format.value_or("");
     settings.page = ParsePdfPage(a, a.pdf || IsPdfName("page." + format));
+    settings.ocr = ParseOcr(a, a.pdf || IsPdfName("page." + format));
     BatchOptions options;
     options.settings = settings;
     options.overwrite = a.overwrite;
@@ -533,6 +580,28 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         }
     }
     return RunBatch(tasks, options, err);
+}
+
+// Prints what OCR reads on a straightened picture, made black and white as
+// the bw filter makes it, at --dpi.
+int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
+    Expect(a, 1, "text [--ocr=LANGS] [--dpi N] INPUT");
+    if (a.page)
+        throw UsageError("--page belongs to PDF output; text takes --dpi");
+    Arguments asPdf = a;
+    asPdf.ocr = a.ocr.value_or(DefaultOcrLanguages);
+    const std::string languages = *ParseOcr(asPdf, true);
+    const double dpi = ParsePdfPage(asPdf, true).dpi;
+    const std::string& input = a.positional[0];
+    const cv::Mat picture = Upright(DecodeFile(input), ExifOrientation(input));
+    if (picture.empty()) {
+        err << Program << ": " << UnreadableMessage(input) << '\n';
+        return ExitFailed;
+    }
+    Recogniser recogniser(languages);
+    const FilteredPage bw = FilterPage(picture, {PageFilter::Bw, false});
+    out << recogniser.Recognise(bw.picture, dpi).text;
+    return ExitSuccess;
 }
 
 int Auto(const Arguments& a, std::ostream& err, bool terminal) {
@@ -571,8 +640,10 @@ void CheckOptionsBelong(const Arguments& a) {
         {a.despeckle, "--despeckle", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
         {a.page.has_value(), "--page", {"manual", "rectify", "scan", "auto"},
          "manual, rectify, scan and auto"},
-        {a.dpi.has_value(), "--dpi", {"manual", "rectify", "scan", "auto"},
-         "manual, rectify, scan and auto"},
+        {a.dpi.has_value(), "--dpi", {"manual", "rectify", "scan", "auto", "text"},
+         "manual, rectify, scan, auto and text"},
+        {a.ocr.has_value(), "--ocr", {"rectify", "scan", "auto", "text"},
+         "rectify, scan, auto and text"},
     };
     for (const auto& o : options) {
         const bool batchOnly = std::string_view(o.belongs).rfind("the batch", 0) == 0;
@@ -620,6 +691,8 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
             return Auto(parsed, err, errIsTerminal);
         if (parsed.command == "scan")
             return Scan(parsed, err, errIsTerminal);
+        if (parsed.command == "text")
+            return Text(parsed, out, err);
         if (parsed.command.empty())
             throw UsageError("no command given");
         throw UsageError("unknown command '" + parsed.command + "'");

@@ -37,7 +37,8 @@ std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& p
 }
 
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
-                 const PdfPageOptions& options, const std::function<void(std::size_t)>& done) {
+                 const PdfPageOptions& options, const std::function<void(std::size_t)>& done,
+                 const PageReader& read) {
     if (const std::optional<std::size_t> k = PageWithoutCorners(pages))
         PageFails(*k, pages[*k], "还没有纸张的四个角");
     PdfDocument document(path);
@@ -54,7 +55,10 @@ void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages
             PageFails(k, page, view.said);
         const FilteredPage filtered = FilterPage(corrector.CurrentImage(), page.filter);
         const std::string extension = std::filesystem::path(page.source).extension().string();
-        document.AddPage(k, PageImage(filtered.picture, filtered.bilevel, extension), options);
+        const std::vector<PdfWord> words =
+            read ? read(corrector.CurrentImage(), filtered) : std::vector<PdfWord>{};
+        document.AddPage(k, PageImage(filtered.picture, filtered.bilevel, extension), options,
+                         words);
         if (done)
             done(k + 1);
     }

@@ -37,6 +37,11 @@ std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& p
 // Throws std::runtime_error naming the page (from 1) and why when a page
 // cannot be made (no corners, unreadable, corners declined), and SaveError
 // when the PDF cannot be written; nothing is written then.
+// `read`, when given, gives each page its text layer: the words read on the
+// straightened page (before and after its filter), boxed in its pixels.
+using PageReader = std::function<std::vector<PdfWord>(const cv::Mat& straightened,
+                                                      const FilteredPage& filtered)>;
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options,
-                 const std::function<void(std::size_t done)>& done = {});
+                 const std::function<void(std::size_t done)>& done = {},
+                 const PageReader& read = {});

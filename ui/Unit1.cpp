@@ -70,7 +70,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1),
-      Button16(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      Button16(&Panel1), CheckBox3(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
       m_dialogs(std::move(dialogs)),
       m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
@@ -232,7 +232,7 @@ void TForm1::EnableCommands(bool on) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              &Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8,
              &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15,
-             &Button16, &ListBox1}) {
+             &Button16, &CheckBox3, &ListBox1}) {
         control->setEnabled(on);
     }
     Button9.setEnabled(on && UndoStack1.canUndo());
@@ -271,7 +271,7 @@ void TForm1::AlignAreas() {
         Label5.setWordWrap(room < 166);
         Label5.resize(std::min(166, room), Label5.height());
         // Narrower still, the commands cut off are one click away.
-        const bool cut = width() < Button16.geometry().right() + 2;
+        const bool cut = width() < CheckBox3.geometry().right() + 2;
         Button14.setGeometry(width() - 24, 9, 22, 22);
         Button14.setVisible(cut);
         Button14.raise();

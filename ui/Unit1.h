@@ -100,6 +100,7 @@ class TForm1 : public QWidget, public ImageView {
     QComboBox ComboBox2;   // the PDF page: 原尺寸 A4 Letter 自动
     QPushButton Button15;  // add photos as pages, "添加页面"
     QPushButton Button16;  // all pages into one PDF, "导出PDF"
+    QCheckBox CheckBox3;   // a text layer for the PDFs saved, "识别文字"
     QListWidget ListBox1;  // the pages, as thumbnails, beside the image area
     QFileDialog AddPagesDialog1;
     QFileDialog ExportPdfDialog1;
@@ -169,6 +170,9 @@ class TForm1 : public QWidget, public ImageView {
     // Takes the selected pages out of the document.
     void RemoveSelectedPages();
 
+    // The OCR models for the PDFs' text layers when "识别文字" is checked,
+    // checked to be installed (a Chinese error names the package to install).
+    std::optional<std::string> ChosenOcr() const;
     // The filter chosen in the toolbar, and the PDF page.
     PageFilterOptions ChosenFilter() const;
     PdfPageOptions ChosenPage() const;

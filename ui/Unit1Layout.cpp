@@ -238,7 +238,7 @@ void TForm1::FillOverflowMenu() {
     const int limit = Button14.isVisible() ? Button14.x() : width();
     for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
              &Button6, &Button7, &CheckBox1, &CheckBox2, &Button11, &Button8, &Button9, &Button10,
-             &Button12, &Button13, &Button15, &Button16}) {
+             &Button12, &Button13, &Button15, &Button16, &CheckBox3}) {
         if (control->geometry().right() < limit)
             continue;
         QAction* action = PopupMenu1.addAction(control->text()); // owned by the menu

@@ -4,6 +4,9 @@
 #include "ui/Unit1.h"
 
 #include "core/OrderCorners.h"
+#include "ocr/OcrLanguages.h"
+#include "ocr/ReadPage.h"
+#include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
@@ -97,13 +100,18 @@ int TForm1::BuildDocumentControls(int left) {
     Button15.setGeometry(left, 2, buttonWidth, 18);
     Button16.setGeometry(left, 21, buttonWidth, 18);
     left += buttonWidth + 2;
+    CheckBox3.setObjectName("CheckBox3");
+    CheckBox3.setText(QStringLiteral("识别文字"));
+    CheckBox3.setGeometry(left, 3, 8 + 18 + metrics.horizontalAdvance(CheckBox3.text()), 17);
+    CheckBox3.setToolTip(QStringLiteral("保存的 PDF 带文字层，可搜索、可复制（中文和英文）"));
+    left += CheckBox3.width() + 2;
 
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
     ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
     Button15.setToolTip(QStringLiteral("把照片添加为文档的页面（Ctrl+Shift+O）"));
     Button16.setToolTip(QStringLiteral("把所有页面校正后导出为一个 PDF（Ctrl+E）"));
     for (QWidget* widget : std::initializer_list<QWidget*>{&ComboBox1, &ComboBox2, &Button15,
-                                                            &Button16}) {
+                                                            &Button16, &CheckBox3}) {
         widget->setFocusPolicy(Qt::NoFocus);
     }
 
@@ -112,6 +120,7 @@ int TForm1::BuildDocumentControls(int left) {
         std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
     ComboBox2.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PaperSize, 0).toInt(), 0, ComboBox2.count() - 1));
+    CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
 
     ListBox1.setObjectName("ListBox1");
     ListBox1.setViewMode(QListView::IconMode);
@@ -160,6 +169,8 @@ void TForm1::ConnectDocument() {
     });
     connect(&ComboBox2, &QComboBox::currentIndexChanged, this,
             [](int index) { QSettings().setValue(WindowSettings::PaperSize, index); });
+    connect(&CheckBox3, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(WindowSettings::ReadText, on); });
     connect(&Button15, &QPushButton::clicked, this, [this] { Command([this] { Button15Click(); }); });
     connect(&Button16, &QPushButton::clicked, this, [this] { Command([this] { Button16Click(); }); });
     connect(&ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
@@ -190,6 +201,20 @@ PageFilterOptions TForm1::ChosenFilter() const {
     PageFilterOptions options;
     options.filter = Filters[std::clamp(ComboBox1.currentIndex(), 0, int(std::size(Filters)) - 1)];
     return options;
+}
+
+std::optional<std::string> TForm1::ChosenOcr() const {
+    if (!CheckBox3.isChecked())
+        return std::nullopt;
+    const std::vector<std::string> missing = MissingOcrLanguages(DefaultOcrLanguages);
+    if (!missing.empty()) {
+        QStringList packages;
+        for (const std::string& language : missing)
+            packages << QString::fromStdString(OcrLanguagePackage(language));
+        throw std::runtime_error(
+            QString::fromUtf8(Hints::NoOcrModels).arg(packages.join(QStringLiteral("、"))).toStdString());
+    }
+    return std::string(DefaultOcrLanguages);
 }
 
 PdfPageOptions TForm1::ChosenPage() const {
@@ -237,8 +262,20 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const std::string extension =
         std::filesystem::path(m_corrector->SourcePath()).extension().string();
     const PdfPageOptions paper = ChosenPage();
-    const BusyScope busy(*this, Hints::Saving);
-    OffThread([&] { SavePageFile(path, page, bilevel, extension, paper); });
+    const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
+    const cv::Mat straightened = m_corrector->CurrentImage();
+    const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
+    OffThread([&] {
+        std::vector<PdfWord> words;
+        if (ocr) {
+            Recogniser recogniser(*ocr);
+            FilteredPage filtered;
+            filtered.picture = page;
+            filtered.applied = chosen.filter == PageFilter::Bw ? PageFilter::Bw : PageFilter::None;
+            words = ReadForPdf(recogniser, straightened, filtered, paper).layer;
+        }
+        SavePageFile(path, page, bilevel, extension, paper, words);
+    });
     return Outcome::Done;
 }
 
@@ -427,9 +464,21 @@ void TForm1::Button16Click() {
     if (!path)
         return;
     const PdfPageOptions paper = ChosenPage();
+    const std::optional<std::string> ocr = ChosenOcr();
     {
-        const BusyScope busy(*this, Hints::Exporting);
-        OffThread([&] { ExportPages(*path, pages, paper); });
+        const BusyScope busy(*this, ocr ? Hints::ExportingWithText : Hints::Exporting);
+        OffThread([&] {
+            std::optional<Recogniser> recogniser;
+            if (ocr)
+                recogniser.emplace(*ocr);
+            PageReader read;
+            if (recogniser) {
+                read = [&](const cv::Mat& straightened, const FilteredPage& filtered) {
+                    return ReadForPdf(*recogniser, straightened, filtered, paper).layer;
+                };
+            }
+            ExportPages(*path, pages, paper, {}, read);
+        });
     }
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));
 }

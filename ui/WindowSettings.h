@@ -8,4 +8,5 @@ inline constexpr const char* TrueProportions = "window/trueProportions";
 inline constexpr const char* Geometry = "window/geometry";
 inline constexpr const char* PageFilter = "window/pageFilter";
 inline constexpr const char* PaperSize = "window/paperSize";
+inline constexpr const char* ReadText = "window/readText";
 } // namespace WindowSettings

@@ -254,3 +254,57 @@ TEST_F(PageOutput, APdfNameIsAFormatWhosePageSizeFollowsPageAndDpi) {
 }
 
 } // namespace
+
+namespace {
+
+// A sheet with two lines of large print, for reading.
+cv::Mat PrintedSheet() {
+    cv::Mat photo(700, 900, CV_8UC3, cv::Scalar(60, 65, 70));
+    const std::vector<cv::Point> corners{{60, 50}, {840, 62}, {832, 650}, {70, 640}};
+    cv::fillConvexPoly(photo, corners, cv::Scalar(225, 230, 232), cv::LINE_AA);
+    cv::putText(photo, "INVOICE 2048", {140, 250}, cv::FONT_HERSHEY_DUPLEX, 2.0,
+                cv::Scalar(20, 20, 20), 3, cv::LINE_AA);
+    cv::putText(photo, "PAID IN FULL", {140, 420}, cv::FONT_HERSHEY_DUPLEX, 2.0,
+                cv::Scalar(20, 20, 20), 3, cv::LINE_AA);
+    return photo;
+}
+
+} // namespace
+
+TEST_F(PageOutput, OcrGivesThePdfATextLayerOverTheSamePicture) {
+    const std::string photo = dir.File("invoice.jpg");
+    ASSERT_TRUE(cv::imwrite(photo, PrintedSheet()));
+    const std::string plain = dir.File("plain.pdf");
+    const std::string searchable = dir.File("searchable.pdf");
+    ASSERT_EQ(Cli({"scan", photo, plain}).code, 0);
+    const CliRun run = Cli({"scan", "--ocr=eng", photo, searchable});
+    ASSERT_EQ(run.code, 0) << run.err;
+
+    const std::string text = Tool({"pdftotext", searchable, "-"});
+    EXPECT_NE(text.find("INVOICE 2048"), std::string::npos) << text;
+    EXPECT_NE(text.find("PAID IN FULL"), std::string::npos) << text;
+    EXPECT_EQ(Tool({"pdftotext", plain, "-"}).find("INVOICE"), std::string::npos);
+    // The page picture is the same JPEG with or without its text.
+    Tool({"pdfimages", "-all", plain, dir.File("plain")});
+    Tool({"pdfimages", "-all", searchable, dir.File("searchable")});
+    EXPECT_EQ(Bytes(dir.File("searchable-000.jpg")), Bytes(dir.File("plain-000.jpg")));
+    EXPECT_FALSE(Bytes(dir.File("plain-000.jpg")).empty());
+
+    // The text command reads a straightened picture.
+    const std::string page = dir.File("page.png");
+    ASSERT_EQ(Cli({"scan", photo, page}).code, 0);
+    const CliRun read = Cli({"text", "--ocr=eng", page});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.out.find("PAID IN FULL"), std::string::npos) << read.out;
+}
+
+TEST_F(PageOutput, OcrModelsAreCheckedBeforeAnyWork) {
+    const std::string out = dir.File("page.pdf");
+    const CliRun missing = Cli({"scan", "--ocr=xx_yy", photos[0], out});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("tesseract-ocr-xx-yy"), std::string::npos) << missing.err;
+    EXPECT_EQ(Cli({"scan", "--ocr=eng+", photos[0], out}).code, ExitUsage);
+    EXPECT_EQ(Cli({"scan", "--ocr", photos[0], dir.File("page.png")}).code, ExitUsage);
+    EXPECT_EQ(Cli({"detect", "--ocr", photos[0]}).code, ExitUsage);
+    EXPECT_FALSE(fs::exists(out));
+}

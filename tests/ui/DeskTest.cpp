@@ -527,7 +527,7 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
     // The test window is 400 wide: every addition after the links is cut off.
     EXPECT_EQ(offered, (QStringList{"适合窗口", "智能检测", "真实比例", "放大镜", "原图/结果",
                                     "清除角点", "撤销", "重做", "向左旋转", "向右旋转", "添加页面",
-                                    "导出PDF"}));
+                                    "导出PDF", "识别文字"}));
     form->PopupMenu1.actions()[5]->trigger();
     EXPECT_EQ(form->Core().PickIndex(), -1) << "清除角点 did its work";
     form->PopupMenu1.actions()[3]->trigger();

@@ -147,3 +147,18 @@ TEST_F(Pages, PhotosDroppedOnTheStripBecomePages) {
     ASSERT_EQ(form->ListBox1.count(), 3);
     EXPECT_TRUE(form->ListBox1.item(2)->text().startsWith("3 square.png"));
 }
+
+TEST_F(Pages, WithReadTextTheExportedPdfCarriesTheTextOfItsPages) {
+    cv::Mat photo = Sheet({700, 560}, {{{40, 40}, {660, 48}, {654, 520}, {46, 512}}});
+    cv::putText(photo, "RECEIPT 77", {120, 200}, cv::FONT_HERSHEY_DUPLEX, 2.0, cv::Scalar(20, 20, 20),
+                3, cv::LINE_AA);
+    const std::string receipt = Write("receipt.png", photo);
+    form->AddPages({receipt});
+    form->CheckBox3.setChecked(true);
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    ASSERT_TRUE(script->boxes.empty()) << script->boxes.front().text.toStdString();
+    const ToolRun text = RunTool({"pdftotext", pdf, "-"});
+    EXPECT_NE(text.output.find("RECEIPT 77"), std::string::npos) << text.output;
+    form->CheckBox3.setChecked(false); // the setting is remembered for the next test
+}
