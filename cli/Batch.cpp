@@ -32,17 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Keeps what a command tells the user as the picture's message.
-class CollectingView : public ImageView {
-  public:
-    void ClearView(bool) override {}
-    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
-    void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string& Text) override { said = Text; }
-
-    std::string said;
-};
-
 PictureResult Failed(std::string message) {
     PictureResult result;
     result.message = std::move(message);

@@ -53,3 +53,15 @@ struct ViewPen {
 
     friend bool operator==(const ViewPen&, const ViewPen&) = default;
 };
+
+// A view for work without a window: it draws nothing and keeps the last
+// thing a command told the user, for the message of that piece of work.
+class CollectingView : public ImageView {
+  public:
+    void ClearView(bool) override {}
+    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
+    void MarkPick(std::int32_t, std::int32_t) override {}
+    void ShowInfo(const std::string& Text) override { said = Text; }
+
+    std::string said;
+};

@@ -10,17 +10,6 @@
 
 namespace {
 
-// Keeps what the Corrector says, for the error that names the page.
-class NoteView : public ImageView {
-  public:
-    void ClearView(bool) override {}
-    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
-    void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string& Text) override { said = Text; }
-
-    std::string said;
-};
-
 [[noreturn]] void PageFails(std::size_t k, const DocumentPage& page, const std::string& why) {
     throw std::runtime_error("第" + std::to_string(k + 1) + "页（" +
                              std::filesystem::path(page.source).filename().string() + "）：" + why);
@@ -45,7 +34,7 @@ void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages
     const WorkFolder folder;
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const DocumentPage& page = pages[k];
-        NoteView view;
+        CollectingView view;
         // Straight from the warp, upright as the photo is shown: no work file.
         Corrector corrector(view, folder.Path(), {false, true});
         if (corrector.LoadSource(page.source) != Outcome::Done)

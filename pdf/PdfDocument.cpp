@@ -1,4 +1,5 @@
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfNumber.h"
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"
@@ -124,20 +125,8 @@ class DescriptorSink final : public Pipeline {
     std::vector<unsigned char> m_block;
 };
 
-// A number for a content stream: at most four decimals, no exponent, no
-// trailing zeros, whatever the locale.
 std::string Number(double value) {
-    char text[64];
-    const auto [end, error] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    if (error != std::errc())
-        throw std::invalid_argument("a page measure is out of range");
-    std::string number(text, end);
-    while (number.back() == '0')
-        number.pop_back();
-    if (number.back() == '.')
-        number.pop_back();
-    return number == "-0" ? "0" : number;
+    return PdfNumber(value, "a page measure");
 }
 
 QPDFObjectHandle Real(double value) {

@@ -1,5 +1,7 @@
 #include "pdf/PdfTextLayer.h"
 
+#include "pdf/PdfNumber.h"
+
 #include "core/Utf8.h"
 
 #include <algorithm>
@@ -13,20 +15,8 @@
 
 namespace {
 
-// A number for the content stream: at most four decimals, no exponent, no
-// trailing zeros, whatever the locale.
 std::string Decimal(double value) {
-    char text[64];
-    const auto [end, error] =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 4);
-    if (error != std::errc())
-        throw std::invalid_argument("a text position is out of range");
-    std::string number(text, end);
-    while (number.back() == '0')
-        number.pop_back();
-    if (number.back() == '.')
-        number.pop_back();
-    return number == "-0" ? "0" : number;
+    return PdfNumber(value, "a text position");
 }
 
 // The word's characters as a hexadecimal string of two-byte codes.
