@@ -247,4 +247,18 @@ void TForm1::FillOverflowMenu() {
         action->setChecked(control->isChecked());
         connect(action, &QAction::triggered, control, &QAbstractButton::click);
     }
+    // A choice that is cut off comes as a menu of its items, the chosen one
+    // checked.
+    for (const auto& [caption, box] : {std::pair{&Label6, &ComboBox1}, std::pair{&Label7, &ComboBox2}}) {
+        if (box->geometry().right() < limit)
+            continue;
+        QMenu* choice = PopupMenu1.addMenu(caption->text()); // owned by the menu
+        choice->setEnabled(box->isEnabled());
+        for (int k = 0; k < box->count(); ++k) {
+            QAction* item = choice->addAction(box->itemText(k));
+            item->setCheckable(true);
+            item->setChecked(k == box->currentIndex());
+            connect(item, &QAction::triggered, box, [box = box, k] { box->setCurrentIndex(k); });
+        }
+    }
 }

@@ -18,7 +18,10 @@ done
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-"$make_photos" "$scratch/photos" "$count" "$longside" >/dev/null
+# The generator makes its count of each kind of photo; the first COUNT are taken.
+"$make_photos" "$scratch/made" $(((count + 13) / 14)) "$longside" >/dev/null
+mkdir "$scratch/photos"
+find "$scratch/made" -name '*.jpg' | sort | head -n "$count" | xargs -I{} mv {} "$scratch/photos/"
 
 "$cli" scan -o "$scratch/pages" --pdf "$scratch/all.pdf" --report "$scratch/run.jsonl" \
   "$scratch"/photos/*.jpg 2>/dev/null || true
@@ -26,6 +29,7 @@ pages=$(grep -c '"status":"done"' "$scratch/run.jsonl" || true)
 jpegs=$(cat "$scratch"/pages/*.jpg | wc -c)
 pdf=$(stat -c %s "$scratch/all.pdf")
 echo "photos $count at $longside px: $pages pages in the PDF"
+qpdf --check "$scratch/all.pdf" | tail -1
 awk -v pdf="$pdf" -v jpegs="$jpegs" 'BEGIN {
   printf "JPEG pages %.1f MB, PDF %.1f MB, PDF / pages = %.4f\n", jpegs / 1e6, pdf / 1e6, pdf / jpegs }'
 

@@ -527,11 +527,17 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
     // The test window is 400 wide: every addition after the links is cut off.
     EXPECT_EQ(offered, (QStringList{"适合窗口", "智能检测", "真实比例", "放大镜", "原图/结果",
                                     "清除角点", "撤销", "重做", "向左旋转", "向右旋转", "添加页面",
-                                    "导出PDF", "识别文字"}));
+                                    "导出PDF", "识别文字", "增强", "纸张"}));
     form->PopupMenu1.actions()[5]->trigger();
     EXPECT_EQ(form->Core().PickIndex(), -1) << "清除角点 did its work";
     form->PopupMenu1.actions()[3]->trigger();
     EXPECT_FALSE(form->CheckBox2.isChecked());
+    // A choice cut off is a menu of its items.
+    const QMenu* filters = form->PopupMenu1.actions()[13]->menu();
+    ASSERT_NE(filters, nullptr);
+    filters->actions()[3]->trigger();
+    EXPECT_EQ(form->ComboBox1.currentText(), "黑白");
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 
     form->resize(form->ToolbarWidth(), 41 + AreaHeight);
     QApplication::processEvents();
