@@ -143,6 +143,9 @@ int TForm1::BuildDocumentControls(int left) {
     m_stripArea = ListBox1.viewport();
     ListBox1.hide();
 
+    // A result saves as a PDF of its one page too.
+    SavePictureDialog1.setNameFilters(SavePictureDialog1.nameFilters()
+                                      << QStringLiteral("PDF 文档 (*.pdf)"));
     AddPagesDialog1.setObjectName("AddPagesDialog1");
     AddPagesDialog1.setAcceptMode(QFileDialog::AcceptOpen);
     AddPagesDialog1.setFileMode(QFileDialog::ExistingFiles);

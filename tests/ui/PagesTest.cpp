@@ -117,6 +117,7 @@ TEST_F(Pages, TheFilterShowsOnTheResultAndIsWhatASaveWrites) {
     ASSERT_EQ(saved.type(), CV_8UC1);
     EXPECT_EQ(cv::countNonZero(saved == 0) + cv::countNonZero(saved == 255), saved.rows * saved.cols);
 
+    EXPECT_TRUE(form->SavePictureDialog1.nameFilters().last().endsWith("(*.pdf)"));
     script->answers.push_back(pdf);
     form->Button3.click();
     const std::vector<ListedImage> images = ListImages(pdf);
