@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-translations-l10n libxcb1-dev
   libexif-dev libpng-dev nlohmann-json3-dev libqpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils
-  clang libfuzzer-14-dev
+  clang libfuzzer-14-dev libomp-dev
   fonts-wqy-zenhei
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
 )
