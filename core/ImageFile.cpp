@@ -172,6 +172,10 @@ cv::Mat Upright(const cv::Mat& picture, int orientation) {
     return turned;
 }
 
+std::string LowerCaseExtension(const std::string& path) {
+    return Lower(Extension(path));
+}
+
 std::vector<unsigned char> EncodePicture(const std::string& path, const cv::Mat& image) {
     const std::string extension = Extension(path);
     if (extension.empty())

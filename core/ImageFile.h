@@ -54,6 +54,10 @@ int ExifOrientation(const std::string& path);
 // anticlockwise. Any other value gives the picture as it is.
 cv::Mat Upright(const cv::Mat& picture, int orientation);
 
+// The extension of the file's name, with its dot, in lower case (".jpg"); empty
+// when the name has none (a name that only starts with a dot has none).
+std::string LowerCaseExtension(const std::string& path);
+
 // Encodes the image in the format that the path's extension names: the bytes
 // that SaveFileAtomic writes. Formats that hold only 8 bits (JPEG, BMP, WebP)
 // get 16-bit pictures scaled, round(v / 257); floating-point pictures are

@@ -1,7 +1,7 @@
 #include "page/PageFilter.h"
 
 #include "page/ColourMarks.h"
-#include "page/Despeckle.h"
+#include "page/InkSpots.h"
 #include "page/InkEdges.h"
 #include "page/PageScale.h"
 #include "page/PaperEstimate.h"
@@ -154,7 +154,7 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
                  static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
     if (despeckle)
-        Despeckle(ink, std::max(2, static_cast<int>(std::lround(scale.Area(SpeckMm2)))));
+        RemoveInkSpots(ink, std::max(2, static_cast<int>(std::lround(scale.Area(SpeckMm2)))));
 
     FilteredPage result;
     result.applied = PageFilter::Bw;

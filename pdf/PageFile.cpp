@@ -2,27 +2,12 @@
 
 #include "core/ImageFile.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-
-namespace {
-
-std::string LowerExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension;
-}
-
-} // namespace
-
 bool IsPdfName(const std::string& path) {
-    return LowerExtension(path) == ".pdf";
+    return LowerCaseExtension(path) == ".pdf";
 }
 
 bool IsJpegName(const std::string& path) {
-    const std::string extension = LowerExtension(path);
+    const std::string extension = LowerCaseExtension(path);
     return extension == ".jpg" || extension == ".jpeg" || extension == ".jpe";
 }
 

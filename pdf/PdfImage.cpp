@@ -1,8 +1,8 @@
 #include "pdf/PdfDocument.h"
 
 #include "core/ImageFile.h"
+#include "pdf/PageFile.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -189,12 +189,6 @@ template <typename Sample> std::vector<unsigned char> DeflateSamples(const cv::M
     });
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 } // namespace
 
 PdfImage JpegImage(std::vector<unsigned char> jpeg) {
@@ -259,8 +253,8 @@ PdfImage LosslessImage(const cv::Mat& picture, bool bilevel) {
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension) {
     if (bilevel)
         return LosslessImage(picture, true);
-    const std::string ext = Lower(extension);
-    if (ext == ".jpg" || ext == ".jpeg" || ext == ".jpe")
-        return JpegImage(EncodePicture("page" + extension, picture));
+    const std::string name = "page" + extension;
+    if (IsJpegName(name))
+        return JpegImage(EncodePicture(name, picture));
     return LosslessImage(picture, false);
 }

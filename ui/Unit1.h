@@ -39,6 +39,7 @@
 #include <QWidget>
 
 class QMimeData;
+class QUrl;
 
 // The program's one window: a toolbar across the top and the image area
 // below it. Each click and each press in the image area becomes one command
@@ -193,6 +194,9 @@ class TForm1 : public QWidget, public ImageView {
     // The file a drop would load: one local file whose name is that of a
     // picture format that opens; empty for anything else.
     static std::optional<std::string> DroppedPicture(const QMimeData& data);
+    // The file at the address when it is a local file named as a picture
+    // format that opens; empty for anything else.
+    static std::optional<std::string> PictureFileAt(const QUrl& url);
 
     // Opens a document or web address with the desktop's default handler;
     // false when none takes it.

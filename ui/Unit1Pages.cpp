@@ -10,7 +10,6 @@
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
-#include "ui/FileTypes.h"
 #include "ui/MatImage.h"
 #include "ui/UserTexts.h"
 #include "ui/Unit1Work.h"
@@ -21,7 +20,6 @@
 #include <initializer_list>
 
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
 #include <QShortcut>
@@ -412,9 +410,8 @@ bool TForm1::DropOnStrip(QEvent* event) {
         return false;
     std::vector<std::string> pages;
     for (const QUrl& url : drop->mimeData()->urls()) {
-        const QString file = url.toLocalFile();
-        if (url.isLocalFile() && QFileInfo(file).isFile() && IsPictureName(file))
-            pages.push_back(QFile::encodeName(file).toStdString());
+        if (const std::optional<std::string> page = PictureFileAt(url))
+            pages.push_back(*page);
     }
     if (pages.empty() || Busy()) {
         drop->ignore();

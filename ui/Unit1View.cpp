@@ -201,16 +201,19 @@ QPoint TForm1::KeptVisible(QPoint canvasPixel) {
         std::clamp(canvasPixel.y(), origin.y(), origin.y() + std::max(0, visible.height() - 1)));
 }
 
-std::optional<std::string> TForm1::DroppedPicture(const QMimeData& data) {
-    if (!data.hasUrls())
+std::optional<std::string> TForm1::PictureFileAt(const QUrl& url) {
+    if (!url.isLocalFile())
         return std::nullopt;
-    const QList<QUrl> urls = data.urls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    const QString file = urls.front().toLocalFile();
+    const QString file = url.toLocalFile();
     if (!QFileInfo(file).isFile() || !IsPictureName(file))
         return std::nullopt;
     return QFile::encodeName(file).toStdString();
+}
+
+std::optional<std::string> TForm1::DroppedPicture(const QMimeData& data) {
+    if (!data.hasUrls() || data.urls().size() != 1)
+        return std::nullopt;
+    return PictureFileAt(data.urls().front());
 }
 
 namespace {

@@ -2,7 +2,7 @@
 // Sauvola's threshold from banded integral images against the window summed
 // pixel by pixel, the banded despeckle against one labelling of the whole
 // page, and the whitening of a part against the part of the whole.
-#include "page/Despeckle.h"
+#include "page/InkSpots.h"
 #include "page/PaperEstimate.h"
 #include "page/SauvolaInk.h"
 #include "tests/page/TestPages.h"
@@ -83,7 +83,7 @@ TEST(SauvolaInk, EqualsTheThresholdOfTheWindowSummedPixelByPixel) {
     }
 }
 
-TEST(Despeckle, RemovesJustThePiecesSmallerThanTheLeastAsOneLabellingWould) {
+TEST(InkSpots, RemovesJustThePiecesSmallerThanTheLeastAsOneLabellingWould) {
     for (const int least : {2, 3, 5, 9}) {
         for (const double density : {0.03, 0.15, 0.4}) {
             SCOPED_TRACE("least " + std::to_string(least) + ", density " + std::to_string(density));
@@ -101,7 +101,7 @@ TEST(Despeckle, RemovesJustThePiecesSmallerThanTheLeastAsOneLabellingWould) {
                     expected.setTo(0, labels == label);
             }
             cv::Mat despeckled = ink.clone();
-            Despeckle(despeckled, least);
+            RemoveInkSpots(despeckled, least);
             EXPECT_TRUE(SameImage(despeckled, expected));
         }
     }

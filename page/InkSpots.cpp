@@ -1,4 +1,4 @@
-#include "page/Despeckle.h"
+#include "page/InkSpots.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -39,7 +39,7 @@ constexpr int BandRows = 256;
 // `least` pixels reaches at most least - 1 rows beyond them, so the band is
 // labelled with that margin; a piece that the margin's edge cuts reaches
 // further and is no speck.
-void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
+void RemoveSpotsInBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
     const int margin = least - 1;
     const int top = std::max(0, y0 - margin);
     const int bottom = std::min(ink.rows, y1 + margin);
@@ -82,7 +82,7 @@ void DespeckleBand(cv::Mat& ink, int least, int y0, int y1, cv::Mat& labels) {
 
 } // namespace
 
-void Despeckle(cv::Mat& ink, int least) {
+void RemoveInkSpots(cv::Mat& ink, int least) {
     CV_Assert(ink.type() == CV_8UC1);
     if (ink.empty() || least <= 1)
         return;
@@ -91,5 +91,5 @@ void Despeckle(cv::Mat& ink, int least) {
     // what takes the time.
     cv::Mat labels; // the bands' labels, in one buffer used again
     for (int y0 = 0; y0 < ink.rows; y0 += BandRows)
-        DespeckleBand(ink, least, y0, std::min(ink.rows, y0 + BandRows), labels);
+        RemoveSpotsInBand(ink, least, y0, std::min(ink.rows, y0 + BandRows), labels);
 }
