@@ -396,12 +396,24 @@ std::string FormatOf(const std::string& path) {
     return std::filesystem::path(path).extension().string();
 }
 
-// Saves the corrected picture as OUTPUT: as it is when no filter is asked for
-// and OUTPUT is no PDF, otherwise filtered and, for a PDF name, as a page.
-int SaveResult(Corrector& corrector, const Arguments& a, const std::string& output) {
-    const PageFilterOptions enhance = ParseEnhance(a);
-    const PdfPageOptions page = ParsePdfPage(a, IsPdfName(output));
-    const std::optional<std::string> ocr = ParseOcr(a, IsPdfName(output));
+// What becomes of the corrected picture saved as one OUTPUT, read from the
+// options before any work.
+struct PageOutput {
+    std::string output;
+    PageFilterOptions enhance;
+    PdfPageOptions page;
+    std::optional<std::string> ocr;
+};
+
+PageOutput ParsePageOutput(const Arguments& a, const std::string& output) {
+    return {output, ParseEnhance(a), ParsePdfPage(a, IsPdfName(output)),
+            ParseOcr(a, IsPdfName(output))};
+}
+
+// Saves the corrected picture: as it is when no filter is asked for and the
+// output is no PDF, otherwise filtered and, for a PDF name, as a page.
+int SaveResult(Corrector& corrector, const PageOutput& to) {
+    const auto& [output, enhance, page, ocr] = to;
     if (corrector.CurrentImage().empty() ||
         (enhance.filter == PageFilter::None && !IsPdfName(output)))
         return ExitCode(corrector.SaveCurrent(output));
@@ -437,7 +449,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     Expect(a, 10, "manual [--zoom PERCENT] INPUT OUTPUT X1 Y1 X2 Y2 X3 Y3 X4 Y4");
     const std::array<TPoint, 4> clicks = Points(a.positional, 2);
     const std::string zoom = a.zoom.value_or("100");
-    ParsePdfPage(a, IsPdfName(a.positional[1]));
+    const PageOutput to = ParsePageOutput(a, a.positional[1]);
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -452,7 +464,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     }
     if (const Outcome outcome = corrector.ManualCorrect(); outcome != Outcome::Done)
         return ExitCode(outcome);
-    return SaveResult(corrector, a, a.positional[1]);
+    return SaveResult(corrector, to);
 }
 
 int Rectify(const Arguments& a, std::ostream& err) {
@@ -462,9 +474,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     if (a.order)
         OrderCorners(corners);
     const SizeMode mode = ParseSize(a.size.value_or("true"));
-    ParseEnhance(a);
-    ParsePdfPage(a, IsPdfName(a.positional[1]));
-    ParseOcr(a, IsPdfName(a.positional[1]));
+    const PageOutput to = ParsePageOutput(a, a.positional[1]);
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -473,7 +483,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     const Outcome outcome = corrector.RectifyOnto(a.positional[0], QuadF{corners}, mode);
     if (outcome != Outcome::Done)
         return ExitCode(outcome);
-    return SaveResult(corrector, a, a.positional[1]);
+    return SaveResult(corrector, to);
 }
 
 int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
