@@ -29,6 +29,9 @@ enum class PhotoKind {
     PaleDesk,    // white paper on a white desk, or grey paper on a board as bright as it
     RuledToEdge, // a form whose frame and table rules run a few pixels inside the paper's edge
     RunOn,       // a desk's edge runs on from one side of the sheet past its corners
+    // Harder kinds, after real photos that the finder still gets wrong:
+    HeldBeforeFrame, // held up in a hand before a window, a door, a picture or a screen
+    NoDocument,      // facades, shelves, boards, a lattice, a cartoon, a stadium: nothing to find
 };
 
 inline constexpr std::array<PhotoKind, 14> AllPhotoKinds = {
@@ -36,6 +39,10 @@ inline constexpr std::array<PhotoKind, 14> AllPhotoKinds = {
     PhotoKind::UnevenLight, PhotoKind::Degraded, PhotoKind::Occluded,    PhotoKind::Cut,
     PhotoKind::FilledFrame, PhotoKind::NoSheet,  PhotoKind::Curled,      PhotoKind::PaleDesk,
     PhotoKind::RuledToEdge, PhotoKind::RunOn};
+
+// The harder kinds, which the finder is not yet expected to pass.
+inline constexpr std::array<PhotoKind, 2> HardPhotoKinds = {PhotoKind::HeldBeforeFrame,
+                                                            PhotoKind::NoDocument};
 
 // The kind's name as written above ("FilledFrame").
 std::string_view KindName(PhotoKind kind);
@@ -45,8 +52,8 @@ struct Photo {
     // The subject's corners in picture pixels (pixel centres at integers), the
     // paper's own top-left first, so in Quad order while the tilt stays below
     // 45 degrees. For FilledFrame the outer corners of the printed frame. A
-    // corner may be hidden (Occluded) or outside the picture (Cut). Empty for
-    // NoSheet.
+    // corner may be hidden (Occluded, HeldBeforeFrame) or outside the picture
+    // (Cut). Empty for NoSheet and NoDocument.
     std::optional<QuadF> outline;
     double aspect = 0; // the subject's true width / height; 0 without one
 };

@@ -15,7 +15,10 @@ constexpr int BandRows = 256; // full-size passes go a band of rows at a time, k
 
 const cv::Scalar Skins[] = {{140, 170, 225}, {110, 140, 200}, {80, 110, 160}, {60, 80, 120}};
 
-// A smooth random field of unit spread, its features about `cellX` by `cellY` pixels apart.
+} // namespace
+
+// ---- Painting
+
 cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng) {
     cv::Mat coarse(std::max(2, cvCeil(size.height / std::max(1.0, cellY)) + 1),
                    std::max(2, cvCeil(size.width / std::max(1.0, cellX)) + 1), CV_32F);
@@ -25,7 +28,6 @@ cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng) {
     return field;
 }
 
-// Noise over `octaves` scales from `cell` pixels down, each half as strong as the one before.
 cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng) {
     cv::Mat sum(size, CV_32F, cv::Scalar(0));
     for (int k = 0; k < octaves; ++k)
@@ -33,7 +35,6 @@ cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng) {
     return sum;
 }
 
-// Each pixel blended from `low` (t = 0) to `high` (t = 1) by the float field t.
 cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high) {
     cv::Mat t3, picture;
     cv::merge(std::vector<cv::Mat>(3, t), t3);
@@ -43,7 +44,6 @@ cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high) {
     return picture;
 }
 
-// Fills the polygon with anti-aliased edges at sub-pixel positions.
 void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar colour) {
     std::vector<cv::Point> fixed; // 4 fractional bits
     for (const cv::Point2d& p : polygon)
@@ -51,14 +51,11 @@ void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar 
     cv::fillPoly(picture, std::vector<std::vector<cv::Point>>{fixed}, colour, cv::LINE_AA, 4);
 }
 
-// An ellipse with the half-axis `along` in the direction `angle` (radians), `across` beside it.
 std::vector<cv::Point2d> Ellipse(cv::Point2d centre, double along, double across, double angle) {
     std::vector<cv::Point2d> points;
     cv::ellipse2Poly(centre, {along, across}, cvRound(angle * 180 / Pi), 0, 360, 5, points);
     return points;
 }
-
-} // namespace
 
 // ---- Draws and geometry
 
@@ -78,6 +75,9 @@ cv::Scalar Vary(Random& random, cv::Scalar colour, double spread) {
     for (int c = 0; c < 3; ++c)
         colour[c] = std::clamp(colour[c] + Uniform(random, -spread, spread), 0.0, 255.0);
     return colour;
+}
+cv::Scalar SkinTone(Random& random) {
+    return Pick(random, Skins);
 }
 cv::Point2d Turned(cv::Point2d v, double angle) {
     return {v.x * std::cos(angle) - v.y * std::sin(angle),
@@ -399,9 +399,6 @@ cv::Mat TexturedDesk(Desk style, cv::Size size, const cv::Matx33d& planeToPictur
     return desk;
 }
 
-namespace {
-
-// Sky with clouds, hills and textured ground, sometimes a tree trunk.
 cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng) {
     const double w = size.width, h = size.height, horizon = Uniform(random, 0.3, 0.55) * h;
     cv::Mat t(size, CV_32F);
@@ -448,6 +445,8 @@ cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng) {
     }
     return picture;
 }
+
+namespace {
 
 // Pure noise: speckle blurred a little, or colour noise over many scales.
 cv::Mat NoiseScene(cv::Size size, Random& random, cv::RNG& rng) {

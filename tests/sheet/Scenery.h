@@ -35,10 +35,24 @@ template <std::size_t N> cv::Scalar Pick(Random& random, const cv::Scalar (&pale
     return Vary(random, palette[Choice(random, N)], 12);
 }
 
+cv::Scalar SkinTone(Random& random); // a hand's or a face's
+
 cv::Point2d Turned(cv::Point2d v, double angle); // clockwise on screen, radians
 cv::Point2d Apply(const cv::Matx33d& homography, cv::Point2d p);
 Corners Project(const cv::Matx33d& homography, const cv::Rect2d& rectangle);
 Corners PictureCorners(cv::Size size); // the outer corners of its outer pixels
+
+// A smooth random field (32-bit float) of unit spread, its features about `cellX` by `cellY`
+// pixels apart.
+cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng);
+// Noise over `octaves` scales from `cell` pixels down, each half as strong as the one before.
+cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng);
+// Each pixel blended from `low` (t = 0) to `high` (t = 1) by the float field t.
+cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high);
+// Fills the polygon with anti-aliased edges at sub-pixel positions.
+void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar colour);
+// An ellipse with the half-axis `along` in the direction `angle` (radians), `across` beside it.
+std::vector<cv::Point2d> Ellipse(cv::Point2d centre, double along, double across, double angle);
 
 // Darkens the picture under `polygon` by `depth` (0 to 1), its edge softened by `blur` pixels.
 void Shadow(cv::Mat& picture, std::vector<cv::Point2d> polygon, double blur, double depth);
@@ -76,6 +90,9 @@ cv::Mat UniformDesk(cv::Size size, cv::Scalar colour, cv::RNG& rng);
 // shows of the plane.
 cv::Mat TexturedDesk(Desk style, cv::Size size, const cv::Matx33d& planeToPicture, Random& random,
                      cv::RNG& rng);
+
+// Sky with clouds, hills and textured ground, sometimes a tree trunk.
+cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng);
 
 // A landscape, pure noise or a face, drawn at `work` size, blurred by `blur` pixels there and
 // scaled to `size`.

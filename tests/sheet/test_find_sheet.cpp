@@ -64,8 +64,19 @@ double Area(const QuadF& quad) {
 
 // ---- The generator
 
+// The kinds the finder is measured on, then the harder ones.
+std::vector<PhotoKind> EveryKind() {
+    std::vector<PhotoKind> kinds(AllPhotoKinds.begin(), AllPhotoKinds.end());
+    kinds.insert(kinds.end(), HardPhotoKinds.begin(), HardPhotoKinds.end());
+    return kinds;
+}
+
+bool IsHard(PhotoKind kind) {
+    return std::find(HardPhotoKinds.begin(), HardPhotoKinds.end(), kind) != HardPhotoKinds.end();
+}
+
 TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
-    for (PhotoKind kind : AllPhotoKinds) {
+    for (PhotoKind kind : EveryKind()) {
         SCOPED_TRACE(std::string(KindName(kind)));
         const Photo first = MakePhoto(kind, 7, 640), again = MakePhoto(kind, 7, 640);
         const Photo other = MakePhoto(kind, 9, 640); // also portrait 4:3
@@ -76,7 +87,7 @@ TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
 }
 
 TEST(PhotoSetTest, EachKindKeepsItsPromises) {
-    for (PhotoKind kind : AllPhotoKinds) {
+    for (PhotoKind kind : EveryKind()) {
         for (std::uint32_t seed = 1; seed <= 5; ++seed) {
             SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
             const Photo photo = MakePhoto(kind, seed, 640);
@@ -85,7 +96,8 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
             EXPECT_EQ(std::max(image.cols, image.rows), 640);
             EXPECT_EQ(std::min(image.cols, image.rows), seed % 5 == 0 ? 360 : 480);
             EXPECT_EQ(image.rows > image.cols, seed % 2 == 1);
-            ASSERT_EQ(photo.outline.has_value(), kind != PhotoKind::NoSheet);
+            const bool sheetless = kind == PhotoKind::NoSheet || kind == PhotoKind::NoDocument;
+            ASSERT_EQ(photo.outline.has_value(), !sheetless);
             if (!photo.outline) {
                 EXPECT_EQ(photo.aspect, 0);
                 continue;
@@ -106,11 +118,16 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
                 EXPECT_LE(overhangs[0], 0.15 * shortSide + 1);
             } else {
                 EXPECT_TRUE(overhangs.empty()) << Text(outline);
+                // A sheet held up before a window is smaller than the window.
                 const double share = Area(outline) / image.total();
-                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : 0.15);
-                EXPECT_LE(share, kind == PhotoKind::FilledFrame ? 0.95 : 0.85);
+                EXPECT_GE(share, kind == PhotoKind::FilledFrame       ? 0.5
+                                 : kind == PhotoKind::HeldBeforeFrame ? 0.1
+                                                                      : 0.15);
+                EXPECT_LE(share, kind == PhotoKind::FilledFrame       ? 0.95
+                                 : kind == PhotoKind::HeldBeforeFrame ? 0.4
+                                                                      : 0.85);
             }
-            if (kind == PhotoKind::Plain) {
+            if (kind == PhotoKind::Plain || IsHard(kind)) {
                 EXPECT_TRUE(InQuadOrder(outline)) << Text(outline);
             }
         }
