@@ -17,5 +17,17 @@
 // exists. Throws nothing for any picture; an empty one has no outline.
 std::optional<QuadF> FindSheet(const cv::Mat& picture);
 
+// The outline FindSheet finds, with how sure the finder is of it: 0 to 1, from
+// how much its inside looks like paper, how well its sides show and how much of
+// the picture it covers. Outlines below about 0.4 are not given at all; one
+// below about 0.7 is worth a second look.
+struct FoundSheet {
+    QuadF outline;
+    double confidence = 0;
+};
+
+// FindSheet with its confidence; the same contract.
+std::optional<FoundSheet> LocateSheet(const cv::Mat& picture);
+
 // FindSheet as the Corrector's outline finder.
 Corrector::OutlineFinder SheetFinder();

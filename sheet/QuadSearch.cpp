@@ -79,9 +79,9 @@ constexpr double BorderPenalty = 0.6;
 constexpr double BorderSideSupport = 0.8;
 // A corner where only one of its sides shows its edge costs the quad this.
 constexpr double RunOnPenalty = 0.6;
-// A quad scores its area times its mean support to this power and its weakest
-// side's support to WeakestPower: the outermost quad wins unless a smaller one
-// is much better seen, all round.
+// A quad scores its area to AreaPower times its mean support to SupportPower
+// and its weakest side's support to WeakestPower.
+constexpr double AreaPower = 1;
 constexpr double SupportPower = 2;
 constexpr double WeakestPower = 1;
 
@@ -262,7 +262,7 @@ class QuadJudge {
         area = std::abs(area) / 2;
         const bool usesBorder = IsBorder(q);
         const double border = usesBorder ? BorderPenalty : 1.0;
-        if (area < MinimumArea * m_size.area() || area * border <= best)
+        if (area < MinimumArea * m_size.area() || std::pow(area, AreaPower) * border <= best)
             return std::nullopt;
 
         // Convex, with every interior angle plausible for a photographed rectangle.
@@ -300,6 +300,7 @@ class QuadJudge {
         // For each corner, how many of the real sides meeting there show no
         // edge near it.
         std::array<int, 4> weakNear{}, realNear{};
+        std::array<bool, 4> printedSide{};
         double palest = 0, darkest = 255;
 
         for (int k = 0; k < 4; ++k) {
@@ -336,7 +337,8 @@ class QuadJudge {
             const double step = (inward ? e.whole.bandPlus - e.whole.bandMinus
                                         : e.whole.bandMinus - e.whole.bandPlus) *
                                 (brighterInside[k] ? 1 : -1);
-            printed += step < PaperStep;
+            printedSide[k] = step < PaperStep;
+            printed += printedSide[k];
             const Shares grey = Stretch(Measured(q[k], 0), std::min(ta, tb), std::max(ta, tb));
             const double margin = inward ? grey.greyPlus : grey.greyMinus;
             palest = std::max(palest, margin);
@@ -399,8 +401,9 @@ class QuadJudge {
             std::any_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p != 0; });
         if (support < (coloured ? MinimumColourSupport : MinimumMeanSupport))
             return std::nullopt;
-        score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
-                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);
+        score = std::pow(area, AreaPower) * std::pow(support, SupportPower) *
+                std::pow(weakest, WeakestPower) * border * std::pow(PrintedPenalty, printed) *
+                std::pow(RunOnPenalty, runOn);
         if (score <= best)
             return std::nullopt;
 
@@ -410,6 +413,9 @@ class QuadJudge {
         outline.corners = c;
         outline.brighterInside = brighterInside;
         outline.plane = planeOf;
+        outline.support = support;
+        outline.score = score;
+        outline.printed = printedSide;
         return outline;
     }
 
@@ -440,8 +446,8 @@ class QuadJudge {
 
 } // namespace
 
-std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
-                                          const std::vector<cv::Mat>& planes) {
+std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found,
+                                             const std::vector<cv::Mat>& planes, std::size_t most) {
     const cv::Size size = planes.front().size();
     const std::vector<SheetLine> lines = Candidates(found, size);
 
@@ -478,7 +484,12 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
         return (meetsBoth[p * words + k / 64] >> (k % 64) & 1) != 0;
     };
 
-    std::optional<SheetOutline> chosen;
+    // The best ranked so far, worst first: a quad must beat the worst of them
+    // once there are `most`.
+    std::vector<SheetOutline> kept;
+    const auto worse = [](const SheetOutline& x, const SheetOutline& y) {
+        return x.score > y.score;
+    };
     double best = 0;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
@@ -494,10 +505,17 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
                 continue;
             double score = 0;
             if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, best, score)) {
-                chosen = outline;
-                best = score;
+                kept.push_back(*outline);
+                std::push_heap(kept.begin(), kept.end(), worse);
+                if (kept.size() > most) {
+                    std::pop_heap(kept.begin(), kept.end(), worse);
+                    kept.pop_back();
+                }
+                if (kept.size() == most)
+                    best = kept.front().score;
             }
         }
     }
-    return chosen;
+    std::sort_heap(kept.begin(), kept.end(), worse);
+    return kept;
 }
