@@ -71,10 +71,6 @@ std::vector<PhotoKind> EveryKind() {
     return kinds;
 }
 
-bool IsHard(PhotoKind kind) {
-    return std::find(HardPhotoKinds.begin(), HardPhotoKinds.end(), kind) != HardPhotoKinds.end();
-}
-
 TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
     for (PhotoKind kind : EveryKind()) {
         SCOPED_TRACE(std::string(KindName(kind)));
@@ -118,11 +114,10 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
                 EXPECT_LE(overhangs[0], 0.15 * shortSide + 1);
             } else {
                 EXPECT_TRUE(overhangs.empty()) << Text(outline);
-                // A sheet held up before a window is smaller than the window.
+                // A sheet held up before a window is smaller than the window, and one on a
+                // tablet or a floor of tiles leaves room for them.
                 const double share = Area(outline) / image.total();
-                EXPECT_GE(share, kind == PhotoKind::FilledFrame       ? 0.5
-                                 : kind == PhotoKind::HeldBeforeFrame ? 0.1
-                                                                      : 0.15);
+                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : IsHard(kind) ? 0.1 : 0.15);
                 EXPECT_LE(share, kind == PhotoKind::FilledFrame       ? 0.95
                                  : kind == PhotoKind::HeldBeforeFrame ? 0.4
                                                                       : 0.85);
