@@ -233,10 +233,11 @@ void PaintShadowBeside(const Shot& shot, Photo& photo, Random& random, cv::RNG& 
     const double edgeDepth = Uniform(random, 0.3, 0.6), edgeBlur = Uniform(random, 0.1, 0.3);
     // A halo's grey ring all round.
     const double ring = Uniform(random, 0.005, 0.015), ringDepth = Uniform(random, 0.2, 0.45);
-    // A second sheet, larger and paler, turned and shifted a little.
-    const double growX = Uniform(random, 1.04, 1.25), growY = Uniform(random, 1.04, 1.25);
+    // A second sheet, as large or larger, turned a little and shifted so that it shows beside
+    // one side or two and may end under the first elsewhere.
+    const double growX = Uniform(random, 1.0, 1.15), growY = Uniform(random, 1.0, 1.15);
     const double underTurn = Degrees(random, -6, 6);
-    const cv::Point2d underShift{Uniform(random, -0.06, 0.06), Uniform(random, -0.06, 0.06)};
+    const cv::Point2d underShift{Uniform(random, -0.12, 0.12), Uniform(random, -0.12, 0.12)};
     const cv::Scalar underColour = PaperColour(random, 215, 252);
     const bool underPrinted = Chance(random, 0.4);
 
