@@ -279,7 +279,8 @@ cv::Mat TiledFloor(cv::Size size, const cv::Matx33d& planeToPicture, Random& ran
     const std::uint32_t salt = random();
     const cv::Scalar tiles[] = {{185, 205, 220}, {150, 152, 155}, {70, 100, 165},
                                 {75, 75, 80},    {222, 224, 225}, {120, 150, 170}};
-    const cv::Scalar face = Pick(random, tiles);
+    const cv::Scalar face =
+        Vary(random, tiles[Choice(random, 6)], 5); // glazes are greys and earths
     const cv::Scalar joint = face * Uniform(random, 0.25, 0.55);
     const double spread = Uniform(random, 0.03, 0.1);
 

@@ -1,4 +1,5 @@
 #include "tests/sheet/PhotoSet.h"
+#include "tests/sheet/HardPhotos.h"
 #include "tests/sheet/HardScenes.h"
 #include "tests/sheet/Scenery.h"
 
@@ -34,18 +35,6 @@ struct Camera {
     double focal;       // pixels
     cv::Point2d centre; // the principal point, the picture's centre
 };
-
-double Area(const Corners& c) {
-    double twice = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-        twice += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
-    return twice / 2;
-}
-
-// From a picture's pixels to those of the same picture `scale` times as large.
-cv::Matx33d Scaling(double scale) {
-    return {scale, 0, 0.5 * scale - 0.5, 0, scale, 0.5 * scale - 0.5, 0, 0, 1};
-}
 
 // The sheet turned by `tilt` in its plane (clockwise on screen), then leaned by `lean` about the
 // axis in the picture plane at angle `axis`; all in radians.
@@ -123,6 +112,26 @@ View ViewFor(PhotoKind kind, Random& random) {
         view.tilt = Degrees(random, -15, 15);
         view.lean = Degrees(random, 10, 30);
         view.coverage = Uniform(random, 0.15, 0.35);
+        break;
+    case PhotoKind::Tiles:
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 30);
+        view.coverage = Uniform(random, 0.15, 0.5);
+        break;
+    case PhotoKind::OnDevice: // leaving room for the device round the page
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 25);
+        view.coverage = Uniform(random, 0.15, 0.4);
+        break;
+    case PhotoKind::ShadowBeside:
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 20);
+        view.coverage = Uniform(random, 0.2, 0.6);
+        break;
+    case PhotoKind::Folded:
+        view.tilt = Degrees(random, -15, 15);
+        view.lean = Degrees(random, 5, 25);
+        view.coverage = Uniform(random, 0.2, 0.55);
         break;
     default:
         view.tilt = Degrees(random, -10, 10);
@@ -278,118 +287,6 @@ void EdgeBeyond(cv::Mat& desk, cv::Point2d a, cv::Point2d b, cv::Point2d inside,
            blur, depth);
 }
 
-// ---- The harder kinds
-
-bool IsHard(PhotoKind kind) {
-    return std::find(HardPhotoKinds.begin(), HardPhotoKinds.end(), kind) != HardPhotoKinds.end();
-}
-
-// What MakePhoto has chosen before it paints a photo of a harder kind.
-struct Shot {
-    cv::Size size, work; // the picture's, and that of the drawings scaled up to it
-    double scale;        // work pixels per picture pixel
-    double blur;         // the lens's, in picture pixels
-    Camera camera;
-    cv::Rect2d subject; // the sheet, plane units
-    Placement placement;
-};
-
-// The sheet's page, printed in `colour`, with the blur to lay it with.
-struct Sheet {
-    Page page;
-    double blur;
-};
-
-Sheet PrintSheet(const Shot& shot, cv::Scalar colour, Random& random, cv::RNG& rng) {
-    const cv::Rect2d& paper = shot.subject;
-    const double density = std::sqrt(Area(shot.placement.outline) / paper.area());
-    const double pageDensity =
-        std::min(PageLongSide / std::max(paper.width, paper.height), 1.2 * density);
-    Random pageRandom(random());
-    return {DrawPage(paper, pageDensity, std::nullopt, false, colour, pageRandom, rng),
-            std::max(0.3, shot.blur * pageDensity / density)};
-}
-
-// White paper from `low` to `high`, a little warm or cool.
-cv::Scalar PaperColour(Random& random, double low, double high) {
-    const double level = Uniform(random, low, high);
-    const double blue = Uniform(random, 0, 10), green = Uniform(random, 0, 4);
-    return {level - blue, level - green, level};
-}
-
-// The picture of a drawing at work size: blurred by the lens and `defocus` more (picture
-// pixels), then scaled up.
-cv::Mat FromWork(cv::Mat drawn, const Shot& shot, double defocus) {
-    cv::GaussianBlur(drawn, drawn, cv::Size(), std::max(0.3, (shot.blur + defocus) * shot.scale));
-    cv::Mat picture;
-    cv::resize(drawn, picture, shot.size, 0, 0, cv::INTER_LINEAR);
-    return picture;
-}
-
-// The unit normal of side `k` of `outline`, away from its inside.
-cv::Point2d Outward(const Corners& outline, int k) {
-    const cv::Point2d along = outline[(k + 1) % 4] - outline[k];
-    const cv::Point2d middle = (outline[0] + outline[1] + outline[2] + outline[3]) / 4;
-    cv::Point2d out = cv::Point2d(-along.y, along.x) / cv::norm(along);
-    return (outline[k] - middle).dot(out) < 0 ? -out : out;
-}
-
-// The sheet held up in one hand or two before a window, a door, a picture or a screen that is
-// larger than it, the wall behind a little out of focus.
-void PaintHeld(const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
-    const Corners sheet = Project(Scaling(shot.scale) * shot.placement.planeToPicture, shot.subject);
-    const cv::Rect2d box = cv::boundingRect(std::vector<cv::Point2f>(sheet.begin(), sheet.end()));
-    const Backdrop styles[] = {Backdrop::Window, Backdrop::Door, Backdrop::PictureFrame,
-                               Backdrop::Screen};
-    const Backdrop style = styles[Choice(random, 4)];
-    const double aspect = style == Backdrop::Door     ? Uniform(random, 0.4, 0.55)
-                          : style == Backdrop::Screen ? Uniform(random, 1.3, 1.8)
-                                                      : Uniform(random, 0.7, 1.5);
-    const double grow = Uniform(random, 1.25, 2.0);
-    const double high = std::max(box.height, box.width / aspect) * grow, wide = high * aspect;
-    const double shiftX = Uniform(random, -0.4, 0.4), shiftY = Uniform(random, -0.4, 0.4);
-    const cv::Point2d centre(box.x + box.width / 2 + shiftX * (wide - box.width),
-                             box.y + box.height / 2 + shiftY * (high - box.height));
-    Corners frame;
-    const double sx[] = {-0.5, 0.5, 0.5, -0.5}, sy[] = {-0.5, -0.5, 0.5, 0.5};
-    for (std::size_t k = 0; k < 4; ++k) {
-        const double jx = Uniform(random, -0.04, 0.04), jy = Uniform(random, -0.04, 0.04);
-        frame[k] = centre + cv::Point2d((sx[k] + jx) * wide, (sy[k] + jy) * high);
-    }
-    const double defocus = Uniform(random, 0.3, 2.0);
-    photo.image = FromWork(FramedBackdrop(shot.work, frame, style, random, rng), shot, defocus);
-
-    // One hand, or two at opposite sides; at most the first hides a corner.
-    const int hands = Chance(random, 0.4) ? 2 : 1, side = Choice(random, 4);
-    const double along[] = {Uniform(random, 0.08, 0.92), Uniform(random, 0.25, 0.75)};
-    const Corners& outline = shot.placement.outline;
-    const double span = std::min(shot.size.width, shot.size.height);
-    std::vector<Grip> grips;
-    for (int k = 0; k < 2; ++k) {
-        const int s = (side + 2 * k) % 4;
-        const cv::Point2d at = outline[s] + (outline[(s + 1) % 4] - outline[s]) * along[k];
-        grips.push_back(GripAt(at, Outward(outline, s), span, random));
-    }
-    grips.resize(hands);
-    for (const Grip& grip : grips)
-        HandBehind(photo.image, grip);
-    // Against a bright window the paper is in its own shade.
-    const Sheet paper = PrintSheet(shot, PaperColour(random, 160, 245), random, rng);
-    LayPage(photo.image, paper.page, shot.placement.planeToPicture, paper.blur);
-    for (const Grip& grip : grips)
-        DigitsInFront(photo.image, grip);
-}
-
-void PaintHard(PhotoKind kind, const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
-    switch (kind) {
-    case PhotoKind::HeldBeforeFrame:
-        PaintHeld(shot, photo, random, rng);
-        break;
-    default:
-        throw std::logic_error("not a kind with a sheet among the harder ones");
-    }
-}
-
 } // namespace
 
 std::string_view KindName(PhotoKind kind) {
@@ -424,6 +321,14 @@ std::string_view KindName(PhotoKind kind) {
         return "RunOn";
     case PhotoKind::HeldBeforeFrame:
         return "HeldBeforeFrame";
+    case PhotoKind::Tiles:
+        return "Tiles";
+    case PhotoKind::OnDevice:
+        return "OnDevice";
+    case PhotoKind::ShadowBeside:
+        return "ShadowBeside";
+    case PhotoKind::Folded:
+        return "Folded";
     case PhotoKind::NoDocument:
         return "NoDocument";
     }
@@ -470,7 +375,10 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
         photo.outline->corners[k] = {placement.outline[k].x, placement.outline[k].y};
 
     if (IsHard(kind)) {
-        PaintHard(kind, {size, work, scale, blur, camera, subject, placement}, photo, random, rng);
+        PaintHard(kind,
+                  {size, work, scale, blur, camera.focal, camera.centre, subject,
+                   placement.planeToPicture, placement.outline},
+                  photo, random, rng);
         Light(photo.image, false, placement.outline, random);
         Photograph(photo.image, noise, quality, random());
         return photo;

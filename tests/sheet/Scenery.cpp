@@ -94,6 +94,17 @@ Corners Project(const cv::Matx33d& h, const cv::Rect2d& r) {
             Apply(h, {r.x, r.y + r.height})};
 }
 
+double Area(const Corners& c) {
+    double twice = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        twice += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
+    return twice / 2;
+}
+
+cv::Matx33d Scaling(double scale) {
+    return {scale, 0, 0.5 * scale - 0.5, 0, scale, 0.5 * scale - 0.5, 0, 0, 1};
+}
+
 Corners PictureCorners(cv::Size size) {
     return {cv::Point2d(-0.5, -0.5), cv::Point2d(size.width - 0.5, -0.5),
             cv::Point2d(size.width - 0.5, size.height - 0.5), cv::Point2d(-0.5, size.height - 0.5)};

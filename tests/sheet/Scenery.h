@@ -41,6 +41,9 @@ cv::Point2d Turned(cv::Point2d v, double angle); // clockwise on screen, radians
 cv::Point2d Apply(const cv::Matx33d& homography, cv::Point2d p);
 Corners Project(const cv::Matx33d& homography, const cv::Rect2d& rectangle);
 Corners PictureCorners(cv::Size size); // the outer corners of its outer pixels
+double Area(const Corners& corners);    // positive when they run clockwise on screen
+// From a picture's pixels to those of the same picture `scale` times as large.
+cv::Matx33d Scaling(double scale);
 
 // A smooth random field (32-bit float) of unit spread, its features about `cellX` by `cellY`
 // pixels apart.

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,10 +72,6 @@ std::vector<PhotoKind> EveryKind() {
     return kinds;
 }
 
-bool IsHard(PhotoKind kind) {
-    return std::find(HardPhotoKinds.begin(), HardPhotoKinds.end(), kind) != HardPhotoKinds.end();
-}
-
 TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
     for (PhotoKind kind : EveryKind()) {
         SCOPED_TRACE(std::string(KindName(kind)));
@@ -83,6 +80,54 @@ TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
         EXPECT_TRUE(SameImage(again.image, first.image));
         EXPECT_EQ(again.outline, first.outline);
         EXPECT_FALSE(SameImage(other.image, first.image));
+    }
+}
+
+TEST(PhotoSetTest, EveryKindHasANameOfItsOwn) {
+    const std::vector<PhotoKind> kinds = EveryKind();
+    std::set<std::string> names;
+    for (PhotoKind kind : kinds) {
+        const std::string name(KindName(kind));
+        EXPECT_NE(name, "?");
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        EXPECT_EQ(IsHard(kind), std::find(AllPhotoKinds.begin(), AllPhotoKinds.end(), kind) ==
+                                    AllPhotoKinds.end())
+            << name;
+    }
+}
+
+// The mean difference of two pictures of one scene, the larger reduced to the smaller's size
+// and both blurred past the print and the noise; 0 to 255.
+double SceneDifference(const cv::Mat& small, const cv::Mat& large) {
+    cv::Mat reduced, a, b, difference;
+    cv::resize(large, reduced, small.size(), 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(small, a, cv::Size(), 2);
+    cv::GaussianBlur(reduced, b, cv::Size(), 2);
+    cv::absdiff(a, b, difference);
+    const cv::Scalar mean = cv::mean(difference);
+    return (mean[0] + mean[1] + mean[2]) / 3;
+}
+
+// The size of a picture changes only its resolution: the harder kinds' scenes, drawn from the
+// same choices at every size, look the same and put the sheet at the same place. (Print fitted
+// by pixel widths and noise fields differ; another scene differs by 35 levels or more.)
+TEST(PhotoSetTest, HarderKindsAreTheSameSceneAtEverySize) {
+    for (PhotoKind kind : HardPhotoKinds) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
+            const Photo small = MakePhoto(kind, seed, 640), large = MakePhoto(kind, seed, 1280);
+            EXPECT_LT(SceneDifference(small.image, large.image), 20);
+            ASSERT_EQ(small.outline.has_value(), large.outline.has_value());
+            if (!small.outline)
+                continue;
+            for (std::size_t k = 0; k < 4; ++k) {
+                // Pixel centres at integers: x at 640 is 2x + 0.5 at 1280.
+                const PointF& p = small.outline->corners[k];
+                const PointF& q = large.outline->corners[k];
+                EXPECT_NEAR(q.x, 2 * p.x + 0.5, 0.5) << k;
+                EXPECT_NEAR(q.y, 2 * p.y + 0.5, 0.5) << k;
+            }
+        }
     }
 }
 
@@ -118,11 +163,10 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
                 EXPECT_LE(overhangs[0], 0.15 * shortSide + 1);
             } else {
                 EXPECT_TRUE(overhangs.empty()) << Text(outline);
-                // A sheet held up before a window is smaller than the window.
+                // A sheet held up before a window is smaller than the window, and one on a
+                // tablet or a floor of tiles leaves room for them.
                 const double share = Area(outline) / image.total();
-                EXPECT_GE(share, kind == PhotoKind::FilledFrame       ? 0.5
-                                 : kind == PhotoKind::HeldBeforeFrame ? 0.1
-                                                                      : 0.15);
+                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : IsHard(kind) ? 0.1 : 0.15);
                 EXPECT_LE(share, kind == PhotoKind::FilledFrame       ? 0.95
                                  : kind == PhotoKind::HeldBeforeFrame ? 0.4
                                                                       : 0.85);
