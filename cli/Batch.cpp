@@ -98,10 +98,17 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         return Failed(UnreadableMessage(task.input));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
-    const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();
+    const Corrector::OutlineFinder border = BorderFinder();
     std::optional<QuadF> found;
+    std::optional<double> confidence;
     const auto remember = [&](const cv::Mat& source, const fs::path& workFolder) {
-        found = find(source, workFolder);
+        if (sheet) {
+            const std::optional<FoundSheet> located = LocateSheet(source);
+            found = located ? std::optional(located->outline) : std::nullopt;
+            confidence = located ? std::optional(located->confidence) : std::nullopt;
+        } else {
+            found = border(source, workFolder);
+        }
         return found;
     };
     const Outcome outcome = corrector.CorrectOutline(
@@ -132,6 +139,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         SavePage(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
+    result.confidence = confidence;
     result.size = corrector.CurrentImage().size();
     return result;
 }
@@ -254,6 +262,10 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
         }
         line["quad"] = numbers;
     }
+    if (options.settings.method == PictureSettings::Method::Sheet)
+        line["confidence"] = result.confidence
+                                 ? nlohmann::json(std::round(*result.confidence * 100) / 100)
+                                 : nlohmann::json(nullptr);
     line["size"] = nullptr;
     if (result.size)
         line["size"] = {result.size->width, result.size->height};
@@ -275,7 +287,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
         line["ocr_words"] = ocr ? nlohmann::json(ocr->words) : nlohmann::json(nullptr);
         line["ocr_confidence"] =
             ocr ? nlohmann::json(std::round(ocr->confidence * 10) / 10) : nlohmann::json(nullptr);
-        line["ocr_ms"] = ocr ? nlohmann::json(std::round(ocr->ms * 10) / 10) : nlohmann::json(nullptr);
+        line["ocr_ms"] =
+            ocr ? nlohmann::json(std::round(ocr->ms * 10) / 10) : nlohmann::json(nullptr);
     }
     return line;
 }
@@ -331,9 +344,9 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
         // A page saved as a PDF of its own is stored inside it as the input's
         // format would store it.
         const std::string pageFormat = IsPdfName(kept) ? name.extension().string() : kept;
-        tasks.push_back(
-            {input, outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
-             pageFormat});
+        tasks.push_back({input,
+                         outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
+                         pageFormat});
     }
     return tasks;
 }
@@ -427,9 +440,9 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                     return;
                 const PageSink sink{document ? &*document : nullptr, k,
                                     recogniser ? &*recogniser : nullptr};
-                results[k] = engineFailed.empty()
-                                 ? CorrectPicture(tasks[k], options.settings, options.overwrite, sink)
-                                 : Failed(engineFailed);
+                results[k] = engineFailed.empty() ? CorrectPicture(tasks[k], options.settings,
+                                                                   options.overwrite, sink)
+                                                  : Failed(engineFailed);
                 progress.Finished(tasks[k], results[k]);
             }
         };
