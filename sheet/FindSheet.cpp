@@ -31,7 +31,7 @@ constexpr double ColourGain = 2;
 constexpr double ColourSegment = 0.06;
 constexpr std::size_t MostColourLines = 12;
 // The best ranked outlines by their edges are judged by their insides too.
-constexpr std::size_t Contenders = 24;
+constexpr std::size_t Contenders = 12;
 
 // Adds to `lines` (in reduced pixels, `shorter` the reduced picture's shorter
 // side) the lines where the colour changes, found on a picture of how far
@@ -76,9 +76,12 @@ std::optional<FoundSheet> LocateSheet(const cv::Mat& picture) {
     }
     if (planes.size() == 3)
         AddColourLines(lines, planes[1], planes[2], reduced.cols, shorter);
-    const std::vector<SheetOutline> outlines = ConvincingOutlines(lines, planes, Contenders);
-    const std::optional<SheetChoice> choice =
-        ChooseSheet(outlines, PaperRegions(reduced, sheet.ColourPlanes()), reduced.size());
+    const PaperRegions regions(reduced, sheet.ColourPlanes());
+    const std::vector<SheetOutline> outlines =
+        ConvincingOutlines(lines, planes, Contenders, [&](const SheetOutline& outline) {
+            return SurelyPaper(regions.Measure(outline.corners));
+        });
+    const std::optional<SheetChoice> choice = ChooseSheet(outlines, regions, reduced.size());
     if (!choice)
         return std::nullopt;
     return FoundSheet{InQuadOrder(RefineOutline(sheet, choice->outline)), choice->confidence};

@@ -105,10 +105,10 @@ double MedianSpan(const cv::Mat& span) {
 PaperRegions::PaperRegions(const cv::Mat& grey, const std::vector<cv::Mat>& colourPlanes) {
     // Marks and the paper between them are told apart at the reduced size,
     // where the gaps between lines of print still show.
-    const cv::Mat disc = cv::getStructuringElement(
-        cv::MORPH_ELLIPSE, cv::Size(2 * NearbyRadius + 1, 2 * NearbyRadius + 1));
+    const cv::Mat square = cv::getStructuringElement(
+        cv::MORPH_RECT, cv::Size(2 * NearbyRadius + 1, 2 * NearbyRadius + 1));
     cv::Mat nearby, span;
-    cv::dilate(grey, nearby, disc);
+    cv::dilate(grey, nearby, square);
     cv::blur(nearby, nearby, cv::Size(2 * NearbyRadius + 1, 2 * NearbyRadius + 1));
     cv::morphologyEx(grey, span, cv::MORPH_GRADIENT, cv::Mat());
     // Sensor noise makes spans of its own: an edge stands out of them.

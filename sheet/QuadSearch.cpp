@@ -83,6 +83,11 @@ constexpr double RunOnPenalty = 0.6;
 // and its weakest side's support to WeakestPower.
 constexpr double AreaPower = 1;
 constexpr double SupportPower = 2;
+// Quads scoring less than this share of the best are not kept; quads whose
+// corners all lie within SameCorners of the picture's diagonal of a better
+// one's are the same quad.
+constexpr double KeptShare = 0.3;
+constexpr double SameCorners = 0.01;
 constexpr double WeakestPower = 1;
 
 // What one side of a quad shows: the share of its length inside the picture,
@@ -209,6 +214,15 @@ bool Facing(const SheetLine& a, const SheetLine& b) {
 struct Pair {
     std::size_t a, b;
 };
+
+// Whether every corner of one outline lies within `near` of a corner of the
+// other, whichever way round and from whichever corner they go.
+bool SameCornersAs(const SheetOutline& x, const SheetOutline& y, double near) {
+    return std::all_of(x.corners.begin(), x.corners.end(), [&](const cv::Point2d& c) {
+        return std::any_of(y.corners.begin(), y.corners.end(),
+                           [&](const cv::Point2d& d) { return cv::norm(c - d) <= near; });
+    });
+}
 
 class QuadJudge {
   public:
@@ -447,7 +461,8 @@ class QuadJudge {
 } // namespace
 
 std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found,
-                                             const std::vector<cv::Mat>& planes, std::size_t most) {
+                                             const std::vector<cv::Mat>& planes, std::size_t most,
+                                             const Sureness& sure) {
     const cv::Size size = planes.front().size();
     const std::vector<SheetLine> lines = Candidates(found, size);
 
@@ -484,13 +499,11 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
         return (meetsBoth[p * words + k / 64] >> (k % 64) & 1) != 0;
     };
 
-    // The best ranked so far, worst first: a quad must beat the worst of them
-    // once there are `most`.
+    // Every quad that scores at least KeptShare of the best so far is kept,
+    // while the best is not surely the sheet; once it is, a quad must beat it.
     std::vector<SheetOutline> kept;
-    const auto worse = [](const SheetOutline& x, const SheetOutline& y) {
-        return x.score > y.score;
-    };
-    double best = 0;
+    double top = 0;
+    bool topSure = false;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const Pair &first = pairs[p], &second = pairs[r];
@@ -504,18 +517,30 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
             if (borders > 1)
                 continue;
             double score = 0;
-            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, best, score)) {
+            const double floor = topSure ? top : KeptShare * top;
+            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, floor, score)) {
                 kept.push_back(*outline);
-                std::push_heap(kept.begin(), kept.end(), worse);
-                if (kept.size() > most) {
-                    std::pop_heap(kept.begin(), kept.end(), worse);
-                    kept.pop_back();
+                if (score > top) {
+                    top = score;
+                    topSure = sure(*outline);
                 }
-                if (kept.size() == most)
-                    best = kept.front().score;
             }
         }
     }
-    std::sort_heap(kept.begin(), kept.end(), worse);
-    return kept;
+    std::sort(kept.begin(), kept.end(),
+              [](const SheetOutline& x, const SheetOutline& y) { return x.score > y.score; });
+    // Of quads with nearly the same corners (lines a pixel apart) the best
+    // stands for all.
+    const double near = SameCorners * std::hypot(size.width, size.height);
+    std::vector<SheetOutline> distinct;
+    for (const SheetOutline& outline : kept) {
+        if (distinct.size() == most || outline.score < KeptShare * top)
+            break;
+        const auto same = [&](const SheetOutline& other) {
+            return SameCornersAs(outline, other, near);
+        };
+        if (std::none_of(distinct.begin(), distinct.end(), same))
+            distinct.push_back(outline);
+    }
+    return distinct;
 }

@@ -3,6 +3,7 @@
 #include "sheet/SheetLines.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -33,12 +34,18 @@ struct SheetOutline {
 
 // Judges all quads made of two pairs of roughly opposite lines (lines along
 // the picture's border count, at most one of them per quad) and returns the
-// `most` best ranked of those that are convex, of plausible angles and size,
+// `most` best ranked, each unlike the others and ranked at least 0.3 of the
+// best, of those that are convex, of plausible angles and size,
 // and whose real sides each show an edge of one consistent sense along most
 // of their length inside the picture, judged on whichever of `planes` shows it
 // best (the reduced picture's planes, lightly blurred: grey first). The rank
 // grows with the sides' support and, more slowly, with the area; a side with
 // paper on both sides (a printed rule) counts against its quad. Best first;
 // empty when no quad is convincing.
+//
+// `sure` tells whether an outline is surely a sheet's, whatever might rank
+// above it; once the best ranked so far is, only better ones are judged.
+using Sureness = std::function<bool(const SheetOutline&)>;
 std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& lines,
-                                             const std::vector<cv::Mat>& planes, std::size_t most);
+                                             const std::vector<cv::Mat>& planes, std::size_t most,
+                                             const Sureness& sure);

@@ -109,6 +109,10 @@ bool LeansOnBorder(const SheetOutline& outline, cv::Size picture) {
 
 } // namespace
 
+bool SurelyPaper(const PaperRegion& inside) {
+    return inside.likeness >= DoubtfulLikeness;
+}
+
 std::optional<SheetChoice> ChooseSheet(const std::vector<SheetOutline>& outlines,
                                        const PaperRegions& regions, cv::Size picture) {
     const SheetOutline* chosen = nullptr;

@@ -14,6 +14,10 @@ struct SheetChoice {
     double confidence = 0;
 };
 
+// Whether an inside is so like paper that no outline round it or inside it
+// could be the sheet's instead.
+bool SurelyPaper(const PaperRegion& inside);
+
 // Chooses among `outlines` (ConvincingOutlines' best first, in the pixels of
 // the picture `regions` measures) by their edges and their insides: an
 // outline whose inside is not paper (a window's frame round the sheet held up
