@@ -368,4 +368,25 @@ TEST(FindSheetAccuracyTest, FindsTheOutlinesOfTheGeneratedSet) {
     EXPECT_GE(correct * 100, 97 * all) << correct << " of " << all << " correct";
 }
 
+// The harder kinds the finder tells apart by what lies inside an outline: a
+// page on a tablet larger than it, scenes of rectangles without any document,
+// and a sheet on tiles with dark grout. Each must be right on at least
+// `correct` of 30 photos; the outline of the larger rectangle round the paper,
+// or one of four lines in a scene, was taken on most of them before.
+TEST(FindSheetAccuracyTest, TellsThePaperByItsInside) {
+    constexpr std::uint32_t Photos = 30;
+    const struct {
+        PhotoKind kind;
+        int correct;
+    } floors[] = {{PhotoKind::OnDevice, 27}, {PhotoKind::NoDocument, 24}, {PhotoKind::Tiles, 21}};
+    for (const auto& floor : floors) {
+        const Tally tally = Measure(floor.kind, Photos);
+        const std::string name(KindName(floor.kind));
+        std::printf("%-12s %5d %7d %s\n", name.c_str(), tally.found, tally.correct,
+                    tally.misses.c_str());
+        EXPECT_GE(tally.correct, floor.correct) << name << " misses" << tally.misses;
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
