@@ -173,6 +173,14 @@ void PaintHeld(const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
     // Against a bright window the paper is in its own shade.
     const Sheet paper = PrintSheet(shot, PaperColour(random, 160, 245), random, rng);
     LayPage(photo.image, paper.page, shot.planeToPicture, paper.blur);
+    // Held at its sides, the paper sags a little between the hands.
+    std::array<double, 4> bows{};
+    const double longSide = std::max(shot.size.width, shot.size.height);
+    for (double& bow : bows) {
+        const double sign = Chance(random, 0.5) ? 1 : -1;
+        bow = sign * Uniform(random, 0, 0.008) * longSide;
+    }
+    Bow(photo.image, shot.outline, bows, Uniform(random, 0.1, 0.2) * Span(shot));
     for (const Grip& grip : grips)
         DigitsInFront(photo.image, grip);
 }

@@ -500,15 +500,18 @@ cv::Mat Facade(cv::Size size, Random& random, cv::RNG& rng) {
     return picture;
 }
 
-// A house's gable end: a roof, a door, windows with crossed mullions and a lawn.
+// A house's gable end: a roof, windows with crossed mullions over two storeys, a door among the
+// lower ones, and a lawn.
 cv::Mat HouseFront(cv::Size size, Random& random, cv::RNG& rng) {
     const double w = size.width, h = size.height;
     const cv::Scalar walls[] = {{200, 220, 235}, {70, 90, 160}, {235, 235, 235}, {150, 170, 170}};
     const cv::Scalar wall = Pick(random, walls), roof = Vary(random, {50, 60, 90}, 25);
     const cv::Scalar trim = Vary(random, {240, 240, 240}, 10),
                      door = Vary(random, {50, 60, 120}, 40);
-    const double eaves = Uniform(random, 0.25, 0.4) * h, ground = Uniform(random, 0.82, 0.95) * h;
-    const int windows = 2 + Choice(random, 3);
+    const cv::Scalar glass = Vary(random, {110, 95, 80}, 20);
+    const double eaves = Uniform(random, 0.25, 0.4) * h, ground = Uniform(random, 0.85, 0.95) * h;
+    const int columns = 3 + Choice(random, 2), doorAt = Choice(random, columns);
+    const double fill = Uniform(random, 0.45, 0.65), tall = Uniform(random, 0.45, 0.65);
     cv::Mat picture = Sky(size, random);
     Surface(size, wall, w / 5, 0.05, rng)
         .rowRange(cvRound(eaves), cvRound(ground))
@@ -517,22 +520,27 @@ cv::Mat HouseFront(cv::Size size, Random& random, cv::RNG& rng) {
     Surface(size, {60, 130, 70}, w / 20, 0.3, rng)
         .rowRange(cvRound(ground), size.height)
         .copyTo(picture.rowRange(cvRound(ground), size.height));
-    const double doorX = Uniform(random, 0.1, 0.7) * w;
-    cv::rectangle(picture, Box(doorX, ground - 0.35 * h, 0.14 * w, 0.35 * h), door, cv::FILLED);
-    cv::rectangle(picture, Box(doorX, ground - 0.35 * h, 0.14 * w, 0.35 * h), trim,
-                  std::max(1, cvRound(0.008 * w)));
-    for (int k = 0; k < windows; ++k) {
-        const double x = Uniform(random, 0.05, 0.8) * w,
-                     y = Uniform(random, eaves / h + 0.05, 0.6) * h;
-        const double ww = Uniform(random, 0.1, 0.18) * w, wh = Uniform(random, 0.1, 0.2) * h;
-        const cv::Rect window = Box(x, y, ww, wh);
-        cv::rectangle(picture, window, Vary(random, {110, 95, 80}, 20), cv::FILLED);
-        const int bar = std::max(1, cvRound(0.01 * w));
-        cv::rectangle(picture, window, trim, bar);
-        cv::line(picture, {window.x + window.width / 2, window.y},
-                 {window.x + window.width / 2, window.br().y}, trim, bar);
-        cv::line(picture, {window.x, window.y + window.height / 2},
-                 {window.br().x, window.y + window.height / 2}, trim, bar);
+    const double slot = w / columns, storey = (ground - eaves) / 2;
+    const int bar = std::max(1, cvRound(0.01 * w));
+    for (int row = 0; row < 2; ++row) {
+        for (int c = 0; c < columns; ++c) {
+            const double left = c * slot + (1 - fill) / 2 * slot;
+            if (row == 1 && c == doorAt) {
+                const cv::Rect entry =
+                    Box(left, ground - 0.85 * storey, fill * slot, 0.85 * storey);
+                cv::rectangle(picture, entry, door, cv::FILLED);
+                cv::rectangle(picture, entry, trim, bar);
+                continue;
+            }
+            const cv::Rect window = Box(left, eaves + row * storey + (1 - tall) / 2 * storey,
+                                        fill * slot, tall * storey);
+            cv::rectangle(picture, window, glass, cv::FILLED);
+            cv::rectangle(picture, window, trim, bar);
+            cv::line(picture, {window.x + window.width / 2, window.y},
+                     {window.x + window.width / 2, window.br().y}, trim, bar);
+            cv::line(picture, {window.x, window.y + window.height / 2},
+                     {window.br().x, window.y + window.height / 2}, trim, bar);
+        }
     }
     return picture;
 }

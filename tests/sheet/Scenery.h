@@ -105,6 +105,12 @@ cv::Mat SheetlessScene(cv::Size size, cv::Size work, double blur, Random& random
 // lying across it or a mug standing on it; `span` is the picture's short side.
 void Occlude(cv::Mat& picture, const Corners& outline, double span, Random& random);
 
+// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
+// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
+// the corners, and the push fades with the distance from the side over `reach` pixels.
+void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows,
+         double reach);
+
 // Multiplies the picture by the light: a gradient, vignetting and a colour cast, never above
 // 1; when `uneven`, a strong gradient and a soft shadow band across `sheet`, otherwise now and
 // then the faint shadow of the phone.
