@@ -316,12 +316,11 @@ cv::Point3d Moved(const cv::Matx44d& motion, cv::Point2d p) {
 }
 
 // The creases of a sheet folded in thirds or in half, across its long side or its short one,
-// opened up a little, and now and then one corner flared up; the panels that turn rise off the
-// desk towards the camera (negative z), by `share` of the angles drawn.
+// opened up a little, and now and then one corner flared up.
 struct Folding {
     bool acrossLong;
     int creases;                  // 1 or 2
-    std::array<double, 2> at;     // where, in shares of the side they cut
+    std::array<double, 2> at;     // off the even thirds or the middle, in shares of the side cut
     std::array<double, 2> angles; // radians
     std::array<double, 3> gains;  // per panel, the flat one first
     bool flare;
@@ -347,7 +346,8 @@ Folding DrawFolding(Random& random) {
 }
 
 // The panels of `paper` folded as `f` says, the turns scaled by `share`, and the paper's four
-// corners in space, in Quad order of the unfolded sheet.
+// corners in space, in Quad order of the unfolded sheet. The panels that turn rise off the desk
+// towards the camera (negative z).
 std::vector<Panel> Fold(const cv::Rect2d& paper, const Folding& f, double share,
                         std::array<cv::Point3d, 4>& corners) {
     const bool alongX = (paper.width >= paper.height) == f.acrossLong; // creases cut x

@@ -23,7 +23,8 @@ cv::Mat Surface(cv::Size size, cv::Scalar colour, double cell, double spread, cv
                  cv::Scalar::all(0), colour * 2);
 }
 
-// Lines of text as grey bars, `pitch` apart down `area`, each of a random length.
+// Lines of text as bars of `ink`, `pitch` apart down `area`, each of a random length, at
+// most 12.
 void TextBars(cv::Mat& picture, cv::Rect2d area, double pitch, cv::Scalar ink, Random& random) {
     const int lines = std::max(1, static_cast<int>(area.height / pitch));
     for (int k = 0; k < 12; ++k) {

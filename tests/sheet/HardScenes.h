@@ -68,7 +68,7 @@ struct DeviceTop {
 DeviceTop DrawDevice(Device device, const cv::Rect2d& body, double density, Random& random,
                      cv::RNG& rng);
 
-// The rectangle with its corners rounded by `radius`, as a polygon in Quad order's sense.
+// The rectangle with its corners rounded by `radius`, as a polygon running clockwise on screen.
 std::vector<cv::Point2d> RoundedRectangle(const cv::Rect2d& rectangle, double radius);
 
 // Lays the part of the page inside `polygon` (plane units) onto the picture, as LayPage lays a
