@@ -132,14 +132,14 @@ cv::Matx33d Motion(double turn, cv::Point2d shift) {
 
 // ---- Held up before a frame
 
-// The sheet held up in one hand or two before a window, a door, a picture or a screen that is
-// larger than it, the wall behind a little out of focus.
+// The sheet held up in one hand or two before a window, a door, a picture, a screen or a garden
+// chair that is larger than it, what lies behind a little out of focus.
 void PaintHeld(const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
     const Corners sheet = Project(ToWork(shot), shot.subject);
     const cv::Rect2d box = cv::boundingRect(std::vector<cv::Point2f>(sheet.begin(), sheet.end()));
     const Backdrop styles[] = {Backdrop::Window, Backdrop::Door, Backdrop::PictureFrame,
-                               Backdrop::Screen};
-    const Backdrop style = styles[Choice(random, 4)];
+                               Backdrop::Screen, Backdrop::GardenChair};
+    const Backdrop style = styles[Choice(random, 5)];
     const double aspect = style == Backdrop::Door     ? Uniform(random, 0.4, 0.55)
                           : style == Backdrop::Screen ? Uniform(random, 1.3, 1.8)
                                                       : Uniform(random, 0.7, 1.5);

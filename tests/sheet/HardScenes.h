@@ -17,12 +17,13 @@
 
 namespace Scenery {
 
-enum class Backdrop { Window, Door, PictureFrame, Screen };
+enum class Backdrop { Window, Door, PictureFrame, Screen, GardenChair };
 
 // A wall over all of a picture of `size` with the thing of `style` on it, whose outer edge is
 // the quad `frame` (picture pixels, Quad order; it may reach beyond the picture): a window with
 // its frame, mullions and the garden or a bright sky behind its panes, a door in its casing, a
-// framed picture, or a monitor with its black bezel.
+// framed picture, a monitor with its black bezel, or the slatted back of a garden chair in the
+// shade of a parasol, the garden seen between its slats.
 cv::Mat FramedBackdrop(cv::Size size, const Corners& frame, Backdrop style, Random& random,
                        cv::RNG& rng);
 
