@@ -3,7 +3,7 @@
 // What the photos of the harder kinds are painted from: a wall with a window, a door, a picture
 // or a screen behind a sheet held up in a hand, the hand itself, a tiled floor, a tablet, laptop
 // or book under a page, one panel of a folded page, and scenes full of rectangles without any
-// document. Only the photo set (PhotoSet.cpp) uses it.
+// document. Only the photo set (HardPhotos.cpp and PhotoSet.cpp) uses it.
 //
 // The conventions are Scenery's: picture pixels with pixel centres at integers or the sheet's
 // plane, choices drawn from `random` as often at any picture size, noise fields from `rng`.
