@@ -132,14 +132,14 @@ cv::Matx33d Motion(double turn, cv::Point2d shift) {
 
 // ---- Held up before a frame
 
-// The sheet held up in one hand or two before a window, a door, a picture or a screen that is
-// larger than it, the wall behind a little out of focus.
+// The sheet held up in one hand or two before a window, a door, a picture, a screen or a garden
+// chair that is larger than it, what lies behind a little out of focus.
 void PaintHeld(const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
     const Corners sheet = Project(ToWork(shot), shot.subject);
     const cv::Rect2d box = cv::boundingRect(std::vector<cv::Point2f>(sheet.begin(), sheet.end()));
     const Backdrop styles[] = {Backdrop::Window, Backdrop::Door, Backdrop::PictureFrame,
-                               Backdrop::Screen};
-    const Backdrop style = styles[Choice(random, 4)];
+                               Backdrop::Screen, Backdrop::GardenChair};
+    const Backdrop style = styles[Choice(random, 5)];
     const double aspect = style == Backdrop::Door     ? Uniform(random, 0.4, 0.55)
                           : style == Backdrop::Screen ? Uniform(random, 1.3, 1.8)
                                                       : Uniform(random, 0.7, 1.5);
@@ -173,6 +173,14 @@ void PaintHeld(const Shot& shot, Photo& photo, Random& random, cv::RNG& rng) {
     // Against a bright window the paper is in its own shade.
     const Sheet paper = PrintSheet(shot, PaperColour(random, 160, 245), random, rng);
     LayPage(photo.image, paper.page, shot.planeToPicture, paper.blur);
+    // Held at its sides, the paper sags a little between the hands.
+    std::array<double, 4> bows{};
+    const double longSide = std::max(shot.size.width, shot.size.height);
+    for (double& bow : bows) {
+        const double sign = Chance(random, 0.5) ? 1 : -1;
+        bow = sign * Uniform(random, 0, 0.008) * longSide;
+    }
+    Bow(photo.image, shot.outline, bows, Uniform(random, 0.1, 0.2) * Span(shot));
     for (const Grip& grip : grips)
         DigitsInFront(photo.image, grip);
 }
@@ -308,12 +316,11 @@ cv::Point3d Moved(const cv::Matx44d& motion, cv::Point2d p) {
 }
 
 // The creases of a sheet folded in thirds or in half, across its long side or its short one,
-// opened up a little, and now and then one corner flared up; the panels that turn rise off the
-// desk towards the camera (negative z), by `share` of the angles drawn.
+// opened up a little, and now and then one corner flared up.
 struct Folding {
     bool acrossLong;
     int creases;                  // 1 or 2
-    std::array<double, 2> at;     // where, in shares of the side they cut
+    std::array<double, 2> at;     // off the even thirds or the middle, in shares of the side cut
     std::array<double, 2> angles; // radians
     std::array<double, 3> gains;  // per panel, the flat one first
     bool flare;
@@ -339,7 +346,8 @@ Folding DrawFolding(Random& random) {
 }
 
 // The panels of `paper` folded as `f` says, the turns scaled by `share`, and the paper's four
-// corners in space, in Quad order of the unfolded sheet.
+// corners in space, in Quad order of the unfolded sheet. The panels that turn rise off the desk
+// towards the camera (negative z).
 std::vector<Panel> Fold(const cv::Rect2d& paper, const Folding& f, double share,
                         std::array<cv::Point3d, 4>& corners) {
     const bool alongX = (paper.width >= paper.height) == f.acrossLong; // creases cut x

@@ -23,7 +23,8 @@ cv::Mat Surface(cv::Size size, cv::Scalar colour, double cell, double spread, cv
                  cv::Scalar::all(0), colour * 2);
 }
 
-// Lines of text as grey bars, `pitch` apart down `area`, each of a random length.
+// Lines of text as bars of `ink`, `pitch` apart down `area`, each of a random length, at
+// most 12.
 void TextBars(cv::Mat& picture, cv::Rect2d area, double pitch, cv::Scalar ink, Random& random) {
     const int lines = std::max(1, static_cast<int>(area.height / pitch));
     for (int k = 0; k < 12; ++k) {
@@ -36,8 +37,9 @@ void TextBars(cv::Mat& picture, cv::Rect2d area, double pitch, cv::Scalar ink, R
 }
 
 // Maps `drawn` onto the quad `to` of `picture` through the homography of its outer corners,
-// its rim anti-aliased.
-void WarpInto(cv::Mat& picture, const cv::Mat& drawn, const Corners& to) {
+// its rim anti-aliased; only where `cover` (8-bit, of drawn's size) is set, when it is given.
+void WarpInto(cv::Mat& picture, const cv::Mat& drawn, const Corners& to,
+              const cv::Mat& cover = cv::Mat()) {
     const Corners from = PictureCorners(drawn.size());
     std::vector<cv::Point2f> a, b;
     for (std::size_t k = 0; k < 4; ++k) {
@@ -45,13 +47,13 @@ void WarpInto(cv::Mat& picture, const cv::Mat& drawn, const Corners& to) {
         b.emplace_back(static_cast<float>(to[k].x), static_cast<float>(to[k].y));
     }
     const cv::Mat h = cv::getPerspectiveTransform(a, b);
-    cv::Mat warped, cover;
+    cv::Mat warped, covered;
     cv::warpPerspective(drawn, warped, h, picture.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    cv::Mat opaque(drawn.size(), CV_8U, cv::Scalar(255));
-    cv::warpPerspective(opaque, cover, h, picture.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+    const cv::Mat opaque = cover.empty() ? cv::Mat(drawn.size(), CV_8U, cv::Scalar(255)) : cover;
+    cv::warpPerspective(opaque, covered, h, picture.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT);
     cv::Mat inside, outside;
-    cover.convertTo(inside, CV_32F, 1.0 / 255);
-    cover.convertTo(outside, CV_32F, -1.0 / 255, 1.0);
+    covered.convertTo(inside, CV_32F, 1.0 / 255);
+    covered.convertTo(outside, CV_32F, -1.0 / 255, 1.0);
     cv::blendLinear(warped, picture, inside, outside, picture);
 }
 
@@ -166,6 +168,51 @@ cv::Mat ScreenFront(cv::Size size, Random& random, cv::RNG& rng) {
     return picture;
 }
 
+// The back of a garden chair: uprights, rails and slats, set in `cover`.
+cv::Mat ChairFront(cv::Size size, cv::Mat& cover, Random& random) {
+    const double w = size.width, h = size.height;
+    const cv::Scalar woods[] = {{60, 100, 150}, {235, 235, 232}, {40, 45, 50}, {90, 130, 110}};
+    const cv::Scalar wood = Pick(random, woods);
+    const double upright = Uniform(random, 0.06, 0.1) * w, rail = Uniform(random, 0.08, 0.12) * h;
+    const int slats = 4 + Choice(random, 3);
+    const double fill = Uniform(random, 0.5, 0.75);
+    cv::Mat picture(size, CV_8UC3, wood);
+    cover = cv::Mat(size, CV_8U, cv::Scalar(0));
+    const auto part = [&](cv::Rect2d r, double light) {
+        const cv::Rect box = Box(r.x, r.y, r.width, r.height);
+        cv::rectangle(picture, box, wood * light, cv::FILLED);
+        cv::rectangle(picture, Box(r.x, r.y, r.width, 0.15 * r.height), wood * (light + 0.15),
+                      cv::FILLED);
+        cv::rectangle(cover, box, cv::Scalar(255), cv::FILLED);
+    };
+    const double pitch = (h - 2 * rail) / slats;
+    for (int k = 0; k < slats; ++k)
+        part({upright, rail + (k + (1 - fill) / 2) * pitch, w - 2 * upright, fill * pitch}, 0.95);
+    part({0, 0, w, rail}, 1.0);
+    part({0, h - rail, w, rail}, 0.9);
+    part({0, 0, upright, h}, 0.85);
+    part({w - upright, 0, upright, h}, 0.85);
+    return picture;
+}
+
+// The parasol's canvas along the top of the picture and its shade over the upper part.
+void Parasol(cv::Mat& picture, Random& random) {
+    const double w = picture.cols, h = picture.rows;
+    const cv::Scalar canvases[] = {{40, 40, 170}, {60, 120, 60}, {170, 200, 215}, {140, 90, 40}};
+    const cv::Scalar canvas = Pick(random, canvases);
+    const double edge = Uniform(random, 0.05, 0.15) * h, shade = Uniform(random, 0.35, 0.7) * h;
+    const double slope = Uniform(random, -0.2, 0.2) * h, depth = Uniform(random, 0.25, 0.5);
+    const int scallops = 3 + Choice(random, 4);
+    Shadow(picture, {{-w, -h}, {2 * w, -h}, {2 * w, shade + slope}, {-w, shade - slope}}, 0.04 * h,
+           depth);
+    std::vector<cv::Point2d> hem{{w + 10, -10}, {-10, -10}};
+    for (int k = 0; k <= 8 * scallops; ++k) {
+        const double t = static_cast<double>(k) / (8 * scallops);
+        hem.emplace_back(t * w, edge + 0.3 * edge * std::abs(std::sin(Pi * t * scallops)));
+    }
+    Fill(picture, hem, canvas * 0.6);
+}
+
 } // namespace
 
 cv::Mat FramedBackdrop(cv::Size size, const Corners& frame, Backdrop style, Random& random,
@@ -179,6 +226,14 @@ cv::Mat FramedBackdrop(cv::Size size, const Corners& frame, Backdrop style, Rand
                  high = (cv::norm(frame[3] - frame[0]) + cv::norm(frame[2] - frame[1])) / 2;
     const double k = std::min(1.0, 1600 / std::max(wide, high));
     const cv::Size raster(std::max(16, cvRound(wide * k)), std::max(16, cvRound(high * k)));
+    if (style == Backdrop::GardenChair) { // in the garden, the chair standing on the lawn
+        picture = Landscape(size, random, rng);
+        cv::Mat cover;
+        const cv::Mat chair = ChairFront(raster, cover, random);
+        WarpInto(picture, chair, frame, cover);
+        Parasol(picture, random);
+        return picture;
+    }
     const cv::Mat thing = style == Backdrop::Window         ? WindowFront(raster, random, rng)
                           : style == Backdrop::Door         ? DoorFront(raster, random, rng)
                           : style == Backdrop::PictureFrame ? PictureFrameFront(raster, random, rng)
@@ -500,15 +555,18 @@ cv::Mat Facade(cv::Size size, Random& random, cv::RNG& rng) {
     return picture;
 }
 
-// A house's gable end: a roof, a door, windows with crossed mullions and a lawn.
+// A house's gable end: a roof, windows with crossed mullions over two storeys, a door among the
+// lower ones, and a lawn.
 cv::Mat HouseFront(cv::Size size, Random& random, cv::RNG& rng) {
     const double w = size.width, h = size.height;
     const cv::Scalar walls[] = {{200, 220, 235}, {70, 90, 160}, {235, 235, 235}, {150, 170, 170}};
     const cv::Scalar wall = Pick(random, walls), roof = Vary(random, {50, 60, 90}, 25);
     const cv::Scalar trim = Vary(random, {240, 240, 240}, 10),
                      door = Vary(random, {50, 60, 120}, 40);
-    const double eaves = Uniform(random, 0.25, 0.4) * h, ground = Uniform(random, 0.82, 0.95) * h;
-    const int windows = 2 + Choice(random, 3);
+    const cv::Scalar glass = Vary(random, {110, 95, 80}, 20);
+    const double eaves = Uniform(random, 0.25, 0.4) * h, ground = Uniform(random, 0.85, 0.95) * h;
+    const int columns = 3 + Choice(random, 2), doorAt = Choice(random, columns);
+    const double fill = Uniform(random, 0.45, 0.65), tall = Uniform(random, 0.45, 0.65);
     cv::Mat picture = Sky(size, random);
     Surface(size, wall, w / 5, 0.05, rng)
         .rowRange(cvRound(eaves), cvRound(ground))
@@ -517,22 +575,27 @@ cv::Mat HouseFront(cv::Size size, Random& random, cv::RNG& rng) {
     Surface(size, {60, 130, 70}, w / 20, 0.3, rng)
         .rowRange(cvRound(ground), size.height)
         .copyTo(picture.rowRange(cvRound(ground), size.height));
-    const double doorX = Uniform(random, 0.1, 0.7) * w;
-    cv::rectangle(picture, Box(doorX, ground - 0.35 * h, 0.14 * w, 0.35 * h), door, cv::FILLED);
-    cv::rectangle(picture, Box(doorX, ground - 0.35 * h, 0.14 * w, 0.35 * h), trim,
-                  std::max(1, cvRound(0.008 * w)));
-    for (int k = 0; k < windows; ++k) {
-        const double x = Uniform(random, 0.05, 0.8) * w,
-                     y = Uniform(random, eaves / h + 0.05, 0.6) * h;
-        const double ww = Uniform(random, 0.1, 0.18) * w, wh = Uniform(random, 0.1, 0.2) * h;
-        const cv::Rect window = Box(x, y, ww, wh);
-        cv::rectangle(picture, window, Vary(random, {110, 95, 80}, 20), cv::FILLED);
-        const int bar = std::max(1, cvRound(0.01 * w));
-        cv::rectangle(picture, window, trim, bar);
-        cv::line(picture, {window.x + window.width / 2, window.y},
-                 {window.x + window.width / 2, window.br().y}, trim, bar);
-        cv::line(picture, {window.x, window.y + window.height / 2},
-                 {window.br().x, window.y + window.height / 2}, trim, bar);
+    const double slot = w / columns, storey = (ground - eaves) / 2;
+    const int bar = std::max(1, cvRound(0.01 * w));
+    for (int row = 0; row < 2; ++row) {
+        for (int c = 0; c < columns; ++c) {
+            const double left = c * slot + (1 - fill) / 2 * slot;
+            if (row == 1 && c == doorAt) {
+                const cv::Rect entry =
+                    Box(left, ground - 0.85 * storey, fill * slot, 0.85 * storey);
+                cv::rectangle(picture, entry, door, cv::FILLED);
+                cv::rectangle(picture, entry, trim, bar);
+                continue;
+            }
+            const cv::Rect window = Box(left, eaves + row * storey + (1 - tall) / 2 * storey,
+                                        fill * slot, tall * storey);
+            cv::rectangle(picture, window, glass, cv::FILLED);
+            cv::rectangle(picture, window, trim, bar);
+            cv::line(picture, {window.x + window.width / 2, window.y},
+                     {window.x + window.width / 2, window.br().y}, trim, bar);
+            cv::line(picture, {window.x, window.y + window.height / 2},
+                     {window.br().x, window.y + window.height / 2}, trim, bar);
+        }
     }
     return picture;
 }

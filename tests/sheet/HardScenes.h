@@ -3,7 +3,7 @@
 // What the photos of the harder kinds are painted from: a wall with a window, a door, a picture
 // or a screen behind a sheet held up in a hand, the hand itself, a tiled floor, a tablet, laptop
 // or book under a page, one panel of a folded page, and scenes full of rectangles without any
-// document. Only the photo set (PhotoSet.cpp) uses it.
+// document. Only the photo set (HardPhotos.cpp and PhotoSet.cpp) uses it.
 //
 // The conventions are Scenery's: picture pixels with pixel centres at integers or the sheet's
 // plane, choices drawn from `random` as often at any picture size, noise fields from `rng`.
@@ -17,12 +17,13 @@
 
 namespace Scenery {
 
-enum class Backdrop { Window, Door, PictureFrame, Screen };
+enum class Backdrop { Window, Door, PictureFrame, Screen, GardenChair };
 
 // A wall over all of a picture of `size` with the thing of `style` on it, whose outer edge is
 // the quad `frame` (picture pixels, Quad order; it may reach beyond the picture): a window with
 // its frame, mullions and the garden or a bright sky behind its panes, a door in its casing, a
-// framed picture, or a monitor with its black bezel.
+// framed picture, a monitor with its black bezel, or the slatted back of a garden chair in the
+// shade of a parasol, the garden seen between its slats.
 cv::Mat FramedBackdrop(cv::Size size, const Corners& frame, Backdrop style, Random& random,
                        cv::RNG& rng);
 
@@ -68,7 +69,7 @@ struct DeviceTop {
 DeviceTop DrawDevice(Device device, const cv::Rect2d& body, double density, Random& random,
                      cv::RNG& rng);
 
-// The rectangle with its corners rounded by `radius`, as a polygon in Quad order's sense.
+// The rectangle with its corners rounded by `radius`, as a polygon running clockwise on screen.
 std::vector<cv::Point2d> RoundedRectangle(const cv::Rect2d& rectangle, double radius);
 
 // Lays the part of the page inside `polygon` (plane units) onto the picture, as LayPage lays a

@@ -235,43 +235,6 @@ cv::Rect2d PaperAround(const cv::Rect2d& frame, const cv::Matx33d& planeToPictur
     return {box.x - extra, box.y - extra, box.width + 2 * extra, box.height + 2 * extra};
 }
 
-// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
-// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
-// the corners, and the push fades with the distance from the side over `reach` pixels.
-void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows,
-         double reach) {
-    cv::Mat mapX(picture.size(), CV_32F), mapY(picture.size(), CV_32F);
-    std::array<cv::Point2d, 4> along, normal;
-    std::array<double, 4> length{};
-    for (std::size_t k = 0; k < 4; ++k) {
-        const cv::Point2d side = outline[(k + 1) % 4] - outline[k];
-        length[k] = cv::norm(side);
-        along[k] = side / length[k];
-        normal[k] = {-along[k].y, along[k].x};
-    }
-    for (int y = 0; y < picture.rows; ++y) {
-        float* mx = mapX.ptr<float>(y);
-        float* my = mapY.ptr<float>(y);
-        for (int x = 0; x < picture.cols; ++x) {
-            const cv::Point2d p(x, y);
-            cv::Point2d push(0, 0);
-            for (std::size_t k = 0; k < 4; ++k) {
-                const double t = (p - outline[k]).dot(along[k]) / length[k];
-                if (t <= 0 || t >= 1)
-                    continue;
-                const double d = (p - outline[k]).dot(normal[k]) / reach;
-                push += normal[k] * (bows[k] * 4 * t * (1 - t) * std::exp(-d * d));
-            }
-            // The picture at p shows what lay at p - push before the bending.
-            mx[x] = static_cast<float>(x - push.x);
-            my[x] = static_cast<float>(y - push.y);
-        }
-    }
-    cv::Mat bent;
-    cv::remap(picture, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    picture = bent;
-}
-
 // Darkens the desk beyond the line through corners a and b, on the side away from `inside`,
 // as a desk's edge against the floor does; the line runs on past both corners.
 void EdgeBeyond(cv::Mat& desk, cv::Point2d a, cv::Point2d b, cv::Point2d inside, double blur,

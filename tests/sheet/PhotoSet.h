@@ -30,7 +30,7 @@ enum class PhotoKind {
     RuledToEdge, // a form whose frame and table rules run a few pixels inside the paper's edge
     RunOn,       // a desk's edge runs on from one side of the sheet past its corners
     // Harder kinds, after real photos that the finder still gets wrong:
-    HeldBeforeFrame, // held up in a hand before a window, a door, a picture or a screen
+    HeldBeforeFrame, // held up in a hand before a window, door, picture, screen or chair back
     Tiles,           // on floor tiles whose grout lines make quads round the sheet
     OnDevice,        // on a dark tablet, a closed laptop or a book larger than it
     ShadowBeside,    // beside a lifted edge's hard shadow, in a grey halo or on a second sheet

@@ -2,7 +2,7 @@
 
 // What the generated photos are painted from: the page with its print, desks and scenes
 // without a sheet, things lying on the sheet, the light and the camera's own faults. Only the
-// photo set (PhotoSet.cpp) uses it.
+// photo set (PhotoSet.cpp, and HardPhotos.cpp and HardScenes.cpp for its harder kinds) uses it.
 //
 // Positions are in picture pixels with pixel centres at integers, or in the sheet's plane,
 // whose unit is the sheet's long side. The functions draw their choices from `random` as often
@@ -41,7 +41,7 @@ cv::Point2d Turned(cv::Point2d v, double angle); // clockwise on screen, radians
 cv::Point2d Apply(const cv::Matx33d& homography, cv::Point2d p);
 Corners Project(const cv::Matx33d& homography, const cv::Rect2d& rectangle);
 Corners PictureCorners(cv::Size size); // the outer corners of its outer pixels
-double Area(const Corners& corners);    // positive when they run clockwise on screen
+double Area(const Corners& corners);   // positive when they run clockwise on screen
 // From a picture's pixels to those of the same picture `scale` times as large.
 cv::Matx33d Scaling(double scale);
 
@@ -104,6 +104,11 @@ cv::Mat SheetlessScene(cv::Size size, cv::Size work, double blur, Random& random
 // Hides one corner of the outline under a thumb reaching in from beyond the picture, a pen
 // lying across it or a mug standing on it; `span` is the picture's short side.
 void Occlude(cv::Mat& picture, const Corners& outline, double span, Random& random);
+
+// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
+// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
+// the corners, and the push fades with the distance from the side over `reach` pixels.
+void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows, double reach);
 
 // Multiplies the picture by the light: a gradient, vignetting and a colour cast, never above
 // 1; when `uneven`, a strong gradient and a soft shadow band across `sheet`, otherwise now and

@@ -115,17 +115,17 @@ TEST(PhotoSetTest, HarderKindsAreTheSameSceneAtEverySize) {
     for (PhotoKind kind : HardPhotoKinds) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
-            const Photo small = MakePhoto(kind, seed, 640), large = MakePhoto(kind, seed, 1280);
+            const Photo small = MakePhoto(kind, seed, 640), large = MakePhoto(kind, seed, 960);
             EXPECT_LT(SceneDifference(small.image, large.image), 20);
             ASSERT_EQ(small.outline.has_value(), large.outline.has_value());
             if (!small.outline)
                 continue;
             for (std::size_t k = 0; k < 4; ++k) {
-                // Pixel centres at integers: x at 640 is 2x + 0.5 at 1280.
+                // Pixel centres at integers: x at 640 is 1.5 x + 0.25 at 960.
                 const PointF& p = small.outline->corners[k];
                 const PointF& q = large.outline->corners[k];
-                EXPECT_NEAR(q.x, 2 * p.x + 0.5, 0.5) << k;
-                EXPECT_NEAR(q.y, 2 * p.y + 0.5, 0.5) << k;
+                EXPECT_NEAR(q.x, 1.5 * p.x + 0.25, 0.5) << k;
+                EXPECT_NEAR(q.y, 1.5 * p.y + 0.25, 0.5) << k;
             }
         }
     }
