@@ -62,6 +62,18 @@ cv::Mat Mask(cv::Size size, const std::vector<cv::Point>& polygon) {
     return mask;
 }
 
+// The level below which `share` of a histogram's `count` points lie.
+int Quantile(const int (&histogram)[256], int count, double share) {
+    const double wanted = share * count;
+    int below = 0;
+    for (int level = 0; level < 256; ++level) {
+        below += histogram[level];
+        if (below >= wanted)
+            return level;
+    }
+    return 255;
+}
+
 // The grey below which `share` of the masked points lie.
 double Percentile(const cv::Mat& grey, const cv::Mat& mask, double share) {
     int histogram[256] = {};
@@ -75,14 +87,7 @@ double Percentile(const cv::Mat& grey, const cv::Mat& mask, double share) {
                 ++count;
             }
     }
-    const double wanted = share * count;
-    int below = 0;
-    for (int level = 0; level < 256; ++level) {
-        below += histogram[level];
-        if (below >= wanted)
-            return level;
-    }
-    return 255;
+    return Quantile(histogram, count, share);
 }
 
 // The median of an 8-bit picture, from every few pixels.
@@ -94,10 +99,7 @@ double MedianSpan(const cv::Mat& span) {
         for (int x = y % 3; x < span.cols; x += 3, ++count)
             ++histogram[s[x]];
     }
-    int below = 0, level = 0;
-    while (level < 255 && (below += histogram[level]) < count / 2)
-        ++level;
-    return level;
+    return Quantile(histogram, count, 0.5);
 }
 
 } // namespace
@@ -141,52 +143,50 @@ PaperRegions::PaperRegions(const cv::Mat& grey, const std::vector<cv::Mat>& colo
     }
 }
 
-PaperRegion PaperRegions::Measure(const std::array<cv::Point2d, 4>& corners) const {
-    PaperRegion region;
-    const cv::Mat inside = Mask(m_grey.size(), Scaled(corners, 1 - InsideShrink, m_scale));
-    const int count = cv::countNonZero(inside);
-    if (count == 0)
-        return region;
-    region.level = Percentile(m_grey, inside, LevelPercentile);
-    // A page may carry large pictures; its margin, just inside its edge, is
-    // paper all the same.
-    cv::Mat margin = inside.clone();
-    margin.setTo(0, Mask(m_grey.size(), Scaled(corners, 1 - MarginShrink, m_scale)));
-    const int marginCount = cv::countNonZero(margin);
-    double marginBackground = 0;
-
-    double background = 0, smooth = 0;
+PaperRegions::Look PaperRegions::LookAt(const cv::Mat& mask, double level) const {
+    Look look;
     int colours[256] = {};
     int coloured = 0;
     for (int y = 0; y < m_grey.rows; ++y) {
-        const std::uint8_t* m = inside.ptr<std::uint8_t>(y);
+        const std::uint8_t* m = mask.ptr<std::uint8_t>(y);
         const std::uint8_t* n = m_nearby.ptr<std::uint8_t>(y);
         const float* b = m_background.ptr<float>(y);
         const float* s = m_smooth.ptr<float>(y);
         const std::uint8_t* c = m_colour.empty() ? nullptr : m_colour.ptr<std::uint8_t>(y);
-        const std::uint8_t* r = margin.ptr<std::uint8_t>(y);
         for (int x = 0; x < m_grey.cols; ++x) {
-            if (!m[x] || n[x] < PaleShare * region.level)
+            if (!m[x])
                 continue;
-            background += b[x];
-            if (r[x])
-                marginBackground += b[x];
-            smooth += s[x];
+            ++look.points;
+            if (n[x] < PaleShare * level)
+                continue;
+            look.background += b[x];
+            look.smooth += s[x];
             if (c && b[x] >= 0.5f) {
                 ++colours[c[x]];
                 ++coloured;
             }
         }
     }
-    region.background =
-        std::max(background / count, marginCount > 0 ? marginBackground / marginCount : 0.0);
-    region.smooth = background > 0 ? smooth / background : 0;
-    if (coloured > 0) {
-        int below = 0, level = 0;
-        while (level < 255 && (below += colours[level]) < coloured / 2)
-            ++level;
-        region.colour = level;
-    }
+    look.colour = coloured > 0 ? Quantile(colours, coloured, 0.5) : 0;
+    return look;
+}
+
+PaperRegion PaperRegions::Measure(const std::array<cv::Point2d, 4>& corners) const {
+    PaperRegion region;
+    const cv::Mat inside = Mask(m_grey.size(), Scaled(corners, 1 - InsideShrink, m_scale));
+    if (cv::countNonZero(inside) == 0)
+        return region;
+    region.level = Percentile(m_grey, inside, LevelPercentile);
+    // A page may carry large pictures; its margin, just inside its edge, is
+    // paper all the same.
+    cv::Mat margin = inside.clone();
+    margin.setTo(0, Mask(m_grey.size(), Scaled(corners, 1 - MarginShrink, m_scale)));
+    const Look whole = LookAt(inside, region.level);
+    const Look edge = LookAt(margin, region.level);
+    region.background = std::max(whole.background / whole.points,
+                                 edge.points > 0 ? edge.background / edge.points : 0.0);
+    region.smooth = whole.background > 0 ? whole.smooth / whole.background : 0;
+    region.colour = whole.colour;
     region.likeness = Ramp(region.background, 0.4, 0.6) * Ramp(region.smooth, 0.3, 0.5) *
                       (1 - Ramp(region.colour, 35, 60));
     return region;
@@ -197,33 +197,12 @@ PaperRegion PaperRegions::Ring(const std::array<cv::Point2d, 4>& outer,
                                const PaperRegion& paper) const {
     cv::Mat ring = Mask(m_grey.size(), Scaled(outer, 1, m_scale));
     ring.setTo(0, Mask(m_grey.size(), Scaled(inner, 1 + RingGap, m_scale)));
-    const int count = cv::countNonZero(ring);
-    if (count == 0)
+    if (cv::countNonZero(ring) == 0)
         return paper;
     PaperRegion region;
     region.level = Percentile(m_grey, ring, LevelPercentile);
-    double background = 0;
-    int colours[256] = {};
-    for (int y = 0; y < m_grey.rows; ++y) {
-        const std::uint8_t* m = ring.ptr<std::uint8_t>(y);
-        const std::uint8_t* n = m_nearby.ptr<std::uint8_t>(y);
-        const float* b = m_background.ptr<float>(y);
-        const std::uint8_t* c = m_colour.empty() ? nullptr : m_colour.ptr<std::uint8_t>(y);
-        for (int x = 0; x < m_grey.cols; ++x) {
-            if (!m[x])
-                continue;
-            if (n[x] >= PaleShare * paper.level)
-                background += b[x];
-            if (c)
-                ++colours[c[x]];
-        }
-    }
-    region.background = background / count;
-    if (!m_colour.empty()) {
-        int below = 0, colour = 0;
-        while (colour < 255 && (below += colours[colour]) < count / 2)
-            ++colour;
-        region.colour = colour;
-    }
+    const Look look = LookAt(ring, paper.level);
+    region.background = look.background / look.points;
+    region.colour = look.colour;
     return region;
 }

@@ -44,6 +44,17 @@ class PaperRegions {
                      const std::array<cv::Point2d, 4>& inner, const PaperRegion& paper) const;
 
   private:
+    // What the maps show over a mask, for paper of the given level: how many
+    // points it holds, the summed shares of them at the paper's level and of
+    // those without an edge, and the median colour of the points at that level.
+    struct Look {
+        int points = 0;
+        double background = 0;
+        double smooth = 0;
+        double colour = 0;
+    };
+    Look LookAt(const cv::Mat& mask, double level) const;
+
     // The maps are smaller than the reduced picture; each of their pixels
     // holds what the reduced pixels it covers show.
     double m_scale = 1;   // pixels of the maps per reduced pixel
