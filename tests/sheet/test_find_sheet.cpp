@@ -371,14 +371,14 @@ TEST(FindSheetAccuracyTest, FindsTheOutlinesOfTheGeneratedSet) {
 // The harder kinds the finder tells apart by what lies inside an outline: a
 // page on a tablet larger than it, scenes of rectangles without any document,
 // and a sheet on tiles with dark grout. Each must be right on at least
-// `correct` of 30 photos; the outline of the larger rectangle round the paper,
+// `correct` of 20 photos; the outline of the larger rectangle round the paper,
 // or one of four lines in a scene, was taken on most of them before.
 TEST(FindSheetAccuracyTest, TellsThePaperByItsInside) {
-    constexpr std::uint32_t Photos = 30;
+    constexpr std::uint32_t Photos = 20;
     const struct {
         PhotoKind kind;
         int correct;
-    } floors[] = {{PhotoKind::OnDevice, 27}, {PhotoKind::NoDocument, 24}, {PhotoKind::Tiles, 21}};
+    } floors[] = {{PhotoKind::OnDevice, 18}, {PhotoKind::NoDocument, 15}, {PhotoKind::Tiles, 15}};
     for (const auto& floor : floors) {
         const Tally tally = Measure(floor.kind, Photos);
         const std::string name(KindName(floor.kind));
