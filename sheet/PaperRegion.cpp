@@ -38,11 +38,6 @@ constexpr double LevelPercentile = 0.85;
 // clear of its edge.
 constexpr double RingGap = 0.02;
 
-// 0 below `low`, 1 above `high`, linear between.
-double Ramp(double value, double low, double high) {
-    return std::clamp((value - low) / (high - low), 0.0, 1.0);
-}
-
 std::vector<cv::Point> Scaled(const std::array<cv::Point2d, 4>& corners, double grow,
                               double scale) {
     const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
@@ -103,6 +98,10 @@ double MedianSpan(const cv::Mat& span) {
 }
 
 } // namespace
+
+double Ramp(double value, double low, double high) {
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
 
 PaperRegions::PaperRegions(const cv::Mat& grey, const std::vector<cv::Mat>& colourPlanes) {
     // Marks and the paper between them are told apart at the reduced size,

@@ -24,6 +24,10 @@ struct PaperRegion {
     double likeness = 0;
 };
 
+// 0 below `low`, 1 above `high`, linear between: how far a measure has gone
+// from "not at all" to "fully".
+double Ramp(double value, double low, double high);
+
 // Measures regions of one picture: the reduced grey picture the outlines were
 // found on, and its colour planes (SheetPicture::ColourPlanes; none for a grey
 // picture).

@@ -40,10 +40,6 @@ constexpr double BorderDoubt = 0.7;
 // A choice less sure than this is no sheet.
 constexpr double MinimumConfidence = 0.4;
 
-double Ramp(double value, double low, double high) {
-    return std::clamp((value - low) / (high - low), 0.0, 1.0);
-}
-
 // Whether a ring round an outline is clearly not the paper inside it: much
 // darker or paler, mostly not at the paper's level, or of another colour.
 bool NoPaper(const PaperRegion& ring, const PaperRegion& paper) {

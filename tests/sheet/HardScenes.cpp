@@ -11,8 +11,6 @@ namespace Scenery {
 
 namespace {
 
-constexpr int BandRows = 256; // warps go a band of rows at a time, keeping buffers small
-
 cv::Rect Box(double x, double y, double w, double h) {
     return {cvRound(x), cvRound(y), std::max(1, cvRound(w)), std::max(1, cvRound(h))};
 }
@@ -484,26 +482,11 @@ void LayPanel(cv::Mat& picture, const Page& page, const std::vector<cv::Point2d>
     for (cv::Mat& channel : channels)
         cv::multiply(channel, cover, channel, gain / 255);
     channels.push_back(cover);
-    cv::Mat opaque, band;
+    cv::Mat opaque;
     cv::merge(channels, opaque);
     if (blur >= 0.5)
         cv::GaussianBlur(opaque, opaque, cv::Size(), blur);
-    for (int top = 0; top < box.height; top += BandRows) {
-        const cv::Matx33d toBand =
-            cv::Matx33d(1, 0, -box.x, 0, 1, -box.y - top, 0, 0, 1) * planeToPicture * rasterToPlane;
-        cv::warpPerspective(opaque, band, toBand, {box.width, std::min(BandRows, box.height - top)},
-                            cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-        for (int y = 0; y < band.rows; ++y) {
-            const cv::Vec4b* from = band.ptr<cv::Vec4b>(y);
-            cv::Vec3b* to = picture.ptr<cv::Vec3b>(box.y + top + y) + box.x;
-            for (int x = 0; x < box.width; ++x) {
-                const int uncovered = 255 - from[x][3];
-                for (int c = 0; c < 3 && uncovered < 255; ++c)
-                    to[x][c] =
-                        cv::saturate_cast<uchar>(from[x][c] + (to[x][c] * uncovered + 127) / 255);
-            }
-        }
-    }
+    Composite(picture, opaque, planeToPicture * rasterToPlane, box);
 }
 
 // ---- Scenes without a document

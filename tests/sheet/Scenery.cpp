@@ -287,6 +287,27 @@ Page DrawPage(const cv::Rect2d& paper, double density, const std::optional<Frame
     return page;
 }
 
+void Composite(cv::Mat& picture, const cv::Mat& opaque, const cv::Matx33d& rasterToPicture,
+               cv::Rect box) {
+    cv::Mat band;
+    for (int top = 0; top < box.height; top += BandRows) {
+        const cv::Matx33d toBand =
+            cv::Matx33d(1, 0, -box.x, 0, 1, -box.y - top, 0, 0, 1) * rasterToPicture;
+        cv::warpPerspective(opaque, band, toBand, {box.width, std::min(BandRows, box.height - top)},
+                            cv::INTER_LINEAR, cv::BORDER_CONSTANT);
+        for (int y = 0; y < band.rows; ++y) {
+            const cv::Vec4b* from = band.ptr<cv::Vec4b>(y);
+            cv::Vec3b* to = picture.ptr<cv::Vec3b>(box.y + top + y) + box.x;
+            for (int x = 0; x < box.width; ++x) {
+                const int uncovered = 255 - from[x][3];
+                for (int c = 0; c < 3 && uncovered < 255; ++c)
+                    to[x][c] =
+                        cv::saturate_cast<uchar>(from[x][c] + (to[x][c] * uncovered + 127) / 255);
+            }
+        }
+    }
+}
+
 void LayPage(cv::Mat& picture, const Page& page, const cv::Matx33d& planeToPicture, double blur) {
     const int pad = cvCeil(3 * blur) + 2;
     const double sx = page.paper.width / page.image.cols, sy = page.paper.height / page.image.rows;
@@ -301,26 +322,11 @@ void LayPage(cv::Mat& picture, const Page& page, const cv::Matx33d& planeToPictu
     // On transparent black, blurred and warped, the page stays premultiplied by its cover.
     cv::Mat opaque(page.image.rows + 2 * pad, page.image.cols + 2 * pad, CV_8UC4,
                    cv::Scalar::all(0));
-    cv::Mat inner = opaque(cv::Rect(pad, pad, page.image.cols, page.image.rows)), band;
+    cv::Mat inner = opaque(cv::Rect(pad, pad, page.image.cols, page.image.rows));
     cv::cvtColor(page.image, inner, cv::COLOR_BGR2BGRA);
     if (blur >= 0.5)
         cv::GaussianBlur(opaque, opaque, cv::Size(), blur);
-    for (int top = 0; top < box.height; top += BandRows) {
-        const cv::Matx33d toBand =
-            cv::Matx33d(1, 0, -box.x, 0, 1, -box.y - top, 0, 0, 1) * planeToPicture * rasterToPlane;
-        cv::warpPerspective(opaque, band, toBand, {box.width, std::min(BandRows, box.height - top)},
-                            cv::INTER_LINEAR, cv::BORDER_CONSTANT);
-        for (int y = 0; y < band.rows; ++y) {
-            const cv::Vec4b* from = band.ptr<cv::Vec4b>(y);
-            cv::Vec3b* to = picture.ptr<cv::Vec3b>(box.y + top + y) + box.x;
-            for (int x = 0; x < box.width; ++x) {
-                const int uncovered = 255 - from[x][3];
-                for (int c = 0; c < 3 && uncovered < 255; ++c)
-                    to[x][c] =
-                        cv::saturate_cast<uchar>(from[x][c] + (to[x][c] * uncovered + 127) / 255);
-            }
-        }
-    }
+    Composite(picture, opaque, planeToPicture * rasterToPlane, box);
 }
 
 // ---- Desks and sheetless scenes

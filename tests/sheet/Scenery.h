@@ -78,6 +78,12 @@ struct Page {
 Page DrawPage(const cv::Rect2d& paper, double density, const std::optional<Frame>& frame,
               bool tableInFrame, cv::Scalar colour, Random& random, cv::RNG& rng);
 
+// Lays `opaque`, a raster of colour premultiplied by its cover in its fourth
+// channel, over the picture's `box` through the homography from its pixels to
+// the picture's, a band of rows at a time.
+void Composite(cv::Mat& picture, const cv::Mat& opaque, const cv::Matx33d& rasterToPicture,
+               cv::Rect box);
+
 // Lays the page onto the picture through the homography from the sheet's plane, blurred by
 // `blur` raster pixels (less than half a pixel leaves it sharp); its rim blends in by how much
 // of each pixel it covers.
