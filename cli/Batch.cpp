@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -36,6 +35,14 @@ PictureResult Failed(std::string message) {
     PictureResult result;
     result.message = std::move(message);
     return result;
+}
+
+// Whether there is a file, a link or anything else under the name; a name
+// that cannot be looked up is left for the save to tell why.
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    return !ec && type != fs::file_type::not_found;
 }
 
 double MillisecondsSince(Clock::time_point start) {
@@ -86,9 +93,7 @@ void SavePage(const PictureTask& task, const PictureSettings& settings, const Pa
 
 PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite,
                       const PageSink& sink) {
-    std::error_code ec;
-    if (!overwrite && !task.output.empty() &&
-        fs::symlink_status(task.output, ec).type() != fs::file_type::not_found)
+    if (!overwrite && !task.output.empty() && Exists(task.output))
         return Failed("'" + task.output + "' exists already; --overwrite replaces it");
 
     const WorkFolder folder;
@@ -338,51 +343,25 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
     return tasks;
 }
 
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
-                                         const std::optional<std::string>& pdf) {
-    const auto key = [](const std::string& path) {
-        std::error_code ec;
-        const fs::path canonical = fs::weakly_canonical(path, ec);
-        return ec ? fs::absolute(path).lexically_normal().string() : canonical.string();
-    };
-    std::map<std::string, std::string> inputs;
-    for (const PictureTask& task : tasks)
-        inputs.emplace(key(task.input), task.input);
-    std::map<std::string, std::string> outputs;
-    if (pdf) {
-        if (const auto same = inputs.find(key(*pdf)); same != inputs.end())
-            return "the PDF '" + *pdf + "' would replace the input '" + same->second + "'";
-        outputs.emplace(key(*pdf), "the PDF");
-    }
+RunFiles BatchFiles(const std::vector<PictureTask>& tasks, const std::optional<std::string>& pdf,
+                    const std::optional<std::string>& report) {
+    RunFiles files;
+    files.report = report;
+    if (pdf)
+        files.outputs.push_back({*pdf, "the PDF", ""});
     for (const PictureTask& task : tasks) {
-        if (task.output.empty())
-            continue;
-        const std::string output = key(task.output);
-        if (const auto same = inputs.find(output); same != inputs.end())
-            return "the output '" + task.output + "' would replace the input '" + same->second +
-                   "'";
-        if (const auto [other, added] = outputs.emplace(output, task.input); !added)
-            return (other->second == "the PDF" ? other->second : "'" + other->second + "'") +
-                   " and '" + task.input + "' would both be saved as '" + task.output + "'";
+        files.inputs.push_back(task.input);
+        if (!task.output.empty())
+            files.outputs.push_back({task.output, "the output", task.input});
     }
-    return std::nullopt;
+    return files;
 }
 
 int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
              std::ostream& err) {
-    std::ofstream report;
-    if (options.report) {
-        report.open(*options.report, std::ios::binary | std::ios::trunc);
-        if (!report) {
-            err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
-            return 1;
-        }
-    }
     std::optional<PdfDocument> document;
     if (options.pdf) {
-        std::error_code ec;
-        if (!options.overwrite &&
-            fs::symlink_status(*options.pdf, ec).type() != fs::file_type::not_found) {
+        if (!options.overwrite && Exists(*options.pdf)) {
             err << "zarquent-cli: '" << *options.pdf
                 << "' exists already; --overwrite replaces it; nothing was done\n";
             return 1;
@@ -394,9 +373,23 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
             return 1;
         }
     }
+    // The report is opened once the run is sure to start, so that a refused
+    // run leaves an earlier report as it was.
+    std::ofstream report;
+    if (options.report) {
+        report.open(*options.report, std::ios::binary | std::ios::trunc);
+        if (!report) {
+            err << "zarquent-cli: cannot write the report '" << *options.report << "'\n";
+            return 1;
+        }
+    }
 
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(options.workers, static_cast<unsigned>(tasks.size())));
+    // No more workers than pictures; with OCR, whose engine each worker
+    // holds (see the README for its memory), no more than the cores either.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::max(
+        1u, std::min({options.workers, static_cast<unsigned>(tasks.size()),
+                      options.settings.ocr ? cores : options.workers}));
     // Each worker's picture work runs on the image library's threads too; with
     // several workers these share the cores instead of each taking them all.
     const int libraryThreads = cv::getNumThreads();
@@ -427,9 +420,16 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                     return;
                 const PageSink sink{document ? &*document : nullptr, k,
                                     recogniser ? &*recogniser : nullptr};
-                results[k] = engineFailed.empty()
-                                 ? CorrectPicture(tasks[k], options.settings, options.overwrite, sink)
-                                 : Failed(engineFailed);
+                // Once the PDF cannot be written, a page meant only for it
+                // is not worked on.
+                const std::optional<std::string> pdfFailed =
+                    document && tasks[k].output.empty() ? document->Failure() : std::nullopt;
+                if (!engineFailed.empty())
+                    results[k] = Failed(engineFailed);
+                else if (pdfFailed)
+                    results[k] = Failed(*pdfFailed);
+                else
+                    results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
                 progress.Finished(tasks[k], results[k]);
             }
         };
@@ -447,7 +447,7 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     bool pdfFailed = false;
     if (document && !stoppedBy) {
         try {
-            if (document->PageCount() == 0)
+            if (document->PageCount() == 0 && !document->Failure())
                 err << "zarquent-cli: no picture was corrected, so '" << *options.pdf
                     << "' was not written\n";
             else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Destinations.h"
 #include "core/SizeMode.h"
 #include "core/Types.h"
 #include "page/PageFilter.h"
@@ -80,11 +81,10 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
                                     const std::optional<std::filesystem::path>& outDir,
                                     const std::string& suffix, const std::string& format);
 
-// Why the tasks cannot run together: an output (or the PDF) that is one of
-// the inputs, or two inputs (or an input and the PDF) that would write the
-// same file. Empty when they can.
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
-                                         const std::optional<std::string>& pdf = std::nullopt);
+// The files of a batch for DestinationProblem: the tasks' inputs and outputs,
+// the PDF and the report.
+RunFiles BatchFiles(const std::vector<PictureTask>& tasks, const std::optional<std::string>& pdf,
+                    const std::optional<std::string>& report);
 
 struct BatchOptions {
     PictureSettings settings;

@@ -219,6 +219,19 @@ struct Arguments {
     std::optional<std::string> ocr; // the OCR models, "chi_sim+eng" for a bare --ocr
 };
 
+// An option is given once: the second of two would otherwise win silently.
+// Only the inputs add up.
+void Once(bool given, const std::string& name) {
+    if (given)
+        throw UsageError(name + " is given twice");
+}
+
+// Sets a flag that takes no value, once.
+void SetFlag(bool& flag, const std::string& name) {
+    Once(flag, name);
+    flag = true;
+}
+
 // Takes the option `name` with its value, written "--name VALUE" or
 // "--name=VALUE", when args[k] is it, and leaves k at its last word.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& k, const std::string& name,
@@ -227,10 +240,12 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& k, const std::
     if (arg == name) {
         if (k + 1 == args.size())
             throw UsageError(name + " needs " + needs);
+        Once(value.has_value(), name);
         value = args[++k];
         return true;
     }
     if (arg.rfind(name + "=", 0) == 0) {
+        Once(value.has_value(), name);
         value = arg.substr(name.size() + 1);
         return true;
     }
@@ -250,16 +265,19 @@ Arguments Split(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--order") {
-            parsed.order = true;
+            SetFlag(parsed.order, arg);
         } else if (arg == "--overwrite") {
-            parsed.overwrite = true;
+            SetFlag(parsed.overwrite, arg);
         } else if (arg == "--despeckle") {
-            parsed.despeckle = true;
+            SetFlag(parsed.despeckle, arg);
         } else if (arg == "--ocr") {
+            Once(parsed.ocr.has_value(), "--ocr");
             parsed.ocr = DefaultOcrLanguages;
         } else if (arg.rfind("--ocr=", 0) == 0) {
+            Once(parsed.ocr.has_value(), "--ocr");
             parsed.ocr = arg.substr(6);
         } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            Once(parsed.jobs.has_value(), "-j");
             parsed.jobs = arg.substr(2);
         } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
                    !TakeValue(args, k, "--method", "border or sheet", parsed.method) &&
@@ -383,12 +401,22 @@ std::optional<std::string> ParseOcr(const Arguments& a, bool pdfOutput) {
         throw UsageError("--ocr belongs to PDF output (an OUTPUT ending in .pdf, --format pdf or "
                          "--pdf FILE)");
     try {
-        ParseOcrLanguages(*a.ocr);
+        RequireOcrLanguages(*a.ocr);
     } catch (const OcrLanguagesError& e) {
         throw UsageError(e.what());
     }
-    RequireOcrLanguages(*a.ocr);
     return a.ocr;
+}
+
+// Refuses, before any work, files that the run cannot write as asked.
+void RefuseDestinations(const RunFiles& files) {
+    if (const std::optional<std::string> problem = DestinationProblem(files))
+        throw UsageError(*problem + "; nothing was done");
+}
+
+// The one input and the one output of a single form.
+RunFiles SingleFiles(const std::string& input, const std::string& output) {
+    return {{input}, {{output, "the output", ""}}, std::nullopt};
 }
 
 // The extension of the picture's own format, which a page inside a PDF keeps.
@@ -406,6 +434,7 @@ struct PageOutput {
 };
 
 PageOutput ParsePageOutput(const Arguments& a, const std::string& output) {
+    RefuseDestinations(SingleFiles(a.positional[0], output));
     return {output, ParseEnhance(a), ParsePdfPage(a, IsPdfName(output)),
             ParseOcr(a, IsPdfName(output))};
 }
@@ -539,6 +568,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
                                   "INPUT OUTPUT";
         Expect(a, 2, shape.c_str());
         const std::string& output = a.positional[1];
+        RefuseDestinations(SingleFiles(a.positional[0], output));
         settings.page = ParsePdfPage(a, IsPdfName(output));
         settings.ocr = ParseOcr(a, IsPdfName(output));
         std::optional<Recogniser> recogniser;
@@ -578,8 +608,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         a.outDir ? std::optional<std::filesystem::path>(*a.outDir) : std::nullopt;
     const std::vector<PictureTask> tasks =
         BatchTasks(a.positional, outDir, a.suffix.value_or(""), format);
-    if (const std::optional<std::string> collision = TaskCollision(tasks, a.pdf))
-        throw UsageError(*collision + "; nothing was done");
+    RefuseDestinations(BatchFiles(tasks, a.pdf, a.report));
     if (outDir) {
         std::error_code ec;
         std::filesystem::create_directories(*outDir, ec);
@@ -603,7 +632,8 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
     const std::string languages = *ParseOcr(asPdf, true);
     const double dpi = ParsePdfPage(asPdf, true).dpi;
     const std::string& input = a.positional[0];
-    const cv::Mat picture = Upright(DecodeFile(input), ExifOrientation(input));
+    const cv::Mat decoded = DecodeFile(input);
+    const cv::Mat picture = decoded.empty() ? decoded : Upright(decoded, ExifOrientation(input));
     if (picture.empty()) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
