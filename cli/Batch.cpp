@@ -335,7 +335,8 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
         const std::string kept = extension.empty() ? name.extension().string() : extension;
         // A page saved as a PDF of its own is stored inside it as the input's
         // format would store it.
-        const std::string pageFormat = IsPdfName(kept) ? name.extension().string() : kept;
+        const std::string pageFormat =
+            IsPdfName("page" + kept) ? name.extension().string() : kept;
         tasks.push_back(
             {input, outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
              pageFormat});

@@ -196,6 +196,20 @@ TEST_F(PageOutput, BatchPdfHoldsTheCorrectedPagesInInputOrderAsTheirOwnJpegBytes
         EXPECT_EQ(lines[k]["pdf_page"], pages[k]) << inputs[k];
 }
 
+TEST_F(PageOutput, APhotosPageInThePdfFormatOfTheBatchIsItsJpegAsForASingleOutput) {
+    const std::string single = dir.File("single.pdf");
+    ASSERT_EQ(Cli({"scan", photos[0], single}).code, 0);
+    for (const char* format : {"pdf", ".PDF"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(outDir);
+        const CliRun run = Cli({"scan", "-o", outDir.string(), "--format", format, photos[0]});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string page = Out(std::string("photo0") + (format[0] == '.' ? ".PDF" : ".pdf"));
+        EXPECT_NE(Tool({"pdfimages", "-list", page}).find(" jpeg "), std::string::npos);
+        EXPECT_EQ(Bytes(page), Bytes(single));
+    }
+}
+
 TEST_F(PageOutput, PdfAloneWritesNoPageFilesAndAnExistingPdfIsKeptUnlessAsked) {
     const CliRun run = Cli({"scan", "--pdf", pdf, "--enhance", "bw", photos[0], photos[1]});
     ASSERT_EQ(run.code, 0) << run.err;
