@@ -15,7 +15,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <csignal>
+#include <set>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -144,6 +149,76 @@ TEST(WorkFolder, IsPrivateSeparateAndRemovedAtTheEnd) {
         setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
     else
         unsetenv("XDG_RUNTIME_DIR");
+}
+
+} // namespace
+
+namespace {
+
+// The names in the folder.
+std::set<std::string> Names(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// Makes a temporary file in `folder` in a child that is then killed outright,
+// as a power cut or SIGKILL would end a run; gives the file's name.
+std::string LeftByAKilledRun(const std::filesystem::path& folder) {
+    const std::set<std::string> before = Names(folder);
+    const pid_t child = fork();
+    if (child == 0) {
+        const TemporaryFile file(folder);
+        WriteAll(file.Fd(), "half a page", 11);
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (const std::string& name : Names(folder))
+        if (!before.count(name))
+            return name;
+    return {};
+}
+
+TEST(TemporaryFile, ThoseOfRunsThatAreGoneAreRemovedBeforeTheFolderIsWrittenToAgain) {
+    const TempDir dir;
+    const std::string stale = LeftByAKilledRun(dir.Path());
+    ASSERT_FALSE(stale.empty());
+    EXPECT_EQ(stale.rfind(".zarquent-", 0), 0u) << stale;
+
+    // A run still at work keeps its file until it is told to end.
+    int named[2], release[2];
+    ASSERT_EQ(pipe(named), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t running = fork();
+    if (running == 0) {
+        {
+            const TemporaryFile file(dir.Path());
+            const std::string name = std::filesystem::path(file.Path()).filename().string();
+            [[maybe_unused]] const ssize_t sent = write(named[1], name.data(), name.size());
+            char go = 0;
+            [[maybe_unused]] const ssize_t got = read(release[0], &go, 1);
+        }
+        _exit(0);
+    }
+    char name[256] = {};
+    ASSERT_GT(read(named[0], name, sizeof name - 1), 0);
+    const std::string live = name;
+    // A file of the same look whose process lives (pid 1), and one of ours
+    // that is no temporary file, stay too.
+    const std::string other = ".zarquent-1-" + stale.substr(stale.find('-', 10) + 1);
+    WriteText(dir.File(other), "pid 1 is alive");
+    WriteText(dir.File("notes.txt"), "mine");
+
+    SaveFileAtomic(dir.File("page.png"), Small());
+    EXPECT_EQ(Names(dir.Path()),
+              (std::set<std::string>{live, other, "notes.txt", "page.png"}));
+
+    [[maybe_unused]] const ssize_t told = write(release[1], "x", 1);
+    int status = 0;
+    waitpid(running, &status, 0);
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{other, "notes.txt", "page.png"}));
 }
 
 } // namespace
