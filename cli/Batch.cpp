@@ -98,9 +98,13 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
 
     const WorkFolder folder;
     CollectingView view;
-    Corrector corrector(view, folder.Path(), {settings.workFileRoundTrip, settings.upright});
-    if (corrector.LoadSource(task.input) != Outcome::Done)
-        return Failed(UnreadableMessage(task.input));
+    const Corrector::Options options{settings.workFileRoundTrip, settings.upright};
+    Corrector corrector(view, folder.Path(), options);
+    Corrector::DecodedSource source = Corrector::DecodeAhead(task.input, options, task.frame);
+    if (source.picture.empty() || corrector.LoadDecoded(std::move(source)) != Outcome::Done)
+        return Failed(task.frame ? "cannot read frame " + std::to_string(task.frame + 1) +
+                                       " of the picture '" + task.input + "'"
+                                 : UnreadableMessage(task.input));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
     const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();
@@ -213,11 +217,11 @@ class Progress {
         const std::string count = std::to_string(m_done) + "/" + std::to_string(m_total);
         if (m_terminal) {
             const double left = elapsed / double(m_done) * double(m_total - m_done);
-            m_err << "\r\033[K" << count << ' ' << task.input << "  " << Minutes(elapsed)
+            m_err << "\r\033[K" << count << ' ' << InputName(task) << "  " << Minutes(elapsed)
                   << " elapsed, " << Minutes(left) << " left" << std::flush;
             return;
         }
-        m_err << count << ' ' << StatusWord(result.status) << ' ' << task.input;
+        m_err << count << ' ' << StatusWord(result.status) << ' ' << InputName(task);
         if (result.status == PictureResult::Status::Done)
             m_err << " -> " << (task.output.empty() ? "PDF" : task.output);
         else
@@ -248,6 +252,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
                           const BatchOptions& options, std::optional<std::size_t> pdfPage) {
     nlohmann::json line;
     line["input"] = task.input;
+    if (task.frames > 1)
+        line["frame"] = task.frame + 1;
     line["output"] = task.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(task.output);
     line["status"] = StatusWord(result.status);
     line["quad"] = nullptr;
@@ -291,9 +297,9 @@ void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
     std::vector<std::string> failed;
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (results[k].status == PictureResult::Status::None)
-            none.push_back(tasks[k].input);
+            none.push_back(InputName(tasks[k]));
         else if (results[k].status == PictureResult::Status::Failed)
-            failed.push_back(tasks[k].input);
+            failed.push_back(InputName(tasks[k]));
     }
     err << "corrected " << tasks.size() - none.size() - failed.size() << ", no outline found "
         << none.size() << ", failed " << failed.size() << '\n';
@@ -310,6 +316,12 @@ void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
 }
 
 } // namespace
+
+std::string InputName(const PictureTask& task) {
+    if (task.frames < 2)
+        return task.input;
+    return task.input + ", frame " + std::to_string(task.frame + 1);
+}
 
 PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& settings,
                              bool overwrite, const PageSink& sink) {
@@ -337,9 +349,14 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
         // format would store it.
         const std::string pageFormat =
             IsPdfName("page" + kept) ? name.extension().string() : kept;
-        tasks.push_back(
-            {input, outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
-             pageFormat});
+        const std::size_t frames = FrameCount(input);
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            const std::string number = frame ? "-" + std::to_string(frame + 1) : "";
+            tasks.push_back(
+                {input,
+                 outDir ? (*outDir / (name.stem().string() + suffix + number + kept)).string() : "",
+                 pageFormat, frame, frames});
+        }
     }
     return tasks;
 }

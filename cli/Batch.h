@@ -34,7 +34,15 @@ struct PictureTask {
     // The format of the page's picture inside a PDF, as the extension of a
     // file it would be saved as (".jpg"); empty for the output's own.
     std::string pageFormat;
+    // The frame of an input of several (a multi-page TIFF), from 0, and how
+    // many the input has.
+    std::size_t frame = 0;
+    std::size_t frames = 1;
 };
+
+// The input as messages name it: with its frame's number, from 1, when it
+// has several ("fax.tif, frame 2").
+std::string InputName(const PictureTask& task);
 
 class Recogniser;
 
@@ -76,7 +84,9 @@ PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& set
 
 // Where each input of the batch form goes: OUTDIR, the input's base name,
 // the suffix, and the format's extension (the input's own when empty). With
-// no OUTDIR the pages go only into a PDF, with no output of their own.
+// no OUTDIR the pages go only into a PDF, with no output of their own. An
+// input of several frames gives a task for each, in their order; the first
+// is named as any input, the others with "-2", "-3", ... after the suffix.
 std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
                                     const std::optional<std::filesystem::path>& outDir,
                                     const std::string& suffix, const std::string& format);

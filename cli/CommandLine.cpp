@@ -465,12 +465,21 @@ int Order(const Arguments& a, std::ostream& out) {
     return ExitSuccess;
 }
 
+// Says that a single form takes only the first frame of an input of several.
+void NoteFrames(const std::string& input, std::ostream& err) {
+    if (const std::size_t frames = FrameCount(input); frames > 1)
+        err << Program << ": '" << input << "' has " << frames
+            << " frames; only the first is corrected (the batch form, -o OUTDIR or --pdf FILE, "
+               "takes every frame)\n";
+}
+
 // Loads INPUT as the window's open dialog would; false when it cannot be read.
 bool Load(Corrector& corrector, const std::string& input, std::ostream& err) {
     if (corrector.LoadSource(input) != Outcome::Done) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return false;
     }
+    NoteFrames(input, err);
     return true;
 }
 
@@ -574,6 +583,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         std::optional<Recogniser> recogniser;
         if (settings.ocr)
             recogniser.emplace(*settings.ocr);
+        NoteFrames(a.positional[0], err);
         const PictureResult result =
             CorrectPicture({a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
                            {nullptr, 0, recogniser ? &*recogniser : nullptr});

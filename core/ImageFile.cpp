@@ -5,7 +5,9 @@
 #include "core/QuietErrors.h"
 #include "core/WorkFolder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -128,6 +130,50 @@ cv::Mat DecodeFile(const std::string& path) {
     } catch (const cv::Exception&) {
         // A decoder that gives up with an error is a file that cannot be
         // decoded, like any other.
+        return {};
+    }
+}
+
+namespace {
+
+// Whether the file starts as a TIFF does, little- or big-endian.
+bool LooksLikeTiff(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char start[4] = {};
+    const bool read4 = read(fd, start, sizeof start) == ssize_t(sizeof start);
+    close(fd);
+    return read4 && ((start[0] == 'I' && start[1] == 'I' && start[2] == 42 && start[3] == 0) ||
+                     (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && start[3] == 42));
+}
+
+} // namespace
+
+std::size_t FrameCount(const std::string& path) {
+    if (path.empty() || RefuseBeforeDecoding(path) || !LooksLikeTiff(path))
+        return 1;
+    try {
+        const QuietStandardError quiet;
+        return std::max<std::size_t>(1, cv::imcount(path, cv::IMREAD_UNCHANGED));
+    } catch (const cv::Exception&) {
+        return 1;
+    }
+}
+
+cv::Mat DecodeFrame(const std::string& path, std::size_t frame) {
+    if (frame == 0)
+        return DecodeFile(path);
+    if (path.empty() || RefuseBeforeDecoding(path) || frame > std::size_t(INT_MAX))
+        return {};
+    try {
+        const QuietStandardError quiet;
+        std::vector<cv::Mat> frames;
+        if (!cv::imreadmulti(path, frames, int(frame), 1, cv::IMREAD_UNCHANGED) ||
+            frames.size() != 1)
+            return {};
+        return frames.front();
+    } catch (const cv::Exception&) {
         return {};
     }
 }

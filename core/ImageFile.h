@@ -44,6 +44,17 @@ std::string UnreadableMessage(const std::string& path);
 // decoding.
 cv::Mat DecodeFile(const std::string& path);
 
+// The number of frames of a picture file: the pages of a multi-page TIFF (a
+// scanner's or a fax's), 1 for any other picture, and for what cannot be
+// read or is refused before decoding. Reads the TIFF's directories, no
+// pixels.
+std::size_t FrameCount(const std::string& path);
+
+// Frame `frame` (from 0) of a picture file, decoded unchanged as DecodeFile
+// decodes the first: empty when there is no such frame or it cannot be
+// decoded, or the file is refused before decoding.
+cv::Mat DecodeFrame(const std::string& path, std::size_t frame);
+
 // The EXIF orientation of a JPEG file, 1 to 8; 1 (as stored) when the file
 // has none, another format, or a value outside that range, and for what is no
 // regular file (which is not opened).

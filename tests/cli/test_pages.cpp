@@ -210,6 +210,32 @@ TEST_F(PageOutput, APhotosPageInThePdfFormatOfTheBatchIsItsJpegAsForASingleOutpu
     }
 }
 
+TEST_F(PageOutput, TheFramesOfAMultiPageTiffArePagesInTheirOrder) {
+    const std::vector<cv::Mat> frames{WrittenSheet(30), WrittenSheet(0), WrittenSheet(15)};
+    const std::string fax = dir.File("fax.tif");
+    ASSERT_TRUE(cv::imwritemulti(fax, frames));
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const std::string alone = dir.File("alone.tif");
+        const std::string page = dir.File("alone.pdf");
+        ASSERT_TRUE(cv::imwrite(alone, frames[k]));
+        ASSERT_EQ(Cli({"scan", alone, page}).code, 0);
+        expected.push_back(PageSizes(page).at(0));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    const CliRun run = Cli({"scan", "--pdf", pdf, "--report", report, photos[0], fax});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::pair<double, double>> sizes = PageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(std::vector(sizes.begin() + 1, sizes.end()), expected);
+    const std::vector<nlohmann::json> lines = ReportLines(report);
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(lines[k]["frame"], k);
+        EXPECT_EQ(lines[k]["pdf_page"], k + 1);
+    }
+}
+
 TEST_F(PageOutput, PdfAloneWritesNoPageFilesAndAnExistingPdfIsKeptUnlessAsked) {
     const CliRun run = Cli({"scan", "--pdf", pdf, "--enhance", "bw", photos[0], photos[1]});
     ASSERT_EQ(run.code, 0) << run.err;

@@ -222,3 +222,35 @@ TEST(TemporaryFile, ThoseOfRunsThatAreGoneAreRemovedBeforeTheFolderIsWrittenToAg
 }
 
 } // namespace
+
+namespace {
+
+TEST(DecodeFrame, EachFrameOfAMultiPageTiffAndOneOfEveryOtherPicture) {
+    const TempDir dir;
+    std::vector<cv::Mat> frames;
+    for (int k = 0; k < 3; ++k) {
+        frames.push_back(cv::Mat(20 + 5 * k, 30, CV_8UC3));
+        cv::randu(frames.back(), 0, 256);
+    }
+    const std::string tiff = dir.File("fax.tif");
+    ASSERT_TRUE(cv::imwritemulti(tiff, frames));
+    EXPECT_EQ(FrameCount(tiff), 3u);
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        EXPECT_TRUE(SameImage(DecodeFrame(tiff, k), frames[k])) << k;
+    EXPECT_TRUE(DecodeFrame(tiff, 3).empty());
+
+    const std::string png = dir.File("one.png");
+    ASSERT_TRUE(cv::imwrite(png, frames[0]));
+    const std::string single = dir.File("one.tif");
+    ASSERT_TRUE(cv::imwrite(single, frames[1]));
+    WriteText(dir.File("fake.tif"), std::string("II*\0\x08\0\0\0", 8) + "no directory");
+    for (const std::string& path : {png, single, dir.File("fake.tif"), dir.File("missing.tif"),
+                                    std::string("/dev/zero"), dir.Path().string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(FrameCount(path), 1u);
+        EXPECT_TRUE(DecodeFrame(path, 1).empty());
+    }
+    EXPECT_TRUE(SameImage(DecodeFrame(png, 0), frames[0]));
+}
+
+} // namespace
