@@ -73,9 +73,11 @@ Batch form of scan and auto:
   scan|auto [OPTIONS] [-o OUTDIR] --pdf FILE INPUT...
       Correct every INPUT into OUTDIR (made when missing) under its own base
       name, and with --pdf put every page that was corrected into one PDF, in
-      the order of the inputs (with -o left out, into the PDF only). An
-      output that is one of the inputs, or two inputs with the same output,
-      are refused before any work starts.
+      the order of the inputs (with -o left out, into the PDF only). A file
+      written (an output, the PDF, the report) that would be an input or
+      another file written, or that no file can be, is refused before any
+      work starts. Each frame of a multi-page TIFF is a picture of its own
+      (NAME.EXT, NAME-2.EXT, ...).
   --suffix TEXT       added to each base name (default none)
   --format EXT        the outputs' format (default: each input's own); pdf
                       makes a PDF of each page
@@ -119,7 +121,8 @@ Options:
 Settings:
   ZARQUENT_MAX_PIXELS  the largest picture decoded, in pixels (250000000)
 
-Negative numbers are coordinates, not options; "--" ends the options.
+Negative numbers are coordinates, not options; "--" ends the options. An
+option given twice is a usage error.
 Exit status: 0 success (every picture corrected), 1 the work failed (for a
 batch: any picture failed), 2 usage error, 3 no border or no sheet found (for
 a batch: some pictures had none and none failed).

@@ -104,9 +104,9 @@ void ReadAt(int fd, unsigned char* data, std::size_t size, std::uint64_t offset)
 }
 
 // The end of the writer's pipeline: its many small pieces gathered into
-// blocks for the descriptor. The first failed write throws; after it the
-// sink takes nothing more and throws no more, as the writer's pipelines are
-// finished again while the exception unwinds them.
+// blocks for the descriptor. It never throws: the writer finishes its
+// pipelines in destructors too, where an exception would end the program.
+// After a failed write it takes nothing more, and Error says why.
 class DescriptorSink final : public Pipeline {
   public:
     explicit DescriptorSink(int fd) : Pipeline("descriptor", nullptr), m_fd(fd) {
@@ -122,21 +122,19 @@ class DescriptorSink final : public Pipeline {
         else
             m_block.insert(m_block.end(), data, data + len);
     }
-    void finish() override {
-        if (!m_error)
-            Flush();
-    }
-    // The error number of the failed write; 0 when every write went through.
+    void finish() override { Flush(); }
+    // The error number of the failed write; 0 while every write went through.
     int Error() const { return m_error; }
 
   private:
     static constexpr std::size_t BlockSize = 1 << 16;
     void Put(const unsigned char* data, std::size_t size) {
+        if (m_error)
+            return;
         try {
             WriteAll(m_fd, data, size);
         } catch (const std::system_error& e) {
             m_error = e.code().value();
-            throw;
         }
     }
     void Flush() {
