@@ -606,6 +606,8 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
     if (a.positional.empty())
         throw UsageError("usage: " + std::string(Program) + " " + a.command +
                          " [OPTIONS] -o OUTDIR|--pdf FILE INPUT...");
+    if (a.outDir && a.outDir->empty())
+        throw UsageError("-o has an empty folder name");
     const std::string format = a.format.value_or("");
     settings.page = ParsePdfPage(a, a.pdf || IsPdfName("page." + format));
     settings.ocr = ParseOcr(a, a.pdf || IsPdfName("page." + format));

@@ -134,6 +134,7 @@ TEST_F(Refusals, NamesThatNoFileCanHaveAndWhatIsNoFileAreRefusedBeforeAnyWork) {
         {"a PDF that is a FIFO", {"scan", "--pdf", dir.File("fifo"), a}, "not a regular file"},
         {"a PDF without a name", {"scan", "--pdf", "", a}, "empty name"},
         {"a report that is a folder", {"scan", "-o", od, "--report", od, a}, "is a folder"},
+        {"an output folder without a name", {"scan", "-o", "", a}, "empty folder name"},
     };
     const auto before = Contents(dir.Path());
     for (const auto& c : cases) {
