@@ -102,9 +102,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     Corrector corrector(view, folder.Path(), options);
     Corrector::DecodedSource source = Corrector::DecodeAhead(task.input, options, task.frame);
     if (source.picture.empty() || corrector.LoadDecoded(std::move(source)) != Outcome::Done)
-        return Failed(task.frame ? "cannot read frame " + std::to_string(task.frame + 1) +
-                                       " of the picture '" + task.input + "'"
-                                 : UnreadableMessage(task.input));
+        return Failed(UnreadableMessage(task.input, task.frame));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
     const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();

@@ -161,10 +161,38 @@ std::size_t FrameCount(const std::string& path) {
     }
 }
 
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path,
+                                                       std::size_t frame) {
+    std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path);
+    if (refusal || frame == 0)
+        return refusal;
+    const std::uint64_t limit = MaxPixelsOrDefault();
+    if (const std::optional<cv::Size> size = TiffFrameSize(path, frame);
+        size && std::uint64_t(size->width) * std::uint64_t(size->height) > limit)
+        return DecodeRefusal{DecodeRefusal::Why::TooLarge, *size, limit};
+    return std::nullopt;
+}
+
+std::string UnreadableMessage(const std::string& path, std::size_t frame) {
+    if (frame == 0)
+        return UnreadableMessage(path);
+    const std::string which = "frame " + std::to_string(frame + 1) + " of '" + path + "'";
+    if (const std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path))
+        return Describe(*refusal, path);
+    if (const std::optional<DecodeRefusal> refusal = RefuseFrameBeforeDecoding(path, frame))
+        return which + " is " + std::to_string(refusal->size.width) + " x " +
+               std::to_string(refusal->size.height) + " pixels, more than the limit of " +
+               std::to_string(refusal->limit) + " (ZARQUENT_MAX_PIXELS)";
+    return "cannot read " + which + " as a picture";
+}
+
 cv::Mat DecodeFrame(const std::string& path, std::size_t frame) {
     if (frame == 0)
         return DecodeFile(path);
-    if (path.empty() || RefuseBeforeDecoding(path) || frame > std::size_t(INT_MAX))
+    // Only a frame whose directory tells its size is decoded, so that none
+    // slips past the pixel limit.
+    if (path.empty() || frame > std::size_t(INT_MAX) || RefuseFrameBeforeDecoding(path, frame) ||
+        !TiffFrameSize(path, frame))
         return {};
     try {
         const QuietStandardError quiet;

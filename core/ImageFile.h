@@ -50,10 +50,19 @@ cv::Mat DecodeFile(const std::string& path);
 // pixels.
 std::size_t FrameCount(const std::string& path);
 
+// RefuseBeforeDecoding for frame `frame` (from 0) of a multi-page TIFF: also
+// a frame whose own directory claims more pixels than the limit.
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path,
+                                                       std::size_t frame);
+
 // Frame `frame` (from 0) of a picture file, decoded unchanged as DecodeFile
-// decodes the first: empty when there is no such frame or it cannot be
-// decoded, or the file is refused before decoding.
+// decodes the first: empty when there is no such frame, its directory cannot
+// be read, it cannot be decoded, or it is refused before decoding.
 cv::Mat DecodeFrame(const std::string& path, std::size_t frame);
+
+// UnreadableMessage for a frame of a multi-page file: its refusal, or that
+// the frame cannot be read.
+std::string UnreadableMessage(const std::string& path, std::size_t frame);
 
 // The EXIF orientation of a JPEG file, 1 to 8; 1 (as stored) when the file
 // has none, another format, or a value outside that range, and for what is no

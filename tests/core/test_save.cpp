@@ -253,4 +253,21 @@ TEST(DecodeFrame, EachFrameOfAMultiPageTiffAndOneOfEveryOtherPicture) {
     EXPECT_TRUE(SameImage(DecodeFrame(png, 0), frames[0]));
 }
 
+TEST(DecodeFrame, AFrameLargerThanThePixelLimitIsRefusedBeforeItIsDecoded) {
+    const TempDir dir;
+    const std::string tiff = dir.File("fax.tif");
+    const std::vector<cv::Mat> frames{cv::Mat(10, 10, CV_8UC1, cv::Scalar(1)),
+                                      cv::Mat(40, 50, CV_8UC1, cv::Scalar(2))};
+    ASSERT_TRUE(cv::imwritemulti(tiff, frames));
+    ASSERT_EQ(setenv("ZARQUENT_MAX_PIXELS", "1000", 1), 0);
+    EXPECT_EQ(FrameCount(tiff), 2u);
+    EXPECT_FALSE(DecodeFrame(tiff, 0).empty());
+    EXPECT_TRUE(DecodeFrame(tiff, 1).empty());
+    EXPECT_EQ(UnreadableMessage(tiff, 1), "frame 2 of '" + tiff +
+                                              "' is 50 x 40 pixels, more than the limit of 1000 "
+                                              "(ZARQUENT_MAX_PIXELS)");
+    unsetenv("ZARQUENT_MAX_PIXELS");
+    EXPECT_TRUE(SameImage(DecodeFrame(tiff, 1), frames[1]));
+}
+
 } // namespace
