@@ -375,17 +375,31 @@ RunFiles BatchFiles(const std::vector<PictureTask>& tasks, const std::optional<s
 
 int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
              std::ostream& err) {
-    std::optional<PdfDocument> document;
-    if (options.pdf) {
-        if (!options.overwrite && Exists(*options.pdf)) {
-            err << "zarquent-cli: '" << *options.pdf
-                << "' exists already; --overwrite replaces it; nothing was done\n";
+    if (options.pdf && !options.overwrite && Exists(*options.pdf)) {
+        err << "zarquent-cli: '" << *options.pdf
+            << "' exists already; --overwrite replaces it; nothing was done\n";
+        return 1;
+    }
+    bool madeOutDir = false;
+    if (options.outDir) {
+        std::error_code ec;
+        madeOutDir = fs::create_directories(*options.outDir, ec);
+        if (ec) {
+            err << "zarquent-cli: cannot make the folder '" << options.outDir->string()
+                << "': " << ec.message() << '\n';
             return 1;
         }
+    }
+    std::optional<PdfDocument> document;
+    if (options.pdf) {
         try {
             document.emplace(*options.pdf);
         } catch (const std::exception& e) {
             err << "zarquent-cli: " << e.what() << '\n';
+            if (madeOutDir) {
+                std::error_code ignored;
+                fs::remove(*options.outDir, ignored);
+            }
             return 1;
         }
     }

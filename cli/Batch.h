@@ -103,6 +103,8 @@ struct BatchOptions {
     std::optional<std::string> report; // JSON Lines, one object per picture
     bool reportFilter = false;         // the report says which page filter ran
     std::optional<std::string> pdf;    // every corrected page, in input order
+    // The outputs' folder, made when missing once the run is sure to start.
+    std::optional<std::filesystem::path> outDir;
     bool terminal = false;             // progress updates one line in place
 };
 

@@ -624,15 +624,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
     const std::vector<PictureTask> tasks =
         BatchTasks(a.positional, outDir, a.suffix.value_or(""), format);
     RefuseDestinations(BatchFiles(tasks, a.pdf, a.report));
-    if (outDir) {
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (ec) {
-            err << Program << ": cannot make the folder '" << *a.outDir << "': " << ec.message()
-                << '\n';
-            return ExitFailed;
-        }
-    }
+    options.outDir = outDir;
     return RunBatch(tasks, options, err);
 }
 

@@ -249,6 +249,9 @@ TEST_F(PageOutput, PdfAloneWritesNoPageFilesAndAnExistingPdfIsKeptUnlessAsked) {
     const std::string before = Bytes(pdf);
     EXPECT_EQ(Cli({"scan", "--pdf", pdf, photos[2]}).code, 1);
     EXPECT_EQ(Bytes(pdf), before);
+    // Refused so, the run makes no folder for the pages either.
+    EXPECT_EQ(Cli({"scan", "-o", outDir.string(), "--pdf", pdf, photos[2]}).code, 1);
+    EXPECT_FALSE(fs::exists(outDir));
     EXPECT_EQ(Cli({"scan", "--pdf", pdf, "--overwrite", photos[2]}).code, 0);
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
 
