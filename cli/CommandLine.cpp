@@ -468,11 +468,12 @@ int Order(const Arguments& a, std::ostream& out) {
     return ExitSuccess;
 }
 
-// Says that a single form takes only the first frame of an input of several.
+// Says that a single form (and detect and text) takes only the first frame
+// of an input of several.
 void NoteFrames(const std::string& input, std::ostream& err) {
     if (const std::size_t frames = FrameCount(input); frames > 1)
         err << Program << ": '" << input << "' has " << frames
-            << " frames; only the first is corrected (the batch form, -o OUTDIR or --pdf FILE, "
+            << " frames; only the first is read (the batch form, -o OUTDIR or --pdf FILE, "
                "takes every frame)\n";
 }
 
@@ -536,6 +537,7 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
     }
+    NoteFrames(input, err);
 
     if (method == PictureSettings::Method::Sheet) {
         const std::optional<QuadF> sheet = FindSheet(picture);
@@ -645,6 +647,7 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
     }
+    NoteFrames(input, err);
     Recogniser recogniser(languages);
     const FilteredPage bw = FilterPage(picture, {PageFilter::Bw, false});
     out << recogniser.Recognise(bw.picture, dpi).text;

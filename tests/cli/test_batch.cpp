@@ -211,6 +211,9 @@ TEST_F(BatchCommands, EachFrameOfAMultiPageTiffIsAPictureOfItsOwn) {
     const CliRun first = Cli({"scan", fax, dir.File("first.png")});
     EXPECT_EQ(first.code, 0) << first.err;
     EXPECT_NE(first.err.find("has 3 frames; only the first"), std::string::npos) << first.err;
+    const CliRun detect = Cli({"detect", "--method", "sheet", fax});
+    EXPECT_EQ(detect.code, 0) << detect.err;
+    EXPECT_NE(detect.err.find("has 3 frames; only the first"), std::string::npos) << detect.err;
 }
 
 TEST_F(BatchCommands, SingleFormsAndMisplacedOptions) {
