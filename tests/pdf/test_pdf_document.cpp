@@ -1,4 +1,5 @@
 #include "pdf/PdfDocument.h"
+#include "pdf/PageExport.h"
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"
@@ -256,6 +257,8 @@ TEST(PdfDocument, AFullDiskIsASaveErrorThatKeepsTheOldFileAndLeavesNothingBehind
     std::ofstream(target) << "%PDF-1.4 kept";
     const PdfImage page = JpegImage(EncodePicture("p.jpg", Photo(400, 300)));
     const std::size_t bytes = page.data.size();
+    std::ofstream(other.File("photo.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(page.data.data()), std::streamsize(bytes));
     const struct {
         const char* why;
         std::size_t limit;
@@ -277,6 +280,17 @@ TEST(PdfDocument, AFullDiskIsASaveErrorThatKeepsTheOldFileAndLeavesNothingBehind
                  throw std::runtime_error("the spool did not fill at the third page");
              // The document stays failed and says so again.
              document.Finish();
+         }},
+        {"the window's export of pages fills the disk", 2 * bytes + bytes / 2,
+         [&] {
+             const std::string photo = other.File("photo.jpg");
+             std::vector<DocumentPage> pages(4);
+             for (DocumentPage& each : pages) {
+                 each.source = photo;
+                 each.corners = QuadF{{PointF{0, 0}, PointF{399, 0}, PointF{399, 299},
+                                       PointF{0, 299}}};
+             }
+             ExportPages(target, pages, {});
          }},
         {"the spool fits, the document does not", bytes + 32,
          [&] {
