@@ -345,8 +345,7 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
         const std::string kept = extension.empty() ? name.extension().string() : extension;
         // A page saved as a PDF of its own is stored inside it as the input's
         // format would store it.
-        const std::string pageFormat =
-            IsPdfName("page" + kept) ? name.extension().string() : kept;
+        const std::string pageFormat = IsPdfName("page" + kept) ? name.extension().string() : kept;
         const std::size_t frames = FrameCount(input);
         for (std::size_t frame = 0; frame < frames; ++frame) {
             const std::string number = frame ? "-" + std::to_string(frame + 1) : "";
@@ -417,9 +416,9 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     // No more workers than pictures; with OCR, whose engine each worker
     // holds (see the README for its memory), no more than the cores either.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::max(
-        1u, std::min({options.workers, static_cast<unsigned>(tasks.size()),
-                      options.settings.ocr ? cores : options.workers}));
+    const unsigned workers =
+        std::max(1u, std::min({options.workers, static_cast<unsigned>(tasks.size()),
+                               options.settings.ocr ? cores : options.workers}));
     // Each worker's picture work runs on the image library's threads too; with
     // several workers these share the cores instead of each taking them all.
     const int libraryThreads = cv::getNumThreads();
@@ -459,7 +458,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 else if (pdfFailed)
                     results[k] = Failed(*pdfFailed);
                 else
-                    results[k] = CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
+                    results[k] =
+                        CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
                 progress.Finished(tasks[k], results[k]);
             }
         };

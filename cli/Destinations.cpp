@@ -81,8 +81,7 @@ std::optional<std::string> NameProblem(const RunFiles::Written& file, bool plain
     const long nameMax = NameMax(path);
     for (const fs::path& part : fs::path(path)) {
         if (part.native().size() > std::size_t(nameMax))
-            return role + " has a name of " +
-                   std::to_string(part.native().size()) +
+            return role + " has a name of " + std::to_string(part.native().size()) +
                    " bytes, more than the file system allows (NAME_MAX, " +
                    std::to_string(nameMax) + ")";
     }

@@ -161,8 +161,7 @@ std::size_t FrameCount(const std::string& path) {
     }
 }
 
-std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path,
-                                                       std::size_t frame) {
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path, std::size_t frame) {
     std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path);
     if (refusal || frame == 0)
         return refusal;

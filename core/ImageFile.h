@@ -52,8 +52,7 @@ std::size_t FrameCount(const std::string& path);
 
 // RefuseBeforeDecoding for frame `frame` (from 0) of a multi-page TIFF: also
 // a frame whose own directory claims more pixels than the limit.
-std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path,
-                                                       std::size_t frame);
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path, std::size_t frame);
 
 // Frame `frame` (from 0) of a picture file, decoded unchanged as DecodeFile
 // decodes the first: empty when there is no such frame, its directory cannot

@@ -170,8 +170,8 @@ TEST_F(BatchCommands, AnExistingOutputIsReplacedOnlyWhenAsked) {
 
 TEST_F(BatchCommands, EachFrameOfAMultiPageTiffIsAPictureOfItsOwn) {
     // Three frames of different sheets: the second has none.
-    const std::vector<cv::Mat> frames{SheetPhoto(0), cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(128)),
-                                      SheetPhoto(12)};
+    const std::vector<cv::Mat> frames{
+        SheetPhoto(0), cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(128)), SheetPhoto(12)};
     const std::string fax = dir.File("fax.tif");
     ASSERT_TRUE(cv::imwritemulti(fax, frames));
     // Each frame alone, as a file of its own, gives what its frame must give.

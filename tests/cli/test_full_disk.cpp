@@ -145,8 +145,8 @@ class FullDisk : public testing::Test {
     }
 
     std::vector<std::string> ScanToPdf(const std::vector<std::string>& inputs) const {
-        std::vector<std::string> args{"scan", "-j", "2", "--overwrite", "--report", report,
-                                      "--pdf", (target / "kept.pdf").string()};
+        std::vector<std::string> args{"scan",     "-j",   "2",     "--overwrite",
+                                      "--report", report, "--pdf", (target / "kept.pdf").string()};
         args.insert(args.end(), inputs.begin(), inputs.end());
         return args;
     }
@@ -174,9 +174,8 @@ class FullDisk : public testing::Test {
 };
 
 TEST_F(FullDisk, ASmallFileSystemThatFillsWhileThePagesAreSpooled) {
-    const Outcome outcome = RunInChild(
-        [&] { return SmallFileSystem(target, 3 * pageBytes); }, target, keptBytes,
-        ScanToPdf(photos), dir.File("told"));
+    const Outcome outcome = RunInChild([&] { return SmallFileSystem(target, 3 * pageBytes); },
+                                       target, keptBytes, ScanToPdf(photos), dir.File("told"));
     if (!outcome.skipped.empty())
         GTEST_SKIP() << outcome.skipped;
     ExpectFailedCleanly(outcome, std::strerror(ENOSPC), photos.size());

@@ -212,8 +212,7 @@ TEST(TemporaryFile, ThoseOfRunsThatAreGoneAreRemovedBeforeTheFolderIsWrittenToAg
     WriteText(dir.File("notes.txt"), "mine");
 
     SaveFileAtomic(dir.File("page.png"), Small());
-    EXPECT_EQ(Names(dir.Path()),
-              (std::set<std::string>{live, other, "notes.txt", "page.png"}));
+    EXPECT_EQ(Names(dir.Path()), (std::set<std::string>{live, other, "notes.txt", "page.png"}));
 
     [[maybe_unused]] const ssize_t told = write(release[1], "x", 1);
     int status = 0;

@@ -287,8 +287,8 @@ TEST(PdfDocument, AFullDiskIsASaveErrorThatKeepsTheOldFileAndLeavesNothingBehind
              std::vector<DocumentPage> pages(4);
              for (DocumentPage& each : pages) {
                  each.source = photo;
-                 each.corners = QuadF{{PointF{0, 0}, PointF{399, 0}, PointF{399, 299},
-                                       PointF{0, 299}}};
+                 each.corners =
+                     QuadF{{PointF{0, 0}, PointF{399, 0}, PointF{399, 299}, PointF{0, 299}}};
              }
              ExportPages(target, pages, {});
          }},
