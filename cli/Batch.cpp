@@ -100,15 +100,22 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     CollectingView view;
     const Corrector::Options options{settings.workFileRoundTrip, settings.upright};
     Corrector corrector(view, folder.Path(), options);
-    Corrector::DecodedSource source = Corrector::DecodeAhead(task.input, options, task.frame);
-    if (source.picture.empty() || corrector.LoadDecoded(std::move(source)) != Outcome::Done)
+    Corrector::DecodedSource decoded = Corrector::DecodeAhead(task.input, options, task.frame);
+    if (decoded.picture.empty() || corrector.LoadDecoded(std::move(decoded)) != Outcome::Done)
         return Failed(UnreadableMessage(task.input, task.frame));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
-    const Corrector::OutlineFinder find = sheet ? SheetFinder() : BorderFinder();
+    const Corrector::OutlineFinder border = BorderFinder();
     std::optional<QuadF> found;
+    std::optional<double> confidence;
     const auto remember = [&](const cv::Mat& source, const fs::path& workFolder) {
-        found = find(source, workFolder);
+        if (sheet) {
+            const std::optional<FoundSheet> located = LocateSheet(source);
+            found = located ? std::optional(located->outline) : std::nullopt;
+            confidence = located ? std::optional(located->confidence) : std::nullopt;
+        } else {
+            found = border(source, workFolder);
+        }
         return found;
     };
     const Outcome outcome = corrector.CorrectOutline(
@@ -139,6 +146,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         SavePage(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
+    result.confidence = confidence;
     result.size = corrector.CurrentImage().size();
     return result;
 }
@@ -263,6 +271,10 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
         }
         line["quad"] = numbers;
     }
+    if (options.settings.method == PictureSettings::Method::Sheet)
+        line["confidence"] = result.confidence
+                                 ? nlohmann::json(std::round(*result.confidence * 100) / 100)
+                                 : nlohmann::json(nullptr);
     line["size"] = nullptr;
     if (result.size)
         line["size"] = {result.size->width, result.size->height};
@@ -284,7 +296,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
         line["ocr_words"] = ocr ? nlohmann::json(ocr->words) : nlohmann::json(nullptr);
         line["ocr_confidence"] =
             ocr ? nlohmann::json(std::round(ocr->confidence * 10) / 10) : nlohmann::json(nullptr);
-        line["ocr_ms"] = ocr ? nlohmann::json(std::round(ocr->ms * 10) / 10) : nlohmann::json(nullptr);
+        line["ocr_ms"] =
+            ocr ? nlohmann::json(std::round(ocr->ms * 10) / 10) : nlohmann::json(nullptr);
     }
     return line;
 }

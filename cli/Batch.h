@@ -58,6 +58,9 @@ struct PictureResult {
     enum class Status { Done, None, Failed };
     Status status = Status::Failed;
     std::optional<QuadF> quad;    // the corners used, source pixels, Quad order
+    // How sure the sheet finder was of them (0 to 1); empty for the border
+    // search and where nothing was found.
+    std::optional<double> confidence;
     std::optional<cv::Size> size; // the saved picture's
     std::string message;          // empty when done
     double ms = 0;                // wall-clock time of the picture's work

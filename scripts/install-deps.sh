@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing and running need, when
-# they are missing. Needs root (or sudo) only when something is missing.
+# they are missing, and the packages named as arguments (those that only
+# making the Debian package needs). Needs root (or sudo) only when something
+# is missing.
+#
+# Usage: scripts/install-deps.sh [PACKAGE...]
 set -euo pipefail
 
 packages=(
@@ -12,6 +16,8 @@ packages=(
   clang libfuzzer-14-dev libomp-dev
   fonts-wqy-zenhei
   libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+  bash-completion desktop-file-utils appstream man-db
+  "$@"
 )
 
 missing=()

@@ -1,6 +1,8 @@
 #include "sheet/FindSheet.h"
 
+#include "sheet/PaperRegion.h"
 #include "sheet/QuadSearch.h"
+#include "sheet/SheetChoice.h"
 #include "sheet/SheetLines.h"
 #include "sheet/SheetPicture.h"
 #include "sheet/SheetRefine.h"
@@ -28,6 +30,8 @@ constexpr double ColourGain = 2;
 // brightness, and a desk differs from paper in colour along whole sides.
 constexpr double ColourSegment = 0.06;
 constexpr std::size_t MostColourLines = 12;
+// The best ranked outlines by their edges are judged by their insides too.
+constexpr std::size_t Contenders = 12;
 
 // Adds to `lines` (in reduced pixels, `shorter` the reduced picture's shorter
 // side) the lines where the colour changes, found on a picture of how far
@@ -49,7 +53,7 @@ void AddColourLines(std::vector<SheetLine>& lines, const cv::Mat& redGreen,
 
 } // namespace
 
-std::optional<QuadF> FindSheet(const cv::Mat& picture) {
+std::optional<FoundSheet> LocateSheet(const cv::Mat& picture) {
     if (picture.empty() || picture.dims != 2 || picture.channels() > 4)
         return std::nullopt;
     const SheetPicture sheet(picture, ReducedLongSide);
@@ -72,10 +76,22 @@ std::optional<QuadF> FindSheet(const cv::Mat& picture) {
     }
     if (planes.size() == 3)
         AddColourLines(lines, planes[1], planes[2], reduced.cols, shorter);
-    const std::optional<SheetOutline> outline = ChooseOutline(lines, planes);
-    if (!outline)
+    const PaperRegions regions(reduced, sheet.ColourPlanes());
+    const std::vector<SheetOutline> outlines =
+        ConvincingOutlines(lines, planes, Contenders, [&](const SheetOutline& outline) {
+            return SurelyPaper(regions.Measure(outline.corners));
+        });
+    const std::optional<SheetChoice> choice = ChooseSheet(outlines, regions, reduced.size());
+    if (!choice)
         return std::nullopt;
-    return InQuadOrder(RefineOutline(sheet, *outline));
+    return FoundSheet{InQuadOrder(RefineOutline(sheet, choice->outline)), choice->confidence};
+}
+
+std::optional<QuadF> FindSheet(const cv::Mat& picture) {
+    const std::optional<FoundSheet> found = LocateSheet(picture);
+    if (!found)
+        return std::nullopt;
+    return found->outline;
 }
 
 Corrector::OutlineFinder SheetFinder() {

@@ -17,5 +17,19 @@
 // exists. Throws nothing for any picture; an empty one has no outline.
 std::optional<QuadF> FindSheet(const cv::Mat& picture);
 
+// The outline FindSheet finds, with how sure the finder is of it: 0 to 1, from
+// how much its inside looks like paper, how well its sides show and how much of
+// the picture it covers. Outlines below about 0.4 are not given at all.
+struct FoundSheet {
+    QuadF outline;
+    double confidence = 0;
+};
+
+// FindSheet with its confidence; the same contract.
+std::optional<FoundSheet> LocateSheet(const cv::Mat& picture);
+
+// An outline found with less confidence than this is worth a second look.
+inline constexpr double DoubtfulConfidence = 0.7;
+
 // FindSheet as the Corrector's outline finder.
 Corrector::OutlineFinder SheetFinder();

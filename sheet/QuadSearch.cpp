@@ -79,10 +79,15 @@ constexpr double BorderPenalty = 0.6;
 constexpr double BorderSideSupport = 0.8;
 // A corner where only one of its sides shows its edge costs the quad this.
 constexpr double RunOnPenalty = 0.6;
-// A quad scores its area times its mean support to this power and its weakest
-// side's support to WeakestPower: the outermost quad wins unless a smaller one
-// is much better seen, all round.
+// A quad scores its area to AreaPower times its mean support to SupportPower
+// and its weakest side's support to WeakestPower.
+constexpr double AreaPower = 1;
 constexpr double SupportPower = 2;
+// Quads scoring less than this share of the best are not kept; quads whose
+// corners all lie within SameCorners of the picture's diagonal of a better
+// one's are the same quad.
+constexpr double KeptShare = 0.3;
+constexpr double SameCorners = 0.01;
 constexpr double WeakestPower = 1;
 
 // What one side of a quad shows: the share of its length inside the picture,
@@ -210,6 +215,15 @@ struct Pair {
     std::size_t a, b;
 };
 
+// Whether every corner of one outline lies within `near` of a corner of the
+// other, whichever way round and from whichever corner they go.
+bool SameCornersAs(const SheetOutline& x, const SheetOutline& y, double near) {
+    return std::all_of(x.corners.begin(), x.corners.end(), [&](const cv::Point2d& c) {
+        return std::any_of(y.corners.begin(), y.corners.end(),
+                           [&](const cv::Point2d& d) { return cv::norm(c - d) <= near; });
+    });
+}
+
 class QuadJudge {
   public:
     // Lines are measured on `edges` when a quad first needs them: most lines
@@ -262,7 +276,7 @@ class QuadJudge {
         area = std::abs(area) / 2;
         const bool usesBorder = IsBorder(q);
         const double border = usesBorder ? BorderPenalty : 1.0;
-        if (area < MinimumArea * m_size.area() || area * border <= best)
+        if (area < MinimumArea * m_size.area() || std::pow(area, AreaPower) * border <= best)
             return std::nullopt;
 
         // Convex, with every interior angle plausible for a photographed rectangle.
@@ -300,6 +314,7 @@ class QuadJudge {
         // For each corner, how many of the real sides meeting there show no
         // edge near it.
         std::array<int, 4> weakNear{}, realNear{};
+        std::array<bool, 4> printedSide{};
         double palest = 0, darkest = 255;
 
         for (int k = 0; k < 4; ++k) {
@@ -336,7 +351,8 @@ class QuadJudge {
             const double step = (inward ? e.whole.bandPlus - e.whole.bandMinus
                                         : e.whole.bandMinus - e.whole.bandPlus) *
                                 (brighterInside[k] ? 1 : -1);
-            printed += step < PaperStep;
+            printedSide[k] = step < PaperStep;
+            printed += printedSide[k];
             const Shares grey = Stretch(Measured(q[k], 0), std::min(ta, tb), std::max(ta, tb));
             const double margin = inward ? grey.greyPlus : grey.greyMinus;
             palest = std::max(palest, margin);
@@ -399,8 +415,9 @@ class QuadJudge {
             std::any_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p != 0; });
         if (support < (coloured ? MinimumColourSupport : MinimumMeanSupport))
             return std::nullopt;
-        score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
-                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);
+        score = std::pow(area, AreaPower) * std::pow(support, SupportPower) *
+                std::pow(weakest, WeakestPower) * border * std::pow(PrintedPenalty, printed) *
+                std::pow(RunOnPenalty, runOn);
         if (score <= best)
             return std::nullopt;
 
@@ -410,6 +427,9 @@ class QuadJudge {
         outline.corners = c;
         outline.brighterInside = brighterInside;
         outline.plane = planeOf;
+        outline.support = support;
+        outline.score = score;
+        outline.printed = printedSide;
         return outline;
     }
 
@@ -440,8 +460,9 @@ class QuadJudge {
 
 } // namespace
 
-std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
-                                          const std::vector<cv::Mat>& planes) {
+std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found,
+                                             const std::vector<cv::Mat>& planes, std::size_t most,
+                                             const Sureness& sure) {
     const cv::Size size = planes.front().size();
     const std::vector<SheetLine> lines = Candidates(found, size);
 
@@ -478,8 +499,11 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
         return (meetsBoth[p * words + k / 64] >> (k % 64) & 1) != 0;
     };
 
-    std::optional<SheetOutline> chosen;
-    double best = 0;
+    // Every quad that scores at least KeptShare of the best so far is kept,
+    // while the best is not surely the sheet; once it is, a quad must beat it.
+    std::vector<SheetOutline> kept;
+    double top = 0;
+    bool topSure = false;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const Pair &first = pairs[p], &second = pairs[r];
@@ -493,11 +517,30 @@ std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& found,
             if (borders > 1)
                 continue;
             double score = 0;
-            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, best, score)) {
-                chosen = outline;
-                best = score;
+            const double floor = topSure ? top : KeptShare * top;
+            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, floor, score)) {
+                kept.push_back(*outline);
+                if (score > top) {
+                    top = score;
+                    topSure = sure(*outline);
+                }
             }
         }
     }
-    return chosen;
+    std::sort(kept.begin(), kept.end(),
+              [](const SheetOutline& x, const SheetOutline& y) { return x.score > y.score; });
+    // Of quads with nearly the same corners (lines a pixel apart) the best
+    // stands for all.
+    const double near = SameCorners * std::hypot(size.width, size.height);
+    std::vector<SheetOutline> distinct;
+    for (const SheetOutline& outline : kept) {
+        if (distinct.size() == most || outline.score < KeptShare * top)
+            break;
+        const auto same = [&](const SheetOutline& other) {
+            return SameCornersAs(outline, other, near);
+        };
+        if (std::none_of(distinct.begin(), distinct.end(), same))
+            distinct.push_back(outline);
+    }
+    return distinct;
 }

@@ -3,6 +3,7 @@
 #include "sheet/SheetLines.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,15 +23,29 @@ struct SheetOutline {
     // For each side, the plane of the picture it shows on (see
     // SheetPicture::Planes): 0 grey, else a colour.
     std::array<std::size_t, 4> plane{};
+    // How well its four sides show: the mean support of its real sides (0 to
+    // 1), and the score that ranks it among the others.
+    double support = 0;
+    double score = 0;
+    // For each side, whether paper lies on both hands of it (a rule printed on
+    // the sheet) rather than paper on one and its desk on the other.
+    std::array<bool, 4> printed{};
 };
 
-// Chooses among all quads made of two pairs of roughly opposite lines (lines
-// along the picture's border count, at most one of them per quad) the
-// outermost one that is convex, of plausible angles and size, and whose real
-// sides each show an edge of one consistent sense along most of their length
-// inside the picture, judged on whichever of `planes` shows it best (the
-// reduced picture's planes, lightly blurred: grey first). A side with paper
-// on both sides (a printed rule) counts against its quad. Empty when no quad
-// is convincing.
-std::optional<SheetOutline> ChooseOutline(const std::vector<SheetLine>& lines,
-                                          const std::vector<cv::Mat>& planes);
+// Judges all quads made of two pairs of roughly opposite lines (lines along
+// the picture's border count, at most one of them per quad) and returns the
+// `most` best ranked, each unlike the others and ranked at least 0.3 of the
+// best, of those that are convex, of plausible angles and size,
+// and whose real sides each show an edge of one consistent sense along most
+// of their length inside the picture, judged on whichever of `planes` shows it
+// best (the reduced picture's planes, lightly blurred: grey first). The rank
+// grows with the sides' support and, more slowly, with the area; a side with
+// paper on both sides (a printed rule) counts against its quad. Best first;
+// empty when no quad is convincing.
+//
+// `sure` tells whether an outline is surely a sheet's, whatever might rank
+// above it; once the best ranked so far is, only better ones are judged.
+using Sureness = std::function<bool(const SheetOutline&)>;
+std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& lines,
+                                             const std::vector<cv::Mat>& planes, std::size_t most,
+                                             const Sureness& sure);

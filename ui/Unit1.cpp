@@ -69,10 +69,9 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
       Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
-      ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1),
-      Button16(&Panel1), CheckBox3(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
-      m_dialogs(std::move(dialogs)),
-      m_workFolder(std::move(workFolder)), m_deferred(*this) {
+      ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
+      CheckBox3(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
@@ -231,8 +230,8 @@ void TForm1::Command(const std::function<void()>& handler) {
 void TForm1::EnableCommands(bool on) {
     for (QWidget* control : std::initializer_list<QWidget*>{
              &Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8,
-             &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15,
-             &Button16, &CheckBox3, &ListBox1}) {
+             &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15, &Button16,
+             &CheckBox3, &ListBox1}) {
         control->setEnabled(on);
     }
     Button9.setEnabled(on && UndoStack1.canUndo());
@@ -522,13 +521,24 @@ void TForm1::Button6Click() {
 void TForm1::Button7Click() {
     AsStep("智能检测", [&] {
         Outcome outcome;
+        double confidence = 1;
+        const auto find = [&](const cv::Mat& source, const std::filesystem::path&) {
+            const std::optional<FoundSheet> found = LocateSheet(source);
+            if (found)
+                confidence = found->confidence;
+            return found ? std::optional(found->outline) : std::nullopt;
+        };
         {
             const BusyScope busy(*this, Hints::Finding);
-            OffThread([&] { outcome = m_corrector->PickOutline(SheetFinder(), Outcome::NoSheet); });
+            OffThread([&] { outcome = m_corrector->PickOutline(find, Outcome::NoSheet); });
         }
         // The handles belong on the picture, not on a result that covers it.
         if (outcome == Outcome::Done && m_showsResult)
             ShowSource();
+        if (outcome == Outcome::Done && confidence < DoubtfulConfidence) {
+            m_notice = QString::fromUtf8(Hints::DoubtfulSheet);
+            ShowPickState();
+        }
     });
 }
 

@@ -162,6 +162,13 @@ class TForm1 : public QWidget, public ImageView {
     // found; photos that are no pictures are named in an information box.
     void Button15Click();
     void AddPages(const std::vector<std::string>& paths);
+    // Opens the photos named when the program started: one is loaded as
+    // "载入图像" loads it, several are added as pages as "添加页面" adds
+    // them, and the first page added is shown for work.
+    void OpenPhotos(const std::vector<std::string>& paths);
+    // OpenPhotos as a command of the user's, once the event loop runs, so
+    // that the window shows first and a box it may bring has a window.
+    void OpenPhotosWhenShown(std::vector<std::string> paths);
     // Writes every page, straightened and filtered, into one PDF in the
     // strip's order; a page without corners is shown instead, to be picked.
     void Button16Click();

@@ -341,6 +341,25 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
     m_notice = QString::fromUtf8(Hints::PagesAdded).arg(int(paths.size()) - int(refused.size()));
 }
 
+void TForm1::OpenPhotos(const std::vector<std::string>& paths) {
+    if (paths.size() == 1) {
+        LoadPicture(paths.front());
+        return;
+    }
+    const int first = ListBox1.count();
+    AddPages(paths);
+    if (ListBox1.count() > first)
+        ShowPage(first);
+}
+
+void TForm1::OpenPhotosWhenShown(std::vector<std::string> paths) {
+    if (paths.empty())
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, paths = std::move(paths)] { Command([&] { OpenPhotos(paths); }); },
+        Qt::QueuedConnection);
+}
+
 void TForm1::ShowPageItem(int row) {
     QListWidgetItem* item = ListBox1.item(row);
     const int id = item->data(Qt::UserRole).toInt();

@@ -1,11 +1,13 @@
 #include "ui/Unit1.h"
 
 #include "core/PictureHeader.h"
+#include "ui/StartArguments.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <string_view>
+#include <utility>
 
 #include <xcb/xcb.h>
 
@@ -50,6 +52,18 @@ bool XServerAnswers() {
   gnu::used]] static void (*const prepareImageLibrary)(int, char**, char**) = PrepareImageLibrary;
 
 int main(int argc, char* argv[]) {
+    // Help and version need no display; Qt's own options are still among the
+    // words here, so only those two are looked for.
+    switch (ReadStartArguments({argv + 1, argv + argc}, false).ask) {
+    case StartArguments::Ask::Help:
+        std::fputs(StartHelp().c_str(), stdout);
+        return 0;
+    case StartArguments::Ask::Version:
+        std::fputs(StartVersion().c_str(), stdout);
+        return 0;
+    case StartArguments::Ask::Window:
+        break;
+    }
     if (!DisplayAvailable()) {
         std::fputs("zarquent: no display found: neither DISPLAY nor WAYLAND_DISPLAY is set\n",
                    stderr);
@@ -66,6 +80,14 @@ int main(int argc, char* argv[]) {
     // QApplication calls setlocale(LC_ALL, "") on Unix, so the zoom box is
     // read with the user's decimal separator.
     QApplication application(argc, argv);
+    // Qt has taken its own options out of argv; what remains is ours.
+    StartArguments arguments;
+    try {
+        arguments = ReadStartArguments({argv + 1, argv + argc}, true);
+    } catch (const StartUsageError& error) {
+        std::fprintf(stderr, "zarquent: %s\nTry 'zarquent --help'.\n", error.what());
+        return 2;
+    }
     // The settings live in ~/.config/zarquent/zarquent.conf.
     QApplication::setOrganizationName(QStringLiteral("zarquent"));
     QApplication::setApplicationName(QStringLiteral("zarquent"));
@@ -83,6 +105,7 @@ int main(int argc, char* argv[]) {
         // As the user left it; the first time wide enough for the toolbar.
         Form1.PlaceOnScreen();
         Form1.show();
+        Form1.OpenPhotosWhenShown(std::move(arguments.photos));
         return QApplication::exec();
     } catch (const std::exception& error) {
         // Only the start can fail here, for instance when no private work

@@ -129,7 +129,7 @@ int Evaluate(const std::filesystem::path& folder,
         }
         std::printf("%-40s %-24s %6.3f %9.1f %7.3f %8.1f%s\n", row.file.c_str(), row.kind.c_str(),
                     r.overlap, r.error, r.errorShare, r.ms,
-                    r.right ? "" : (found ? "  WRONG" : (row.outline ? "  NONE" : "  FALSE")));
+                    r.right ? "" : (!found ? "  NONE" : (row.outline ? "  WRONG" : "  FALSE")));
         all.Add(r);
         byKind[row.kind].Add(r);
         if (draw)

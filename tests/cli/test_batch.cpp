@@ -108,11 +108,16 @@ TEST_F(BatchCommands, ReportHasOneLinePerPictureInInputOrderMatchingTheOutputs) 
         EXPECT_TRUE(entry["ms"].is_number());
         if (entry["status"] == "done") {
             EXPECT_EQ(entry["message"], "");
+            // The sheet finder says how sure it is of the outline it gave.
+            ASSERT_TRUE(entry["confidence"].is_number());
+            EXPECT_GE(entry["confidence"].get<double>(), 0.4);
+            EXPECT_LE(entry["confidence"].get<double>(), 1.0);
             ASSERT_EQ(entry["quad"].size(), 8u);
             const cv::Mat saved = cv::imread(entry["output"].get<std::string>());
             EXPECT_EQ(entry["size"], nlohmann::json({saved.cols, saved.rows}));
         } else {
             EXPECT_NE(entry["message"], "");
+            EXPECT_TRUE(entry["confidence"].is_null());
             EXPECT_TRUE(entry["quad"].is_null());
             EXPECT_TRUE(entry["size"].is_null());
             EXPECT_FALSE(fs::exists(entry["output"].get<std::string>()));

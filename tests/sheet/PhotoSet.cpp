@@ -1,4 +1,6 @@
 #include "tests/sheet/PhotoSet.h"
+#include "tests/sheet/HardPhotos.h"
+#include "tests/sheet/HardScenes.h"
 #include "tests/sheet/Scenery.h"
 
 #include <algorithm>
@@ -33,18 +35,6 @@ struct Camera {
     double focal;       // pixels
     cv::Point2d centre; // the principal point, the picture's centre
 };
-
-double Area(const Corners& c) {
-    double twice = 0;
-    for (std::size_t k = 0; k < 4; ++k)
-        twice += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
-    return twice / 2;
-}
-
-// From a picture's pixels to those of the same picture `scale` times as large.
-cv::Matx33d Scaling(double scale) {
-    return {scale, 0, 0.5 * scale - 0.5, 0, scale, 0.5 * scale - 0.5, 0, 0, 1};
-}
 
 // The sheet turned by `tilt` in its plane (clockwise on screen), then leaned by `lean` about the
 // axis in the picture plane at angle `axis`; all in radians.
@@ -117,6 +107,31 @@ View ViewFor(PhotoKind kind, Random& random) {
         view.lean = Degrees(random, 0, 8);
         view.coverage = Uniform(random, 0.6, 0.9);
         view.centre = {Uniform(random, 0.47, 0.53), Uniform(random, 0.47, 0.53)};
+        break;
+    case PhotoKind::HeldBeforeFrame: // held up, smaller than the frame behind it
+        view.tilt = Degrees(random, -15, 15);
+        view.lean = Degrees(random, 10, 30);
+        view.coverage = Uniform(random, 0.15, 0.35);
+        break;
+    case PhotoKind::Tiles:
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 30);
+        view.coverage = Uniform(random, 0.15, 0.5);
+        break;
+    case PhotoKind::OnDevice: // leaving room for the device round the page
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 25);
+        view.coverage = Uniform(random, 0.15, 0.4);
+        break;
+    case PhotoKind::ShadowBeside:
+        view.tilt = Degrees(random, -20, 20);
+        view.lean = Degrees(random, 0, 20);
+        view.coverage = Uniform(random, 0.2, 0.6);
+        break;
+    case PhotoKind::Folded:
+        view.tilt = Degrees(random, -15, 15);
+        view.lean = Degrees(random, 5, 25);
+        view.coverage = Uniform(random, 0.2, 0.55);
         break;
     default:
         view.tilt = Degrees(random, -10, 10);
@@ -220,43 +235,6 @@ cv::Rect2d PaperAround(const cv::Rect2d& frame, const cv::Matx33d& planeToPictur
     return {box.x - extra, box.y - extra, box.width + 2 * extra, box.height + 2 * extra};
 }
 
-// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
-// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
-// the corners, and the push fades with the distance from the side over `reach` pixels.
-void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows,
-         double reach) {
-    cv::Mat mapX(picture.size(), CV_32F), mapY(picture.size(), CV_32F);
-    std::array<cv::Point2d, 4> along, normal;
-    std::array<double, 4> length{};
-    for (std::size_t k = 0; k < 4; ++k) {
-        const cv::Point2d side = outline[(k + 1) % 4] - outline[k];
-        length[k] = cv::norm(side);
-        along[k] = side / length[k];
-        normal[k] = {-along[k].y, along[k].x};
-    }
-    for (int y = 0; y < picture.rows; ++y) {
-        float* mx = mapX.ptr<float>(y);
-        float* my = mapY.ptr<float>(y);
-        for (int x = 0; x < picture.cols; ++x) {
-            const cv::Point2d p(x, y);
-            cv::Point2d push(0, 0);
-            for (std::size_t k = 0; k < 4; ++k) {
-                const double t = (p - outline[k]).dot(along[k]) / length[k];
-                if (t <= 0 || t >= 1)
-                    continue;
-                const double d = (p - outline[k]).dot(normal[k]) / reach;
-                push += normal[k] * (bows[k] * 4 * t * (1 - t) * std::exp(-d * d));
-            }
-            // The picture at p shows what lay at p - push before the bending.
-            mx[x] = static_cast<float>(x - push.x);
-            my[x] = static_cast<float>(y - push.y);
-        }
-    }
-    cv::Mat bent;
-    cv::remap(picture, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    picture = bent;
-}
-
 // Darkens the desk beyond the line through corners a and b, on the side away from `inside`,
 // as a desk's edge against the floor does; the line runs on past both corners.
 void EdgeBeyond(cv::Mat& desk, cv::Point2d a, cv::Point2d b, cv::Point2d inside, double blur,
@@ -304,6 +282,18 @@ std::string_view KindName(PhotoKind kind) {
         return "RuledToEdge";
     case PhotoKind::RunOn:
         return "RunOn";
+    case PhotoKind::HeldBeforeFrame:
+        return "HeldBeforeFrame";
+    case PhotoKind::Tiles:
+        return "Tiles";
+    case PhotoKind::OnDevice:
+        return "OnDevice";
+    case PhotoKind::ShadowBeside:
+        return "ShadowBeside";
+    case PhotoKind::Folded:
+        return "Folded";
+    case PhotoKind::NoDocument:
+        return "NoDocument";
     }
     return "?";
 }
@@ -321,8 +311,10 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
     const double noise = degraded ? Uniform(random, 4, 10) : Uniform(random, 1.5, 3);
     const int quality = cvRound(degraded ? Uniform(random, 70, 85) : Uniform(random, 88, 95));
     Photo photo;
-    if (kind == PhotoKind::NoSheet) {
-        photo.image = SheetlessScene(size, work, std::max(0.3, blur * scale), random, rng);
+    if (kind == PhotoKind::NoSheet || kind == PhotoKind::NoDocument) {
+        photo.image = kind == PhotoKind::NoSheet
+                          ? SheetlessScene(size, work, std::max(0.3, blur * scale), random, rng)
+                          : DocumentlessScene(size, work, std::max(0.3, blur * scale), random, rng);
         Light(photo.image, false, PictureCorners(size), random);
         Photograph(photo.image, noise, quality, random());
         return photo;
@@ -344,6 +336,16 @@ Photo MakePhoto(PhotoKind kind, std::uint32_t seed, int longSide) {
     photo.outline = QuadF{};
     for (std::size_t k = 0; k < 4; ++k)
         photo.outline->corners[k] = {placement.outline[k].x, placement.outline[k].y};
+
+    if (IsHard(kind)) {
+        PaintHard(kind,
+                  {size, work, scale, blur, camera.focal, camera.centre, subject,
+                   placement.planeToPicture, placement.outline},
+                  photo, random, rng);
+        Light(photo.image, false, placement.outline, random);
+        Photograph(photo.image, noise, quality, random());
+        return photo;
+    }
 
     const double density = std::sqrt(Area(placement.outline) / subject.area()); // pixels per unit
     const double shorter = std::min(subject.width, subject.height);

@@ -29,6 +29,13 @@ enum class PhotoKind {
     PaleDesk,    // white paper on a white desk, or grey paper on a board as bright as it
     RuledToEdge, // a form whose frame and table rules run a few pixels inside the paper's edge
     RunOn,       // a desk's edge runs on from one side of the sheet past its corners
+    // Harder kinds, after real photos that the finder still gets wrong:
+    HeldBeforeFrame, // held up in a hand before a window, door, picture, screen or chair back
+    Tiles,           // on floor tiles whose grout lines make quads round the sheet
+    OnDevice,        // on a dark tablet, a closed laptop or a book larger than it
+    ShadowBeside,    // beside a lifted edge's hard shadow, in a grey halo or on a second sheet
+    Folded,          // folded in thirds or in half, its panels lit differently, a corner flared
+    NoDocument,      // facades, shelves, boards, a lattice, a cartoon, a stadium: nothing to find
 };
 
 inline constexpr std::array<PhotoKind, 14> AllPhotoKinds = {
@@ -37,6 +44,18 @@ inline constexpr std::array<PhotoKind, 14> AllPhotoKinds = {
     PhotoKind::FilledFrame, PhotoKind::NoSheet,  PhotoKind::Curled,      PhotoKind::PaleDesk,
     PhotoKind::RuledToEdge, PhotoKind::RunOn};
 
+// The harder kinds, which the finder is not yet expected to pass.
+inline constexpr std::array<PhotoKind, 6> HardPhotoKinds = {
+    PhotoKind::HeldBeforeFrame, PhotoKind::Tiles,  PhotoKind::OnDevice,
+    PhotoKind::ShadowBeside,    PhotoKind::Folded, PhotoKind::NoDocument};
+
+constexpr bool IsHard(PhotoKind kind) {
+    for (PhotoKind hard : HardPhotoKinds)
+        if (hard == kind)
+            return true;
+    return false;
+}
+
 // The kind's name as written above ("FilledFrame").
 std::string_view KindName(PhotoKind kind);
 
@@ -44,9 +63,10 @@ struct Photo {
     cv::Mat image; // 8-bit BGR
     // The subject's corners in picture pixels (pixel centres at integers), the
     // paper's own top-left first, so in Quad order while the tilt stays below
-    // 45 degrees. For FilledFrame the outer corners of the printed frame. A
-    // corner may be hidden (Occluded) or outside the picture (Cut). Empty for
-    // NoSheet.
+    // 45 degrees. For FilledFrame the outer corners of the printed frame, for
+    // Folded those of the folded paper, where the sides bend at the creases. A
+    // corner may be hidden (Occluded, HeldBeforeFrame) or outside the picture
+    // (Cut). Empty for NoSheet and NoDocument.
     std::optional<QuadF> outline;
     double aspect = 0; // the subject's true width / height; 0 without one
 };

@@ -15,7 +15,10 @@ constexpr int BandRows = 256; // full-size passes go a band of rows at a time, k
 
 const cv::Scalar Skins[] = {{140, 170, 225}, {110, 140, 200}, {80, 110, 160}, {60, 80, 120}};
 
-// A smooth random field of unit spread, its features about `cellX` by `cellY` pixels apart.
+} // namespace
+
+// ---- Painting
+
 cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng) {
     cv::Mat coarse(std::max(2, cvCeil(size.height / std::max(1.0, cellY)) + 1),
                    std::max(2, cvCeil(size.width / std::max(1.0, cellX)) + 1), CV_32F);
@@ -25,7 +28,6 @@ cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng) {
     return field;
 }
 
-// Noise over `octaves` scales from `cell` pixels down, each half as strong as the one before.
 cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng) {
     cv::Mat sum(size, CV_32F, cv::Scalar(0));
     for (int k = 0; k < octaves; ++k)
@@ -33,7 +35,6 @@ cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng) {
     return sum;
 }
 
-// Each pixel blended from `low` (t = 0) to `high` (t = 1) by the float field t.
 cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high) {
     cv::Mat t3, picture;
     cv::merge(std::vector<cv::Mat>(3, t), t3);
@@ -43,7 +44,6 @@ cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high) {
     return picture;
 }
 
-// Fills the polygon with anti-aliased edges at sub-pixel positions.
 void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar colour) {
     std::vector<cv::Point> fixed; // 4 fractional bits
     for (const cv::Point2d& p : polygon)
@@ -51,14 +51,11 @@ void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar 
     cv::fillPoly(picture, std::vector<std::vector<cv::Point>>{fixed}, colour, cv::LINE_AA, 4);
 }
 
-// An ellipse with the half-axis `along` in the direction `angle` (radians), `across` beside it.
 std::vector<cv::Point2d> Ellipse(cv::Point2d centre, double along, double across, double angle) {
     std::vector<cv::Point2d> points;
     cv::ellipse2Poly(centre, {along, across}, cvRound(angle * 180 / Pi), 0, 360, 5, points);
     return points;
 }
-
-} // namespace
 
 // ---- Draws and geometry
 
@@ -79,6 +76,9 @@ cv::Scalar Vary(Random& random, cv::Scalar colour, double spread) {
         colour[c] = std::clamp(colour[c] + Uniform(random, -spread, spread), 0.0, 255.0);
     return colour;
 }
+cv::Scalar SkinTone(Random& random) {
+    return Pick(random, Skins);
+}
 cv::Point2d Turned(cv::Point2d v, double angle) {
     return {v.x * std::cos(angle) - v.y * std::sin(angle),
             v.x * std::sin(angle) + v.y * std::cos(angle)};
@@ -92,6 +92,17 @@ cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
 Corners Project(const cv::Matx33d& h, const cv::Rect2d& r) {
     return {Apply(h, r.tl()), Apply(h, {r.x + r.width, r.y}), Apply(h, r.br()),
             Apply(h, {r.x, r.y + r.height})};
+}
+
+double Area(const Corners& c) {
+    double twice = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        twice += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
+    return twice / 2;
+}
+
+cv::Matx33d Scaling(double scale) {
+    return {scale, 0, 0.5 * scale - 0.5, 0, scale, 0.5 * scale - 0.5, 0, 0, 1};
 }
 
 Corners PictureCorners(cv::Size size) {
@@ -399,9 +410,6 @@ cv::Mat TexturedDesk(Desk style, cv::Size size, const cv::Matx33d& planeToPictur
     return desk;
 }
 
-namespace {
-
-// Sky with clouds, hills and textured ground, sometimes a tree trunk.
 cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng) {
     const double w = size.width, h = size.height, horizon = Uniform(random, 0.3, 0.55) * h;
     cv::Mat t(size, CV_32F);
@@ -448,6 +456,8 @@ cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng) {
     }
     return picture;
 }
+
+namespace {
 
 // Pure noise: speckle blurred a little, or colour noise over many scales.
 cv::Mat NoiseScene(cv::Size size, Random& random, cv::RNG& rng) {
@@ -506,6 +516,40 @@ cv::Mat SheetlessScene(cv::Size size, cv::Size work, double blur, Random& random
 }
 
 // ---- Things on the sheet, the light and the camera
+
+void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows,
+         double reach) {
+    cv::Mat mapX(picture.size(), CV_32F), mapY(picture.size(), CV_32F);
+    std::array<cv::Point2d, 4> along, normal;
+    std::array<double, 4> length{};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const cv::Point2d side = outline[(k + 1) % 4] - outline[k];
+        length[k] = cv::norm(side);
+        along[k] = side / length[k];
+        normal[k] = {-along[k].y, along[k].x};
+    }
+    for (int y = 0; y < picture.rows; ++y) {
+        float* mx = mapX.ptr<float>(y);
+        float* my = mapY.ptr<float>(y);
+        for (int x = 0; x < picture.cols; ++x) {
+            const cv::Point2d p(x, y);
+            cv::Point2d push(0, 0);
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double t = (p - outline[k]).dot(along[k]) / length[k];
+                if (t <= 0 || t >= 1)
+                    continue;
+                const double d = (p - outline[k]).dot(normal[k]) / reach;
+                push += normal[k] * (bows[k] * 4 * t * (1 - t) * std::exp(-d * d));
+            }
+            // The picture at p shows what lay at p - push before the bending.
+            mx[x] = static_cast<float>(x - push.x);
+            my[x] = static_cast<float>(y - push.y);
+        }
+    }
+    cv::Mat bent;
+    cv::remap(picture, bent, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    picture = bent;
+}
 
 void Occlude(cv::Mat& picture, const Corners& outline, double span, Random& random) {
     const int which = Choice(random, 4), object = Choice(random, 3);

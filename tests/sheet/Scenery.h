@@ -2,7 +2,7 @@
 
 // What the generated photos are painted from: the page with its print, desks and scenes
 // without a sheet, things lying on the sheet, the light and the camera's own faults. Only the
-// photo set (PhotoSet.cpp) uses it.
+// photo set (PhotoSet.cpp, and HardPhotos.cpp and HardScenes.cpp for its harder kinds) uses it.
 //
 // Positions are in picture pixels with pixel centres at integers, or in the sheet's plane,
 // whose unit is the sheet's long side. The functions draw their choices from `random` as often
@@ -35,10 +35,27 @@ template <std::size_t N> cv::Scalar Pick(Random& random, const cv::Scalar (&pale
     return Vary(random, palette[Choice(random, N)], 12);
 }
 
+cv::Scalar SkinTone(Random& random); // a hand's or a face's
+
 cv::Point2d Turned(cv::Point2d v, double angle); // clockwise on screen, radians
 cv::Point2d Apply(const cv::Matx33d& homography, cv::Point2d p);
 Corners Project(const cv::Matx33d& homography, const cv::Rect2d& rectangle);
 Corners PictureCorners(cv::Size size); // the outer corners of its outer pixels
+double Area(const Corners& corners);   // positive when they run clockwise on screen
+// From a picture's pixels to those of the same picture `scale` times as large.
+cv::Matx33d Scaling(double scale);
+
+// A smooth random field (32-bit float) of unit spread, its features about `cellX` by `cellY`
+// pixels apart.
+cv::Mat SmoothNoise(cv::Size size, double cellX, double cellY, cv::RNG& rng);
+// Noise over `octaves` scales from `cell` pixels down, each half as strong as the one before.
+cv::Mat FractalNoise(cv::Size size, double cell, int octaves, cv::RNG& rng);
+// Each pixel blended from `low` (t = 0) to `high` (t = 1) by the float field t.
+cv::Mat Shade(const cv::Mat& t, cv::Scalar low, cv::Scalar high);
+// Fills the polygon with anti-aliased edges at sub-pixel positions.
+void Fill(cv::Mat& picture, const std::vector<cv::Point2d>& polygon, cv::Scalar colour);
+// An ellipse with the half-axis `along` in the direction `angle` (radians), `across` beside it.
+std::vector<cv::Point2d> Ellipse(cv::Point2d centre, double along, double across, double angle);
 
 // Darkens the picture under `polygon` by `depth` (0 to 1), its edge softened by `blur` pixels.
 void Shadow(cv::Mat& picture, std::vector<cv::Point2d> polygon, double blur, double depth);
@@ -77,6 +94,9 @@ cv::Mat UniformDesk(cv::Size size, cv::Scalar colour, cv::RNG& rng);
 cv::Mat TexturedDesk(Desk style, cv::Size size, const cv::Matx33d& planeToPicture, Random& random,
                      cv::RNG& rng);
 
+// Sky with clouds, hills and textured ground, sometimes a tree trunk.
+cv::Mat Landscape(cv::Size size, Random& random, cv::RNG& rng);
+
 // A landscape, pure noise or a face, drawn at `work` size, blurred by `blur` pixels there and
 // scaled to `size`.
 cv::Mat SheetlessScene(cv::Size size, cv::Size work, double blur, Random& random, cv::RNG& rng);
@@ -84,6 +104,11 @@ cv::Mat SheetlessScene(cv::Size size, cv::Size work, double blur, Random& random
 // Hides one corner of the outline under a thumb reaching in from beyond the picture, a pen
 // lying across it or a mug standing on it; `span` is the picture's short side.
 void Occlude(cv::Mat& picture, const Corners& outline, double span, Random& random);
+
+// Bows the sides of the sheet whose outline (picture pixels) is `outline`: each side is pushed
+// along its normal by `bows[k]` pixels at its middle, by less towards its ends and not at all at
+// the corners, and the push fades with the distance from the side over `reach` pixels.
+void Bow(cv::Mat& picture, const Corners& outline, const std::array<double, 4>& bows, double reach);
 
 // Multiplies the picture by the light: a gradient, vignetting and a colour cast, never above
 // 1; when `uneven`, a strong gradient and a soft shadow band across `sheet`, otherwise now and

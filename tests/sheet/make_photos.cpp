@@ -35,7 +35,9 @@ int PositiveArgument(const char* text) {
 void WritePhotos(const std::filesystem::path& folder, int count, int longSide) {
     std::filesystem::create_directories(folder);
     std::vector<PhotoCase> cases;
-    for (PhotoKind kind : AllPhotoKinds) {
+    std::vector<PhotoKind> kinds(AllPhotoKinds.begin(), AllPhotoKinds.end());
+    kinds.insert(kinds.end(), HardPhotoKinds.begin(), HardPhotoKinds.end());
+    for (PhotoKind kind : kinds) {
         for (int seed = 1; seed <= count; ++seed) {
             const Photo photo = MakePhoto(kind, static_cast<std::uint32_t>(seed), longSide);
             const std::string name =

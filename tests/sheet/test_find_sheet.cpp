@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,8 +65,15 @@ double Area(const QuadF& quad) {
 
 // ---- The generator
 
+// The kinds the finder is measured on, then the harder ones.
+std::vector<PhotoKind> EveryKind() {
+    std::vector<PhotoKind> kinds(AllPhotoKinds.begin(), AllPhotoKinds.end());
+    kinds.insert(kinds.end(), HardPhotoKinds.begin(), HardPhotoKinds.end());
+    return kinds;
+}
+
 TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
-    for (PhotoKind kind : AllPhotoKinds) {
+    for (PhotoKind kind : EveryKind()) {
         SCOPED_TRACE(std::string(KindName(kind)));
         const Photo first = MakePhoto(kind, 7, 640), again = MakePhoto(kind, 7, 640);
         const Photo other = MakePhoto(kind, 9, 640); // also portrait 4:3
@@ -75,8 +83,56 @@ TEST(PhotoSetTest, SameArgumentsGiveTheSamePhoto) {
     }
 }
 
+TEST(PhotoSetTest, EveryKindHasANameOfItsOwn) {
+    const std::vector<PhotoKind> kinds = EveryKind();
+    std::set<std::string> names;
+    for (PhotoKind kind : kinds) {
+        const std::string name(KindName(kind));
+        EXPECT_NE(name, "?");
+        EXPECT_TRUE(names.insert(name).second) << name << " twice";
+        EXPECT_EQ(IsHard(kind), std::find(AllPhotoKinds.begin(), AllPhotoKinds.end(), kind) ==
+                                    AllPhotoKinds.end())
+            << name;
+    }
+}
+
+// The mean difference of two pictures of one scene, the larger reduced to the smaller's size
+// and both blurred past the print and the noise; 0 to 255.
+double SceneDifference(const cv::Mat& small, const cv::Mat& large) {
+    cv::Mat reduced, a, b, difference;
+    cv::resize(large, reduced, small.size(), 0, 0, cv::INTER_AREA);
+    cv::GaussianBlur(small, a, cv::Size(), 2);
+    cv::GaussianBlur(reduced, b, cv::Size(), 2);
+    cv::absdiff(a, b, difference);
+    const cv::Scalar mean = cv::mean(difference);
+    return (mean[0] + mean[1] + mean[2]) / 3;
+}
+
+// The size of a picture changes only its resolution: the harder kinds' scenes, drawn from the
+// same choices at every size, look the same and put the sheet at the same place. (Print fitted
+// by pixel widths and noise fields differ; another scene differs by 35 levels or more.)
+TEST(PhotoSetTest, HarderKindsAreTheSameSceneAtEverySize) {
+    for (PhotoKind kind : HardPhotoKinds) {
+        for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
+            const Photo small = MakePhoto(kind, seed, 640), large = MakePhoto(kind, seed, 960);
+            EXPECT_LT(SceneDifference(small.image, large.image), 20);
+            ASSERT_EQ(small.outline.has_value(), large.outline.has_value());
+            if (!small.outline)
+                continue;
+            for (std::size_t k = 0; k < 4; ++k) {
+                // Pixel centres at integers: x at 640 is 1.5 x + 0.25 at 960.
+                const PointF& p = small.outline->corners[k];
+                const PointF& q = large.outline->corners[k];
+                EXPECT_NEAR(q.x, 1.5 * p.x + 0.25, 0.5) << k;
+                EXPECT_NEAR(q.y, 1.5 * p.y + 0.25, 0.5) << k;
+            }
+        }
+    }
+}
+
 TEST(PhotoSetTest, EachKindKeepsItsPromises) {
-    for (PhotoKind kind : AllPhotoKinds) {
+    for (PhotoKind kind : EveryKind()) {
         for (std::uint32_t seed = 1; seed <= 5; ++seed) {
             SCOPED_TRACE(std::string(KindName(kind)) + "-" + std::to_string(seed));
             const Photo photo = MakePhoto(kind, seed, 640);
@@ -85,7 +141,8 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
             EXPECT_EQ(std::max(image.cols, image.rows), 640);
             EXPECT_EQ(std::min(image.cols, image.rows), seed % 5 == 0 ? 360 : 480);
             EXPECT_EQ(image.rows > image.cols, seed % 2 == 1);
-            ASSERT_EQ(photo.outline.has_value(), kind != PhotoKind::NoSheet);
+            const bool sheetless = kind == PhotoKind::NoSheet || kind == PhotoKind::NoDocument;
+            ASSERT_EQ(photo.outline.has_value(), !sheetless);
             if (!photo.outline) {
                 EXPECT_EQ(photo.aspect, 0);
                 continue;
@@ -106,11 +163,15 @@ TEST(PhotoSetTest, EachKindKeepsItsPromises) {
                 EXPECT_LE(overhangs[0], 0.15 * shortSide + 1);
             } else {
                 EXPECT_TRUE(overhangs.empty()) << Text(outline);
+                // A sheet held up before a window is smaller than the window, and one on a
+                // tablet or a floor of tiles leaves room for them.
                 const double share = Area(outline) / image.total();
-                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : 0.15);
-                EXPECT_LE(share, kind == PhotoKind::FilledFrame ? 0.95 : 0.85);
+                EXPECT_GE(share, kind == PhotoKind::FilledFrame ? 0.5 : IsHard(kind) ? 0.1 : 0.15);
+                EXPECT_LE(share, kind == PhotoKind::FilledFrame       ? 0.95
+                                 : kind == PhotoKind::HeldBeforeFrame ? 0.4
+                                                                      : 0.85);
             }
-            if (kind == PhotoKind::Plain) {
+            if (kind == PhotoKind::Plain || IsHard(kind)) {
                 EXPECT_TRUE(InQuadOrder(outline)) << Text(outline);
             }
         }
@@ -305,6 +366,27 @@ TEST(FindSheetAccuracyTest, FindsTheOutlinesOfTheGeneratedSet) {
     }
     std::fflush(stdout);
     EXPECT_GE(correct * 100, 97 * all) << correct << " of " << all << " correct";
+}
+
+// The harder kinds the finder tells apart by what lies inside an outline: a
+// page on a tablet larger than it, scenes of rectangles without any document,
+// and a sheet on tiles with dark grout. Each must be right on at least
+// `correct` of 30 photos; the outline of the larger rectangle round the paper,
+// or one of four lines in a scene, was taken on most of them before.
+TEST(FindSheetAccuracyTest, TellsThePaperByItsInside) {
+    constexpr std::uint32_t Photos = 30;
+    const struct {
+        PhotoKind kind;
+        int correct;
+    } floors[] = {{PhotoKind::OnDevice, 27}, {PhotoKind::NoDocument, 24}, {PhotoKind::Tiles, 21}};
+    for (const auto& floor : floors) {
+        const Tally tally = Measure(floor.kind, Photos);
+        const std::string name(KindName(floor.kind));
+        std::printf("%-12s %5d %7d %s\n", name.c_str(), tally.found, tally.correct,
+                    tally.misses.c_str());
+        EXPECT_GE(tally.correct, floor.correct) << name << " misses" << tally.misses;
+    }
+    std::fflush(stdout);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -50,10 +51,18 @@ TEST(FindSheetOnPhotos, FramesThePuzzleOfANewspaperPage) {
 }
 
 TEST(FindSheetOnPhotos, FindsNothingWhereThereIsNoSheet) {
-    for (const char* name : {"cameraman-no-sheet.png", "baboon-face-no-sheet.jpg",
-                             "chessboard-pattern-no-outline.png"}) {
+    std::vector<std::string> names{"cameraman-no-sheet.png", "baboon-face-no-sheet.jpg",
+                                   "chessboard-pattern-no-outline.png"};
+    // Things, buildings, rooms and textures, each with four lines that look
+    // like a sheet's sides.
+    const std::filesystem::path nothing = std::string(ZARQUENT_TEST_DATA) + "/sheet/nothing";
+    for (const auto& entry : std::filesystem::directory_iterator(nothing))
+        names.push_back("nothing/" + entry.path().filename().string());
+    ASSERT_GE(names.size(), 15u);
+    for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(FindSheet(Fixture(name)).has_value());
+        const std::optional<QuadF> found = FindSheet(Fixture(name));
+        EXPECT_FALSE(found.has_value());
     }
 }
 

@@ -1,0 +1,142 @@
+#include "sheet/SheetChoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// An outline whose inside is less like paper than this is no sheet; insides at
+// least PaperEnough like paper are all paper, and below it an outline ranks
+// lower the less paper it holds.
+constexpr double MinimumLikeness = 0.2;
+constexpr double PaperEnough = 0.5;
+// An outline gives way to one inside it (within InnerSlack reduced pixels)
+// that covers at least InnerFrom of it, where its own inside is less like
+// paper than DoubtfulLikeness (a sheet lit unevenly or printed with a dark band
+// is paper all the same) and the inner one's is at least InnerLikeness, with
+// sides that show with InnerSupport.
+constexpr double InnerFrom = 0.2;
+constexpr double InnerSlack = 3;
+constexpr double DoubtfulLikeness = 0.7;
+constexpr double InnerLikeness = 0.8;
+constexpr double InnerSupport = 0.9;
+// A ring round an outline is no paper when its level differs from the
+// inside's by more than OtherLevel, less than OtherBackground of it lies at the
+// paper's level, or its colour is OtherColour further from grey.
+constexpr double OtherLevel = 0.2;
+constexpr double OtherBackground = 0.4;
+constexpr double OtherColour = 25;
+// The confidence grows from nothing to full as the inside's likeness to paper,
+// the sides' support and the share of the picture covered pass these ranges.
+constexpr double LikenessFrom = 0.3, LikenessTo = 0.7;
+constexpr double SupportFrom = 0.75, SupportTo = 0.9;
+constexpr double AreaFrom = 0.04, AreaTo = 0.2;
+// An outline that leans on the picture's border for a side, or has a corner
+// beyond it, is that much less sure: a shelf or a wall closed by the border
+// looks like a sheet cut by it.
+constexpr double BorderDoubt = 0.7;
+// A choice less sure than this is no sheet.
+constexpr double MinimumConfidence = 0.4;
+
+double Ramp(double value, double low, double high) {
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+// Whether a ring round an outline is clearly not the paper inside it: much
+// darker or paler, mostly not at the paper's level, or of another colour.
+bool NoPaper(const PaperRegion& ring, const PaperRegion& paper) {
+    return std::abs(ring.level - paper.level) > OtherLevel * paper.level ||
+           ring.background < OtherBackground || ring.colour > paper.colour + OtherColour;
+}
+
+double Area(const std::array<cv::Point2d, 4>& c) {
+    double twice = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+        twice += c[k].x * c[(k + 1) % 4].y - c[(k + 1) % 4].x * c[k].y;
+    return std::abs(twice) / 2;
+}
+
+// Whether every corner of `inner` lies inside `outer`, or within `slack`
+// reduced pixels of it.
+bool Within(const std::array<cv::Point2d, 4>& inner, const std::array<cv::Point2d, 4>& outer,
+            double slack) {
+    const std::vector<cv::Point2f> polygon(outer.begin(), outer.end());
+    return std::all_of(inner.begin(), inner.end(), [&](const cv::Point2d& p) {
+        return cv::pointPolygonTest(polygon, cv::Point2f(p), true) >= -slack;
+    });
+}
+
+// The sheet's own outline inside `chosen`, where chosen's inside is doubtful:
+// the largest outline inside it whose inside is clearly paper and whose ring
+// round it is clearly not (a sheet held up before a window, a page on a
+// tablet). `inside` is updated to the chosen outline's region.
+const SheetOutline* Inner(const std::vector<SheetOutline>& outlines, const PaperRegions& regions,
+                          const SheetOutline* chosen, PaperRegion& inside) {
+    while (inside.likeness < DoubtfulLikeness) {
+        const double area = Area(chosen->corners);
+        const SheetOutline* next = nullptr;
+        double nextArea = 0;
+        for (const SheetOutline& o : outlines) {
+            const double a = Area(o.corners);
+            if (a < InnerFrom * area || a >= area || a <= nextArea || o.support < InnerSupport ||
+                !Within(o.corners, chosen->corners, InnerSlack))
+                continue;
+            const PaperRegion r = regions.Measure(o.corners);
+            if (r.likeness < InnerLikeness ||
+                !NoPaper(regions.Ring(chosen->corners, o.corners, r), r))
+                continue;
+            next = &o;
+            nextArea = a;
+        }
+        if (!next)
+            break;
+        chosen = next;
+        inside = regions.Measure(next->corners);
+    }
+    return chosen;
+}
+
+bool LeansOnBorder(const SheetOutline& outline, cv::Size picture) {
+    const auto beyond = [&](const cv::Point2d& c) {
+        return c.x < 0 || c.y < 0 || c.x > picture.width - 1 || c.y > picture.height - 1;
+    };
+    return std::any_of(outline.lines.begin(), outline.lines.end(),
+                       [](const SheetLine& line) { return line.border; }) ||
+           std::any_of(outline.corners.begin(), outline.corners.end(), beyond);
+}
+
+} // namespace
+
+bool SurelyPaper(const PaperRegion& inside) {
+    return inside.likeness >= DoubtfulLikeness;
+}
+
+std::optional<SheetChoice> ChooseSheet(const std::vector<SheetOutline>& outlines,
+                                       const PaperRegions& regions, cv::Size picture) {
+    const SheetOutline* chosen = nullptr;
+    PaperRegion inside;
+    double best = 0;
+    for (const SheetOutline& o : outlines) {
+        const PaperRegion r = regions.Measure(o.corners);
+        const double paper = std::min(1.0, r.likeness / PaperEnough);
+        const double rank = o.score * paper * paper;
+        if (r.likeness >= MinimumLikeness && rank > best) {
+            best = rank;
+            chosen = &o;
+            inside = r;
+        }
+    }
+    if (!chosen)
+        return std::nullopt;
+    chosen = Inner(outlines, regions, chosen, inside);
+    const double area = Area(chosen->corners) / picture.area();
+    const double confidence = Ramp(inside.likeness, LikenessFrom, LikenessTo) *
+                              Ramp(chosen->support, SupportFrom, SupportTo) *
+                              Ramp(area, AreaFrom, AreaTo) *
+                              (LeansOnBorder(*chosen, picture) ? BorderDoubt : 1.0);
+    if (confidence < MinimumConfidence)
+        return std::nullopt;
+    return SheetChoice{*chosen, confidence};
+}
