@@ -18,7 +18,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -36,6 +35,14 @@ PictureResult Failed(std::string message) {
     PictureResult result;
     result.message = std::move(message);
     return result;
+}
+
+// Whether there is a file, a link or anything else under the name; a name
+// that cannot be looked up is left for the save to tell why.
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    const fs::file_type type = fs::symlink_status(path, ec).type();
+    return !ec && type != fs::file_type::not_found;
 }
 
 double MillisecondsSince(Clock::time_point start) {
@@ -86,16 +93,16 @@ void SavePage(const PictureTask& task, const PictureSettings& settings, const Pa
 
 PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite,
                       const PageSink& sink) {
-    std::error_code ec;
-    if (!overwrite && !task.output.empty() &&
-        fs::symlink_status(task.output, ec).type() != fs::file_type::not_found)
+    if (!overwrite && !task.output.empty() && Exists(task.output))
         return Failed("'" + task.output + "' exists already; --overwrite replaces it");
 
     const WorkFolder folder;
     CollectingView view;
-    Corrector corrector(view, folder.Path(), {settings.workFileRoundTrip, settings.upright});
-    if (corrector.LoadSource(task.input) != Outcome::Done)
-        return Failed(UnreadableMessage(task.input));
+    const Corrector::Options options{settings.workFileRoundTrip, settings.upright};
+    Corrector corrector(view, folder.Path(), options);
+    Corrector::DecodedSource decoded = Corrector::DecodeAhead(task.input, options, task.frame);
+    if (decoded.picture.empty() || corrector.LoadDecoded(std::move(decoded)) != Outcome::Done)
+        return Failed(UnreadableMessage(task.input, task.frame));
 
     const bool sheet = settings.method == PictureSettings::Method::Sheet;
     const Corrector::OutlineFinder border = BorderFinder();
@@ -216,11 +223,11 @@ class Progress {
         const std::string count = std::to_string(m_done) + "/" + std::to_string(m_total);
         if (m_terminal) {
             const double left = elapsed / double(m_done) * double(m_total - m_done);
-            m_err << "\r\033[K" << count << ' ' << task.input << "  " << Minutes(elapsed)
+            m_err << "\r\033[K" << count << ' ' << InputName(task) << "  " << Minutes(elapsed)
                   << " elapsed, " << Minutes(left) << " left" << std::flush;
             return;
         }
-        m_err << count << ' ' << StatusWord(result.status) << ' ' << task.input;
+        m_err << count << ' ' << StatusWord(result.status) << ' ' << InputName(task);
         if (result.status == PictureResult::Status::Done)
             m_err << " -> " << (task.output.empty() ? "PDF" : task.output);
         else
@@ -251,6 +258,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
                           const BatchOptions& options, std::optional<std::size_t> pdfPage) {
     nlohmann::json line;
     line["input"] = task.input;
+    if (task.frames > 1)
+        line["frame"] = task.frame + 1;
     line["output"] = task.output.empty() ? nlohmann::json(nullptr) : nlohmann::json(task.output);
     line["status"] = StatusWord(result.status);
     line["quad"] = nullptr;
@@ -299,9 +308,9 @@ void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
     std::vector<std::string> failed;
     for (std::size_t k = 0; k < tasks.size(); ++k) {
         if (results[k].status == PictureResult::Status::None)
-            none.push_back(tasks[k].input);
+            none.push_back(InputName(tasks[k]));
         else if (results[k].status == PictureResult::Status::Failed)
-            failed.push_back(tasks[k].input);
+            failed.push_back(InputName(tasks[k]));
     }
     err << "corrected " << tasks.size() - none.size() - failed.size() << ", no outline found "
         << none.size() << ", failed " << failed.size() << '\n';
@@ -318,6 +327,12 @@ void Summarise(std::ostream& err, const std::vector<PictureTask>& tasks,
 }
 
 } // namespace
+
+std::string InputName(const PictureTask& task) {
+    if (task.frames < 2)
+        return task.input;
+    return task.input + ", frame " + std::to_string(task.frame + 1);
+}
 
 PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& settings,
                              bool overwrite, const PageSink& sink) {
@@ -343,46 +358,65 @@ std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
         const std::string kept = extension.empty() ? name.extension().string() : extension;
         // A page saved as a PDF of its own is stored inside it as the input's
         // format would store it.
-        const std::string pageFormat = IsPdfName(kept) ? name.extension().string() : kept;
-        tasks.push_back({input,
-                         outDir ? (*outDir / (name.stem().string() + suffix + kept)).string() : "",
-                         pageFormat});
+        const std::string pageFormat = IsPdfName("page" + kept) ? name.extension().string() : kept;
+        const std::size_t frames = FrameCount(input);
+        for (std::size_t frame = 0; frame < frames; ++frame) {
+            const std::string number = frame ? "-" + std::to_string(frame + 1) : "";
+            tasks.push_back(
+                {input,
+                 outDir ? (*outDir / (name.stem().string() + suffix + number + kept)).string() : "",
+                 pageFormat, frame, frames});
+        }
     }
     return tasks;
 }
 
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
-                                         const std::optional<std::string>& pdf) {
-    const auto key = [](const std::string& path) {
-        std::error_code ec;
-        const fs::path canonical = fs::weakly_canonical(path, ec);
-        return ec ? fs::absolute(path).lexically_normal().string() : canonical.string();
-    };
-    std::map<std::string, std::string> inputs;
-    for (const PictureTask& task : tasks)
-        inputs.emplace(key(task.input), task.input);
-    std::map<std::string, std::string> outputs;
-    if (pdf) {
-        if (const auto same = inputs.find(key(*pdf)); same != inputs.end())
-            return "the PDF '" + *pdf + "' would replace the input '" + same->second + "'";
-        outputs.emplace(key(*pdf), "the PDF");
-    }
+RunFiles BatchFiles(const std::vector<PictureTask>& tasks, const std::optional<std::string>& pdf,
+                    const std::optional<std::string>& report) {
+    RunFiles files;
+    files.report = report;
+    if (pdf)
+        files.outputs.push_back({*pdf, "the PDF", ""});
     for (const PictureTask& task : tasks) {
-        if (task.output.empty())
-            continue;
-        const std::string output = key(task.output);
-        if (const auto same = inputs.find(output); same != inputs.end())
-            return "the output '" + task.output + "' would replace the input '" + same->second +
-                   "'";
-        if (const auto [other, added] = outputs.emplace(output, task.input); !added)
-            return (other->second == "the PDF" ? other->second : "'" + other->second + "'") +
-                   " and '" + task.input + "' would both be saved as '" + task.output + "'";
+        files.inputs.push_back(task.input);
+        if (!task.output.empty())
+            files.outputs.push_back({task.output, "the output", task.input});
     }
-    return std::nullopt;
+    return files;
 }
 
 int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
              std::ostream& err) {
+    if (options.pdf && !options.overwrite && Exists(*options.pdf)) {
+        err << "zarquent-cli: '" << *options.pdf
+            << "' exists already; --overwrite replaces it; nothing was done\n";
+        return 1;
+    }
+    bool madeOutDir = false;
+    if (options.outDir) {
+        std::error_code ec;
+        madeOutDir = fs::create_directories(*options.outDir, ec);
+        if (ec) {
+            err << "zarquent-cli: cannot make the folder '" << options.outDir->string()
+                << "': " << ec.message() << '\n';
+            return 1;
+        }
+    }
+    std::optional<PdfDocument> document;
+    if (options.pdf) {
+        try {
+            document.emplace(*options.pdf);
+        } catch (const std::exception& e) {
+            err << "zarquent-cli: " << e.what() << '\n';
+            if (madeOutDir) {
+                std::error_code ignored;
+                fs::remove(*options.outDir, ignored);
+            }
+            return 1;
+        }
+    }
+    // The report is opened once the run is sure to start, so that a refused
+    // run leaves an earlier report as it was.
     std::ofstream report;
     if (options.report) {
         report.open(*options.report, std::ios::binary | std::ios::trunc);
@@ -391,25 +425,13 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
             return 1;
         }
     }
-    std::optional<PdfDocument> document;
-    if (options.pdf) {
-        std::error_code ec;
-        if (!options.overwrite &&
-            fs::symlink_status(*options.pdf, ec).type() != fs::file_type::not_found) {
-            err << "zarquent-cli: '" << *options.pdf
-                << "' exists already; --overwrite replaces it; nothing was done\n";
-            return 1;
-        }
-        try {
-            document.emplace(*options.pdf);
-        } catch (const std::exception& e) {
-            err << "zarquent-cli: " << e.what() << '\n';
-            return 1;
-        }
-    }
 
+    // No more workers than pictures; with OCR, whose engine each worker
+    // holds (see the README for its memory), no more than the cores either.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers =
-        std::max(1u, std::min<unsigned>(options.workers, static_cast<unsigned>(tasks.size())));
+        std::max(1u, std::min({options.workers, static_cast<unsigned>(tasks.size()),
+                               options.settings.ocr ? cores : options.workers}));
     // Each worker's picture work runs on the image library's threads too; with
     // several workers these share the cores instead of each taking them all.
     const int libraryThreads = cv::getNumThreads();
@@ -440,9 +462,17 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                     return;
                 const PageSink sink{document ? &*document : nullptr, k,
                                     recogniser ? &*recogniser : nullptr};
-                results[k] = engineFailed.empty() ? CorrectPicture(tasks[k], options.settings,
-                                                                   options.overwrite, sink)
-                                                  : Failed(engineFailed);
+                // Once the PDF cannot be written, a page meant only for it
+                // is not worked on.
+                const std::optional<std::string> pdfFailed =
+                    document && tasks[k].output.empty() ? document->Failure() : std::nullopt;
+                if (!engineFailed.empty())
+                    results[k] = Failed(engineFailed);
+                else if (pdfFailed)
+                    results[k] = Failed(*pdfFailed);
+                else
+                    results[k] =
+                        CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
                 progress.Finished(tasks[k], results[k]);
             }
         };
@@ -460,7 +490,7 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     bool pdfFailed = false;
     if (document && !stoppedBy) {
         try {
-            if (document->PageCount() == 0)
+            if (document->PageCount() == 0 && !document->Failure())
                 err << "zarquent-cli: no picture was corrected, so '" << *options.pdf
                     << "' was not written\n";
             else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/Destinations.h"
 #include "core/SizeMode.h"
 #include "core/Types.h"
 #include "page/PageFilter.h"
@@ -33,7 +34,15 @@ struct PictureTask {
     // The format of the page's picture inside a PDF, as the extension of a
     // file it would be saved as (".jpg"); empty for the output's own.
     std::string pageFormat;
+    // The frame of an input of several (a multi-page TIFF), from 0, and how
+    // many the input has.
+    std::size_t frame = 0;
+    std::size_t frames = 1;
 };
+
+// The input as messages name it: with its frame's number, from 1, when it
+// has several ("fax.tif, frame 2").
+std::string InputName(const PictureTask& task);
 
 class Recogniser;
 
@@ -78,16 +87,17 @@ PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& set
 
 // Where each input of the batch form goes: OUTDIR, the input's base name,
 // the suffix, and the format's extension (the input's own when empty). With
-// no OUTDIR the pages go only into a PDF, with no output of their own.
+// no OUTDIR the pages go only into a PDF, with no output of their own. An
+// input of several frames gives a task for each, in their order; the first
+// is named as any input, the others with "-2", "-3", ... after the suffix.
 std::vector<PictureTask> BatchTasks(const std::vector<std::string>& inputs,
                                     const std::optional<std::filesystem::path>& outDir,
                                     const std::string& suffix, const std::string& format);
 
-// Why the tasks cannot run together: an output (or the PDF) that is one of
-// the inputs, or two inputs (or an input and the PDF) that would write the
-// same file. Empty when they can.
-std::optional<std::string> TaskCollision(const std::vector<PictureTask>& tasks,
-                                         const std::optional<std::string>& pdf = std::nullopt);
+// The files of a batch for DestinationProblem: the tasks' inputs and outputs,
+// the PDF and the report.
+RunFiles BatchFiles(const std::vector<PictureTask>& tasks, const std::optional<std::string>& pdf,
+                    const std::optional<std::string>& report);
 
 struct BatchOptions {
     PictureSettings settings;
@@ -96,6 +106,8 @@ struct BatchOptions {
     std::optional<std::string> report; // JSON Lines, one object per picture
     bool reportFilter = false;         // the report says which page filter ran
     std::optional<std::string> pdf;    // every corrected page, in input order
+    // The outputs' folder, made when missing once the run is sure to start.
+    std::optional<std::filesystem::path> outDir;
     bool terminal = false;             // progress updates one line in place
 };
 

@@ -73,9 +73,11 @@ Batch form of scan and auto:
   scan|auto [OPTIONS] [-o OUTDIR] --pdf FILE INPUT...
       Correct every INPUT into OUTDIR (made when missing) under its own base
       name, and with --pdf put every page that was corrected into one PDF, in
-      the order of the inputs (with -o left out, into the PDF only). An
-      output that is one of the inputs, or two inputs with the same output,
-      are refused before any work starts.
+      the order of the inputs (with -o left out, into the PDF only). A file
+      written (an output, the PDF, the report) that would be an input or
+      another file written, or that no file can be, is refused before any
+      work starts. Each frame of a multi-page TIFF is a picture of its own
+      (NAME.EXT, NAME-2.EXT, ...).
   --suffix TEXT       added to each base name (default none)
   --format EXT        the outputs' format (default: each input's own); pdf
                       makes a PDF of each page
@@ -119,7 +121,8 @@ Options:
 Settings:
   ZARQUENT_MAX_PIXELS  the largest picture decoded, in pixels (250000000)
 
-Negative numbers are coordinates, not options; "--" ends the options.
+Negative numbers are coordinates, not options; "--" ends the options. An
+option given twice is a usage error.
 Exit status: 0 success (every picture corrected), 1 the work failed (for a
 batch: any picture failed), 2 usage error, 3 no border or no sheet found (for
 a batch: some pictures had none and none failed).
@@ -219,6 +222,19 @@ struct Arguments {
     std::optional<std::string> ocr; // the OCR models, "chi_sim+eng" for a bare --ocr
 };
 
+// An option is given once: the second of two would otherwise win silently.
+// Only the inputs add up.
+void Once(bool given, const std::string& name) {
+    if (given)
+        throw UsageError(name + " is given twice");
+}
+
+// Sets a flag that takes no value, once.
+void SetFlag(bool& flag, const std::string& name) {
+    Once(flag, name);
+    flag = true;
+}
+
 // Takes the option `name` with its value, written "--name VALUE" or
 // "--name=VALUE", when args[k] is it, and leaves k at its last word.
 bool TakeValue(const std::vector<std::string>& args, std::size_t& k, const std::string& name,
@@ -227,10 +243,12 @@ bool TakeValue(const std::vector<std::string>& args, std::size_t& k, const std::
     if (arg == name) {
         if (k + 1 == args.size())
             throw UsageError(name + " needs " + needs);
+        Once(value.has_value(), name);
         value = args[++k];
         return true;
     }
     if (arg.rfind(name + "=", 0) == 0) {
+        Once(value.has_value(), name);
         value = arg.substr(name.size() + 1);
         return true;
     }
@@ -250,16 +268,19 @@ Arguments Split(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (arg == "--order") {
-            parsed.order = true;
+            SetFlag(parsed.order, arg);
         } else if (arg == "--overwrite") {
-            parsed.overwrite = true;
+            SetFlag(parsed.overwrite, arg);
         } else if (arg == "--despeckle") {
-            parsed.despeckle = true;
+            SetFlag(parsed.despeckle, arg);
         } else if (arg == "--ocr") {
+            Once(parsed.ocr.has_value(), "--ocr");
             parsed.ocr = DefaultOcrLanguages;
         } else if (arg.rfind("--ocr=", 0) == 0) {
+            Once(parsed.ocr.has_value(), "--ocr");
             parsed.ocr = arg.substr(6);
         } else if (arg.size() > 2 && arg.rfind("-j", 0) == 0) {
+            Once(parsed.jobs.has_value(), "-j");
             parsed.jobs = arg.substr(2);
         } else if (!TakeValue(args, k, "--zoom", "a PERCENT", parsed.zoom) &&
                    !TakeValue(args, k, "--method", "border or sheet", parsed.method) &&
@@ -383,12 +404,22 @@ std::optional<std::string> ParseOcr(const Arguments& a, bool pdfOutput) {
         throw UsageError("--ocr belongs to PDF output (an OUTPUT ending in .pdf, --format pdf or "
                          "--pdf FILE)");
     try {
-        ParseOcrLanguages(*a.ocr);
+        RequireOcrLanguages(*a.ocr);
     } catch (const OcrLanguagesError& e) {
         throw UsageError(e.what());
     }
-    RequireOcrLanguages(*a.ocr);
     return a.ocr;
+}
+
+// Refuses, before any work, files that the run cannot write as asked.
+void RefuseDestinations(const RunFiles& files) {
+    if (const std::optional<std::string> problem = DestinationProblem(files))
+        throw UsageError(*problem + "; nothing was done");
+}
+
+// The one input and the one output of a single form.
+RunFiles SingleFiles(const std::string& input, const std::string& output) {
+    return {{input}, {{output, "the output", ""}}, std::nullopt};
 }
 
 // The extension of the picture's own format, which a page inside a PDF keeps.
@@ -406,6 +437,7 @@ struct PageOutput {
 };
 
 PageOutput ParsePageOutput(const Arguments& a, const std::string& output) {
+    RefuseDestinations(SingleFiles(a.positional[0], output));
     return {output, ParseEnhance(a), ParsePdfPage(a, IsPdfName(output)),
             ParseOcr(a, IsPdfName(output))};
 }
@@ -436,12 +468,22 @@ int Order(const Arguments& a, std::ostream& out) {
     return ExitSuccess;
 }
 
+// Says that a single form (and detect and text) takes only the first frame
+// of an input of several.
+void NoteFrames(const std::string& input, std::ostream& err) {
+    if (const std::size_t frames = FrameCount(input); frames > 1)
+        err << Program << ": '" << input << "' has " << frames
+            << " frames; only the first is read (the batch form, -o OUTDIR or --pdf FILE, "
+               "takes every frame)\n";
+}
+
 // Loads INPUT as the window's open dialog would; false when it cannot be read.
 bool Load(Corrector& corrector, const std::string& input, std::ostream& err) {
     if (corrector.LoadSource(input) != Outcome::Done) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return false;
     }
+    NoteFrames(input, err);
     return true;
 }
 
@@ -495,6 +537,7 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
     }
+    NoteFrames(input, err);
 
     if (method == PictureSettings::Method::Sheet) {
         const std::optional<QuadF> sheet = FindSheet(picture);
@@ -539,11 +582,13 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
                                   "INPUT OUTPUT";
         Expect(a, 2, shape.c_str());
         const std::string& output = a.positional[1];
+        RefuseDestinations(SingleFiles(a.positional[0], output));
         settings.page = ParsePdfPage(a, IsPdfName(output));
         settings.ocr = ParseOcr(a, IsPdfName(output));
         std::optional<Recogniser> recogniser;
         if (settings.ocr)
             recogniser.emplace(*settings.ocr);
+        NoteFrames(a.positional[0], err);
         const PictureResult result =
             CorrectPicture({a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
                            {nullptr, 0, recogniser ? &*recogniser : nullptr});
@@ -563,6 +608,8 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
     if (a.positional.empty())
         throw UsageError("usage: " + std::string(Program) + " " + a.command +
                          " [OPTIONS] -o OUTDIR|--pdf FILE INPUT...");
+    if (a.outDir && a.outDir->empty())
+        throw UsageError("-o has an empty folder name");
     const std::string format = a.format.value_or("");
     settings.page = ParsePdfPage(a, a.pdf || IsPdfName("page." + format));
     settings.ocr = ParseOcr(a, a.pdf || IsPdfName("page." + format));
@@ -578,17 +625,8 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         a.outDir ? std::optional<std::filesystem::path>(*a.outDir) : std::nullopt;
     const std::vector<PictureTask> tasks =
         BatchTasks(a.positional, outDir, a.suffix.value_or(""), format);
-    if (const std::optional<std::string> collision = TaskCollision(tasks, a.pdf))
-        throw UsageError(*collision + "; nothing was done");
-    if (outDir) {
-        std::error_code ec;
-        std::filesystem::create_directories(*outDir, ec);
-        if (ec) {
-            err << Program << ": cannot make the folder '" << *a.outDir << "': " << ec.message()
-                << '\n';
-            return ExitFailed;
-        }
-    }
+    RefuseDestinations(BatchFiles(tasks, a.pdf, a.report));
+    options.outDir = outDir;
     return RunBatch(tasks, options, err);
 }
 
@@ -603,11 +641,13 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
     const std::string languages = *ParseOcr(asPdf, true);
     const double dpi = ParsePdfPage(asPdf, true).dpi;
     const std::string& input = a.positional[0];
-    const cv::Mat picture = Upright(DecodeFile(input), ExifOrientation(input));
+    const cv::Mat decoded = DecodeFile(input);
+    const cv::Mat picture = decoded.empty() ? decoded : Upright(decoded, ExifOrientation(input));
     if (picture.empty()) {
         err << Program << ": " << UnreadableMessage(input) << '\n';
         return ExitFailed;
     }
+    NoteFrames(input, err);
     Recogniser recogniser(languages);
     const FilteredPage bw = FilterPage(picture, {PageFilter::Bw, false});
     out << recogniser.Recognise(bw.picture, dpi).text;

@@ -97,12 +97,14 @@ TPoint TurnedPoint(TPoint p, cv::Size size, int turns) {
 
 } // namespace
 
-Corrector::DecodedSource Corrector::DecodeAhead(const std::string& Path, Options options) {
+Corrector::DecodedSource Corrector::DecodeAhead(const std::string& Path, Options options,
+                                                std::size_t frame) {
     DecodedSource source;
     source.path = Path;
+    source.frame = frame;
     if (!Stamp(Path, source))
         return source;
-    source.picture = DecodeFile(Path);
+    source.picture = DecodeFrame(Path, frame);
     if (options.upright && !source.picture.empty())
         source.picture = Upright(source.picture, ExifOrientation(Path));
     return source;
@@ -114,8 +116,11 @@ cv::Mat Corrector::Decode(const std::string& path) {
         m_decoded.reset();
         return {};
     }
-    if (!m_decoded || !SameFile(*m_decoded, now))
-        m_decoded = DecodeAhead(path, m_options);
+    if (!m_decoded || !SameFile(*m_decoded, now)) {
+        // A file that changed is decoded anew at the frame it was loaded at.
+        const std::size_t frame = m_decoded && m_decoded->path == path ? m_decoded->frame : 0;
+        m_decoded = DecodeAhead(path, m_options, frame);
+    }
     if (m_decoded->turns != m_quarterTurns) {
         m_decoded->picture = Turned(m_decoded->picture, m_quarterTurns - m_decoded->turns);
         m_decoded->turns = m_quarterTurns;

@@ -73,13 +73,17 @@ class Corrector {
         off_t size = 0;
         std::timespec modified{};
         int turns = 0; // quarter turns clockwise applied after the upright turn
+        std::size_t frame = 0; // of a file of several (a multi-page TIFF), from 0
         cv::Mat picture;
     };
 
     // Decodes the file as LoadSource would (turned upright when the options
     // say so), touching no Corrector: safe on any thread while the Corrector
-    // works on another.
-    static DecodedSource DecodeAhead(const std::string& Path, Options options);
+    // works on another. `frame` chooses a frame of a multi-page file
+    // (DecodeFrame); a Corrector that loads it keeps to that frame of the
+    // file while it works on it.
+    static DecodedSource DecodeAhead(const std::string& Path, Options options,
+                                     std::size_t frame = 0);
 
     // LoadSource with the decoding already done: the picture is taken as the
     // decode of its file while the file stays unchanged, so nothing is decoded

@@ -5,14 +5,22 @@
 #include "core/QuietErrors.h"
 #include "core/WorkFolder.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <set>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,7 +134,83 @@ cv::Mat DecodeFile(const std::string& path) {
     }
 }
 
+namespace {
+
+// Whether the file starts as a TIFF does, little- or big-endian.
+bool LooksLikeTiff(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char start[4] = {};
+    const bool read4 = read(fd, start, sizeof start) == ssize_t(sizeof start);
+    close(fd);
+    return read4 && ((start[0] == 'I' && start[1] == 'I' && start[2] == 42 && start[3] == 0) ||
+                     (start[0] == 'M' && start[1] == 'M' && start[2] == 0 && start[3] == 42));
+}
+
+} // namespace
+
+std::size_t FrameCount(const std::string& path) {
+    if (path.empty() || RefuseBeforeDecoding(path) || !LooksLikeTiff(path))
+        return 1;
+    try {
+        const QuietStandardError quiet;
+        return std::max<std::size_t>(1, cv::imcount(path, cv::IMREAD_UNCHANGED));
+    } catch (const cv::Exception&) {
+        return 1;
+    }
+}
+
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path, std::size_t frame) {
+    std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path);
+    if (refusal || frame == 0)
+        return refusal;
+    const std::uint64_t limit = MaxPixelsOrDefault();
+    if (const std::optional<cv::Size> size = TiffFrameSize(path, frame);
+        size && std::uint64_t(size->width) * std::uint64_t(size->height) > limit)
+        return DecodeRefusal{DecodeRefusal::Why::TooLarge, *size, limit};
+    return std::nullopt;
+}
+
+std::string UnreadableMessage(const std::string& path, std::size_t frame) {
+    if (frame == 0)
+        return UnreadableMessage(path);
+    const std::string which = "frame " + std::to_string(frame + 1) + " of '" + path + "'";
+    if (const std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path))
+        return Describe(*refusal, path);
+    if (const std::optional<DecodeRefusal> refusal = RefuseFrameBeforeDecoding(path, frame))
+        return which + " is " + std::to_string(refusal->size.width) + " x " +
+               std::to_string(refusal->size.height) + " pixels, more than the limit of " +
+               std::to_string(refusal->limit) + " (ZARQUENT_MAX_PIXELS)";
+    return "cannot read " + which + " as a picture";
+}
+
+cv::Mat DecodeFrame(const std::string& path, std::size_t frame) {
+    if (frame == 0)
+        return DecodeFile(path);
+    // Only a frame whose directory tells its size is decoded, so that none
+    // slips past the pixel limit.
+    if (path.empty() || frame > std::size_t(INT_MAX) || RefuseFrameBeforeDecoding(path, frame) ||
+        !TiffFrameSize(path, frame))
+        return {};
+    try {
+        const QuietStandardError quiet;
+        std::vector<cv::Mat> frames;
+        if (!cv::imreadmulti(path, frames, int(frame), 1, cv::IMREAD_UNCHANGED) ||
+            frames.size() != 1)
+            return {};
+        return frames.front();
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
 int ExifOrientation(const std::string& path) {
+    // Opening a FIFO would wait for a writer; a device or a folder holds no
+    // photo.
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return 1;
     ExifData* data = exif_data_new_from_file(path.c_str());
     if (!data)
         return 1;
@@ -209,15 +293,88 @@ void WriteAll(int fd, const void* data, std::size_t size) {
     }
 }
 
+namespace {
+
+constexpr std::string_view TemporaryPrefix = ".zarquent-";
+
+// This machine's name as it goes into a file name: the characters of a host
+// name, at most 64.
+const std::string& HostName() {
+    static const std::string name = [] {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0)
+            return std::string("localhost");
+        std::string kept;
+        for (const char* c = host; *c && kept.size() < 64; ++c) {
+            if (std::isalnum(static_cast<unsigned char>(*c)) || *c == '.' || *c == '-')
+                kept += *c;
+        }
+        return kept.empty() ? std::string("localhost") : kept;
+    }();
+    return name;
+}
+
+// Whether `name` is a temporary file ".zarquent-PID-HOST-XXXXXX" that a
+// process of this machine made and that is gone.
+bool LeftByDeadProcess(const std::string& name) {
+    if (name.rfind(TemporaryPrefix, 0) != 0 || name.size() < TemporaryPrefix.size() + 10)
+        return false;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + TemporaryPrefix.size(), &end, 10);
+    const std::size_t hostStart = std::size_t(end - name.c_str()) + 1;
+    const std::size_t hostEnd = name.size() - 7; // before "-XXXXXX"
+    if (pid <= 0 || *end != '-' || hostStart >= hostEnd || name[hostEnd] != '-' ||
+        name.compare(hostStart, hostEnd - hostStart, HostName()) != 0 || pid_t(pid) == getpid())
+        return false;
+    return kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes, once a run for each folder, the temporary files that runs on this
+// machine left there when they were killed outright (or lost power). A file
+// whose maker is gone by its process id, that is ours and that no process
+// holds locked is taken for such.
+void SweepTemporaries(const std::filesystem::path& folder) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    {
+        const std::lock_guard lock(mutex);
+        if (!swept.insert(std::filesystem::absolute(folder).lexically_normal().string()).second)
+            return;
+    }
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (!LeftByDeadProcess(it->path().filename().string()))
+            continue;
+        const int fd = open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat file {};
+        if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(it->path().c_str());
+        close(fd);
+    }
+}
+
+} // namespace
+
 TemporaryFile::TemporaryFile(const std::filesystem::path& folder) {
-    // A short name: the target's own name may be as long as the file system
-    // allows.
-    std::string name = (folder / ".zarquent-XXXXXX").string();
-    m_fd = mkstemp(name.data());
+    SweepTemporaries(folder);
+    // A name of its own, short enough that the target's may be as long as
+    // the file system allows, that says which process on which machine made
+    // it.
+    std::string name = (folder / (std::string(TemporaryPrefix) + std::to_string(getpid()) + "-" +
+                                  HostName() + "-XXXXXX"))
+                           .string();
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
         throw std::system_error(errno, std::generic_category());
     m_path = std::move(name);
     m_onSignal = std::make_unique<PendingRemoval>(m_path);
+    // Held while the file lives, so that no sweep takes it for a dead
+    // run's, also from another process namespace or over NFS.
+    [[maybe_unused]] const int locked = flock(m_fd, LOCK_SH | LOCK_NB);
 }
 
 TemporaryFile::~TemporaryFile() {

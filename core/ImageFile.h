@@ -44,8 +44,28 @@ std::string UnreadableMessage(const std::string& path);
 // decoding.
 cv::Mat DecodeFile(const std::string& path);
 
+// The number of frames of a picture file: the pages of a multi-page TIFF (a
+// scanner's or a fax's), 1 for any other picture, and for what cannot be
+// read or is refused before decoding. Reads the TIFF's directories, no
+// pixels.
+std::size_t FrameCount(const std::string& path);
+
+// RefuseBeforeDecoding for frame `frame` (from 0) of a multi-page TIFF: also
+// a frame whose own directory claims more pixels than the limit.
+std::optional<DecodeRefusal> RefuseFrameBeforeDecoding(const std::string& path, std::size_t frame);
+
+// Frame `frame` (from 0) of a picture file, decoded unchanged as DecodeFile
+// decodes the first: empty when there is no such frame, its directory cannot
+// be read, it cannot be decoded, or it is refused before decoding.
+cv::Mat DecodeFrame(const std::string& path, std::size_t frame);
+
+// UnreadableMessage for a frame of a multi-page file: its refusal, or that
+// the frame cannot be read.
+std::string UnreadableMessage(const std::string& path, std::size_t frame);
+
 // The EXIF orientation of a JPEG file, 1 to 8; 1 (as stored) when the file
-// has none, another format, or a value outside that range.
+// has none, another format, or a value outside that range, and for what is no
+// regular file (which is not opened).
 int ExifOrientation(const std::string& path);
 
 // The picture turned as EXIF orientation `orientation` says, so that it
@@ -85,10 +105,12 @@ void WriteAll(int fd, const void* data, std::size_t size);
 // EncodePicture, then WriteFileAtomic.
 void SaveFileAtomic(const std::string& path, const cv::Mat& image);
 
-// A new file "folder/.zarquent-XXXXXX" (as mkstemp makes it), open for
-// reading and writing, removed when the object goes unless released, and by
-// the stopping signals while it lives. Throws std::system_error when it
-// cannot be made.
+// A new file "folder/.zarquent-PID-HOST-XXXXXX" (as mkstemp makes it, with
+// this process's id and this machine's name), open for reading and writing,
+// removed when the object goes unless released, and by the stopping signals
+// while it lives. The first one made in a folder removes such files there
+// that earlier runs on this machine left behind (killed outright): those
+// whose process is gone. Throws std::system_error when it cannot be made.
 class TemporaryFile {
   public:
     explicit TemporaryFile(const std::filesystem::path& folder);

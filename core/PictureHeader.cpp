@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -76,7 +77,9 @@ std::optional<cv::Size> Jpeg(std::ifstream& file) {
     return std::nullopt;
 }
 
-std::optional<cv::Size> Tiff(std::ifstream& file, bool little) {
+// The size that the TIFF's directory of frame `frame` (from 0) claims; the
+// directories are walked along their chain, which must not run in a circle.
+std::optional<cv::Size> Tiff(std::ifstream& file, bool little, std::size_t frame = 0) {
     const auto number = [&](const unsigned char* p, int bytes) {
         return little ? Little(p, bytes) : Big(p, bytes);
     };
@@ -85,10 +88,23 @@ std::optional<cv::Size> Tiff(std::ifstream& file, bool little) {
     unsigned char word[4];
     if (!file.read(reinterpret_cast<char*>(word), 4))
         return std::nullopt;
-    file.seekg(std::streamoff(number(word, 4)));
+    std::uint32_t directory = number(word, 4);
+    std::set<std::uint32_t> seen;
     unsigned char count[2];
-    if (!file.read(reinterpret_cast<char*>(count), 2))
-        return std::nullopt;
+    for (std::size_t k = 0;; ++k) {
+        // Offset 0 ends the chain; a directory met twice is a loop.
+        if (directory == 0 || !seen.insert(directory).second)
+            return std::nullopt;
+        file.seekg(std::streamoff(directory));
+        if (!file.read(reinterpret_cast<char*>(count), 2))
+            return std::nullopt;
+        if (k == frame)
+            break;
+        file.seekg(std::streamoff(directory) + 2 + 12 * std::streamoff(number(count, 2)));
+        if (!file.read(reinterpret_cast<char*>(word), 4))
+            return std::nullopt;
+        directory = number(word, 4);
+    }
     std::int64_t width = 0;
     std::int64_t height = 0;
     for (std::uint32_t k = 0, entries = number(count, 2); k < entries && k < 4096; ++k) {
@@ -186,6 +202,20 @@ std::optional<cv::Size> HeaderSize(const std::string& path) {
         return WebP(b);
     if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2]))
         return Pnm(b);
+    return std::nullopt;
+}
+
+std::optional<cv::Size> TiffFrameSize(const std::string& path, std::size_t frame) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    const std::vector<unsigned char> b = Head(file, 4);
+    if (b.size() < 4)
+        return std::nullopt;
+    if (std::memcmp(b.data(), "II*\0", 4) == 0)
+        return Tiff(file, true, frame);
+    if (std::memcmp(b.data(), "MM\0*", 4) == 0)
+        return Tiff(file, false, frame);
     return std::nullopt;
 }
 

@@ -12,6 +12,11 @@
 // for headers that cannot be read; the decoder then judges the file.
 std::optional<cv::Size> HeaderSize(const std::string& path);
 
+// The size that the directory of frame `frame` (from 0) of a classic TIFF
+// claims, read without decoding anything. Empty for other files, for a frame
+// that is not there and for directories that cannot be read (or point back).
+std::optional<cv::Size> TiffFrameSize(const std::string& path, std::size_t frame);
+
 // The largest picture, in pixels, that is decoded at all: the setting
 // ZARQUENT_MAX_PIXELS, a whole number from 1 to 2^40 in decimal digits, or
 // 250 million when it is not set. A picture beyond it would take gigabytes

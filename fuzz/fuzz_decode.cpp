@@ -6,6 +6,8 @@
 // The orientation lies in 1 to 8 and turning swaps the sides exactly for 5
 // to 8. Small 8- and 16-bit pictures also go on to the border search's
 // binary picture, which is 0 and 255 only.
+// The later frames of a multi-page TIFF (up to the fourth) are within the
+// limit too.
 //
 // Our limit (ZARQUENT_MAX_PIXELS) is set to 1024 x 1024 unless the
 // environment gives one. The image library's own limit for the formats
@@ -21,6 +23,7 @@
 #include "fuzz/Check.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(file != nullptr, "the input file can be written");
     Check(std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
           "the input file can be written");
+
+    // Every later frame of a multi-page file is held to the limit as well.
+    const std::size_t frames = FrameCount(path);
+    Check(frames >= 1, "a file has a frame at least");
+    for (std::size_t frame = 1; frame < std::min<std::size_t>(frames, 4); ++frame) {
+        const cv::Mat later = DecodeFrame(path, frame);
+        Check(later.total() <= MaxPixelsOrDefault(), "a later frame is within the pixel limit");
+    }
 
     const cv::Mat decoded = DecodeFile(path);
     const int orientation = ExifOrientation(path);

@@ -110,6 +110,8 @@ void DecoderSeeds(const fs::path& folder) {
             Save(folder, "turned.jpg", turned);
         }
     }
+    // A multi-page TIFF, whose later frames are decoded one by one.
+    cv::imwritemulti((folder / "pages.tif").string(), std::vector<cv::Mat>{grey, colour, deep});
 }
 
 void JpegFrameSeeds(const fs::path& folder) {

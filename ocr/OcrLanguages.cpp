@@ -65,6 +65,17 @@ void RequireOcrLanguages(std::string_view languages, const std::filesystem::path
     std::vector<std::string> missing = MissingOcrLanguages(languages, folder);
     if (missing.empty())
         return;
+    // The models' files are named in lower case; "ENG" is a misspelt eng
+    // rather than a model to install.
+    for (const std::string& name : missing) {
+        std::string lower = name;
+        for (char& c : lower)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (lower != name)
+            throw OcrLanguagesError("OCR language names are written in lower case, as their "
+                                    "models are named: " +
+                                    lower + ", not " + name);
+    }
     std::string message;
     for (const std::string& name : missing) {
         if (!message.empty())

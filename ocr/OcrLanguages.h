@@ -55,6 +55,8 @@ MissingOcrLanguages(std::string_view languages,
 
 // Checks, before any work, that every model is installed; throws
 // MissingOcrLanguageError naming the missing languages and their packages, or
-// OcrLanguagesError for text that names no models.
+// OcrLanguagesError for text that names no models and for a missing name
+// with capitals (the models' files are named in lower case; the message
+// says so).
 void RequireOcrLanguages(std::string_view languages,
                          const std::filesystem::path& folder = TessdataFolder());

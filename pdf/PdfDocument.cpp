@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
@@ -27,8 +28,12 @@
 
 namespace {
 
+std::string SaveMessage(const std::string& path, const std::string& why) {
+    return "无法保存文件“" + path + "”：" + why;
+}
+
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw SaveError("无法保存文件“" + path + "”：" + why);
+    throw SaveError(SaveMessage(path, why));
 }
 
 // What is kept of a page while its stream waits in the spool: where its
@@ -99,29 +104,45 @@ void ReadAt(int fd, unsigned char* data, std::size_t size, std::uint64_t offset)
 }
 
 // The end of the writer's pipeline: its many small pieces gathered into
-// blocks for the descriptor.
+// blocks for the descriptor. It never throws: the writer finishes its
+// pipelines in destructors too, where an exception would end the program.
+// After a failed write it takes nothing more, and Error says why.
 class DescriptorSink final : public Pipeline {
   public:
     explicit DescriptorSink(int fd) : Pipeline("descriptor", nullptr), m_fd(fd) {
         m_block.reserve(BlockSize);
     }
     void write(unsigned char const* data, size_t len) override {
+        if (m_error)
+            return;
         if (m_block.size() + len > BlockSize)
             Flush();
         if (len >= BlockSize)
-            WriteAll(m_fd, data, len);
+            Put(data, len);
         else
             m_block.insert(m_block.end(), data, data + len);
     }
     void finish() override { Flush(); }
+    // The error number of the failed write; 0 while every write went through.
+    int Error() const { return m_error; }
 
   private:
     static constexpr std::size_t BlockSize = 1 << 16;
+    void Put(const unsigned char* data, std::size_t size) {
+        if (m_error)
+            return;
+        try {
+            WriteAll(m_fd, data, size);
+        } catch (const std::system_error& e) {
+            m_error = e.code().value();
+        }
+    }
     void Flush() {
-        WriteAll(m_fd, m_block.data(), m_block.size());
+        Put(m_block.data(), m_block.size());
         m_block.clear();
     }
     int m_fd;
+    int m_error = 0;
     std::vector<unsigned char> m_block;
 };
 
@@ -149,11 +170,11 @@ int Components(PdfImage::Colour colour) {
     return colour == PdfImage::Colour::Grey ? 1 : colour == PdfImage::Colour::Rgb ? 3 : 4;
 }
 
-// The page's image XObject. Its data is read back from the spool only while
-// the writer puts it out, and passes through as it is: it is already in the
-// form its filter names.
-QPDFObjectHandle ImageStream(QPDF& pdf, const SpooledPage& page, int spool) {
-    const PdfImage& image = page.image;
+// The page's image XObject, whose data `provide` puts out only while the
+// writer writes it; the data passes through as it is, as it is already in
+// the form its filter names.
+QPDFObjectHandle ImageStream(QPDF& pdf, const PdfImage& image,
+                             const std::function<void(Pipeline*)>& provide) {
     QPDFObjectHandle stream = pdf.newStream();
     QPDFObjectHandle dict = stream.getDict();
     dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
@@ -170,24 +191,35 @@ QPDFObjectHandle ImageStream(QPDF& pdf, const SpooledPage& page, int spool) {
         }
         dict.replaceKey("/Decode", decode);
     }
-
-    const std::uint64_t offset = page.offset;
-    const std::size_t length = page.length;
-    const std::function<void(Pipeline*)> provide = [spool, offset, length](Pipeline* out) {
-        std::vector<unsigned char> block(std::min<std::size_t>(length, 1 << 20));
-        for (std::size_t done = 0; done < length;) {
-            const std::size_t size = std::min(block.size(), length - done);
-            ReadAt(spool, block.data(), size, offset + done);
-            out->write(block.data(), size);
-            done += size;
-        }
-        out->finish();
-    };
     const char* filter = image.filter == PdfImage::Filter::Dct ? "/DCTDecode" : "/FlateDecode";
     stream.replaceStreamData(provide, QPDFObjectHandle::newName(filter),
                              QPDFObjectHandle::newNull());
     stream.setFilterOnWrite(false);
     return stream;
+}
+
+// Puts out a spooled page's image stream, read back from the spool a block at
+// a time. A failed read sets `readError`: the writer may take it for a
+// stream it cannot read and go on, and the document is not finished then.
+std::function<void(Pipeline*)> FromSpool(int spool, const SpooledPage& page,
+                                         const std::shared_ptr<int>& readError) {
+    const std::uint64_t offset = page.offset;
+    const std::size_t length = page.length;
+    return [spool, offset, length, readError](Pipeline* out) {
+        std::vector<unsigned char> block(std::min<std::size_t>(length, 1 << 20));
+        for (std::size_t done = 0; done < length;) {
+            const std::size_t size = std::min(block.size(), length - done);
+            try {
+                ReadAt(spool, block.data(), size, offset + done);
+            } catch (const std::system_error& e) {
+                *readError = e.code().value();
+                throw;
+            }
+            out->write(block.data(), size);
+            done += size;
+        }
+        out->finish();
+    };
 }
 
 QPDFObjectHandle Name(const char* name) {
@@ -243,19 +275,20 @@ QPDFObjectHandle TextLayerFont(QPDF& pdf) {
     return pdf.makeIndirectObject(type0);
 }
 
-// `font` is the text layer's font, or null when no page has text.
-void AddToDocument(QPDF& pdf, const SpooledPage& page, int spool, QPDFObjectHandle font) {
-    const PagePlacement& at = page.placement;
+// Adds a page of the image (without its data, which `provide` puts out) at
+// its place, with the text layer's operators `text`. `font` is the text
+// layer's font, or null when no page has text.
+void AddToDocument(QPDF& pdf, const PdfImage& image, const PagePlacement& at,
+                   const std::function<void(Pipeline*)>& provide, const std::string& text,
+                   QPDFObjectHandle font) {
     // The image's unit square scaled onto its place on the page.
     std::string content = "q " + Number(at.width) + " 0 0 " + Number(at.height) + " " +
                           Number(at.x) + " " + Number(at.y) + " cm /Im0 Do Q\n";
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle objects = QPDFObjectHandle::newDictionary();
-    objects.replaceKey("/Im0", ImageStream(pdf, page, spool));
+    objects.replaceKey("/Im0", ImageStream(pdf, image, provide));
     resources.replaceKey("/XObject", objects);
-    if (page.textLength > 0) {
-        std::string text(page.textLength, '\0');
-        ReadAt(spool, reinterpret_cast<unsigned char*>(text.data()), text.size(), page.textOffset);
+    if (!text.empty()) {
         content += text;
         QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
         fonts.replaceKey(TextLayerFontName, font);
@@ -274,6 +307,85 @@ void AddToDocument(QPDF& pdf, const SpooledPage& page, int spool, QPDFObjectHand
     QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(dict)), false);
 }
 
+// A page checked and placed, with its text layer's operators, ready to be
+// spooled or written.
+struct PreparedPage {
+    SpooledPage page;
+    std::string text;
+};
+
+// Throws what AddPage throws for the page, naming `target`.
+PreparedPage Prepare(const std::string& target, const PdfImage& image,
+                     const PdfPageOptions& options, const std::vector<PdfWord>& words) {
+    CheckImage(image);
+    PreparedPage prepared;
+    SpooledPage& page = prepared.page;
+    page.length = image.data.size();
+    page.image = WithoutData(image);
+    page.placement = PlacePage({image.width, image.height}, options);
+    prepared.text = TextLayerContent(words, {image.width, image.height}, page.placement);
+    if (!prepared.text.empty()) {
+        try {
+            GlyphlessFont();
+        } catch (const std::runtime_error& e) {
+            Fail(target, e.what());
+        }
+    }
+    page.textLength = prepared.text.size();
+    return prepared;
+}
+
+// Adds the pages to a new document, `add(pdf, k, font)` the k-th of `count`,
+// and writes it to `target` atomically. Throws SaveError naming the file and
+// the cause in the system's words; `readError` is where a page's data that
+// could not be read puts its error number.
+void WriteDocument(const std::string& target, std::size_t count, bool text, bool sixteen,
+                   const std::shared_ptr<int>& readError,
+                   const std::function<void(QPDF&, std::size_t, QPDFObjectHandle)>& add) {
+    try {
+        QPDF pdf;
+        pdf.emptyPDF();
+        // A failure is told once, by what is thrown.
+        pdf.setSuppressWarnings(true);
+        const QPDFObjectHandle font = text ? TextLayerFont(pdf) : QPDFObjectHandle::newNull();
+        for (std::size_t k = 0; k < count; ++k)
+            add(pdf, k, font);
+        WriteFileAtomic(target, [&](int fd) {
+            DescriptorSink sink(fd);
+            QPDFWriter writer(pdf);
+            writer.setOutputPipeline(&sink);
+            // The images' streams pass through as they are; only the small
+            // content streams are compressed.
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setCompressStreams(true);
+            // The same pages give the same bytes: no time or name in the ID.
+            writer.setDeterministicID(true);
+            if (sixteen)
+                writer.setMinimumPDFVersion("1.5"); // the first with 16-bit samples
+            // A failed write or read is told in the system's words, whatever
+            // the writer makes of it.
+            const auto failed = [&] {
+                if (const int error = sink.Error() ? sink.Error() : *readError)
+                    throw std::system_error(error, std::generic_category());
+            };
+            try {
+                writer.write();
+            } catch (const std::exception&) {
+                failed();
+                throw;
+            }
+            failed();
+        });
+    } catch (const SaveError&) {
+        throw;
+    } catch (const std::system_error& e) {
+        Fail(target, std::strerror(e.code().value()));
+    } catch (const std::runtime_error& e) {
+        // qpdf's own failures, in words of its own.
+        Fail(target, e.what());
+    }
+}
+
 std::filesystem::path FolderOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? std::filesystem::path(".") : parent;
@@ -288,6 +400,9 @@ struct PdfDocument::Spool {
     const std::string target;
     TemporaryFile file;       // the pages' streams one after another
     mutable std::mutex mutex; // guards what follows and the writes to the file
+    // The error number of the first failed write to the spool: the document
+    // cannot be finished after it.
+    int failure = 0;
     std::uint64_t end = 0;
     std::vector<SpooledPage> pages;
 };
@@ -309,38 +424,30 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
 
 void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
                           const std::vector<PdfWord>& words) {
-    CheckImage(image);
-    SpooledPage page;
+    PreparedPage prepared = Prepare(m_spool->target, image, options, words);
+    SpooledPage& page = prepared.page;
+    const std::string& text = prepared.text;
     page.order = order;
-    page.length = image.data.size();
-    page.image = WithoutData(image);
-    page.placement = PlacePage({image.width, image.height}, options);
-    const std::string text = TextLayerContent(words, {image.width, image.height}, page.placement);
-    if (!text.empty()) {
-        try {
-            GlyphlessFont();
-        } catch (const std::runtime_error& e) {
-            Fail(m_spool->target, e.what());
-        }
-    }
-    page.textLength = text.size();
 
     const std::lock_guard lock(m_spool->mutex);
+    if (m_spool->failure)
+        Fail(m_spool->target, std::strerror(m_spool->failure));
     page.offset = m_spool->end;
+    page.textOffset = page.offset + page.length;
     try {
-        WriteAt(m_spool->file.Fd(), image.data.data(), image.data.size(), page.offset);
+        const int fd = m_spool->file.Fd();
+        WriteAt(fd, image.data.data(), image.data.size(), page.offset);
+        WriteAt(fd, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                page.textOffset);
     } catch (const std::system_error& e) {
-        Fail(m_spool->target, std::strerror(e.code().value()));
+        // A full disk or an I/O error: the pages spooled so far give their
+        // room back at once, and no later page is written.
+        m_spool->failure = e.code().value();
+        m_spool->pages.clear();
+        [[maybe_unused]] const int freed = ftruncate(m_spool->file.Fd(), 0);
+        Fail(m_spool->target, std::strerror(m_spool->failure));
     }
-    m_spool->end += page.length;
-    page.textOffset = m_spool->end;
-    try {
-        WriteAt(m_spool->file.Fd(), reinterpret_cast<const unsigned char*>(text.data()),
-                text.size(), page.textOffset);
-    } catch (const std::system_error& e) {
-        Fail(m_spool->target, std::strerror(e.code().value()));
-    }
-    m_spool->end += page.textLength;
+    m_spool->end = page.textOffset + page.textLength;
     m_spool->pages.push_back(std::move(page));
 }
 
@@ -349,9 +456,18 @@ std::size_t PdfDocument::PageCount() const {
     return m_spool->pages.size();
 }
 
+std::optional<std::string> PdfDocument::Failure() const {
+    const std::lock_guard lock(m_spool->mutex);
+    if (!m_spool->failure)
+        return std::nullopt;
+    return SaveMessage(m_spool->target, std::strerror(m_spool->failure));
+}
+
 void PdfDocument::Finish() {
     const std::lock_guard lock(m_spool->mutex);
     const std::string& target = m_spool->target;
+    if (m_spool->failure)
+        Fail(target, std::strerror(m_spool->failure));
     if (m_spool->pages.empty())
         Fail(target, "文档中没有页面");
     std::vector<const SpooledPage*> pages;
@@ -362,38 +478,22 @@ void PdfDocument::Finish() {
         return a->order < b->order;
     });
 
-    try {
-        QPDF pdf;
-        pdf.emptyPDF();
-        bool sixteen = false;
-        const bool text = std::any_of(pages.begin(), pages.end(),
-                                      [](const SpooledPage* page) { return page->textLength > 0; });
-        const QPDFObjectHandle font = text ? TextLayerFont(pdf) : QPDFObjectHandle::newNull();
-        for (const SpooledPage* page : pages) {
-            AddToDocument(pdf, *page, m_spool->file.Fd(), font);
-            sixteen = sixteen || page->image.bitsPerComponent == 16;
-        }
-        WriteFileAtomic(target, [&](int fd) {
-            DescriptorSink sink(fd);
-            QPDFWriter writer(pdf);
-            writer.setOutputPipeline(&sink);
-            // The images' streams pass through as they are; only the small
-            // content streams are compressed.
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.setCompressStreams(true);
-            // The same pages give the same bytes: no time or name in the ID.
-            writer.setDeterministicID(true);
-            if (sixteen)
-                writer.setMinimumPDFVersion("1.5"); // the first with 16-bit samples
-            writer.write();
-        });
-    } catch (const SaveError&) {
-        throw;
-    } catch (const std::runtime_error& e) {
-        // qpdf's own failures, and a spool that cannot be read back, which
-        // qpdf reports in words of its own.
-        Fail(target, e.what());
-    }
+    const bool text = std::any_of(pages.begin(), pages.end(),
+                                  [](const SpooledPage* page) { return page->textLength > 0; });
+    const bool sixteen = std::any_of(pages.begin(), pages.end(), [](const SpooledPage* page) {
+        return page->image.bitsPerComponent == 16;
+    });
+    const int spool = m_spool->file.Fd();
+    const auto readError = std::make_shared<int>(0);
+    WriteDocument(target, pages.size(), text, sixteen, readError,
+                  [&](QPDF& pdf, std::size_t k, QPDFObjectHandle font) {
+                      const SpooledPage& page = *pages[k];
+                      std::string words(page.textLength, '\0');
+                      ReadAt(spool, reinterpret_cast<unsigned char*>(words.data()), words.size(),
+                             page.textOffset);
+                      AddToDocument(pdf, page.image, page.placement,
+                                    FromSpool(spool, page, readError), words, font);
+                  });
 }
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options) {
@@ -402,7 +502,16 @@ void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOption
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
              const std::vector<PdfWord>& words) {
-    PdfDocument document(path);
-    document.AddPage(0, image, options, words);
-    document.Finish();
+    // One page is in memory already: it goes straight into the file, which
+    // takes no more room than the document.
+    const PreparedPage prepared = Prepare(path, image, options, words);
+    const std::function<void(Pipeline*)> provide = [&image](Pipeline* out) {
+        out->write(image.data.data(), image.data.size());
+        out->finish();
+    };
+    WriteDocument(path, 1, !prepared.text.empty(), image.bitsPerComponent == 16,
+                  std::make_shared<int>(0), [&](QPDF& pdf, std::size_t, QPDFObjectHandle font) {
+                      AddToDocument(pdf, prepared.page.image, prepared.page.placement, provide,
+                                    prepared.text, font);
+                  });
 }

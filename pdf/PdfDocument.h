@@ -90,7 +90,8 @@ class PdfDocument {
 
     // Adds the page that is `order`-th in the document (any order number;
     // pages are sorted by it, those of one number kept in the order they
-    // came). Throws SaveError when the spool cannot be written, and
+    // came). Throws SaveError when the spool cannot be written (the pages
+    // spooled so far are dropped then, see Failure), and
     // std::invalid_argument for an image without pixels or data, or with
     // bits its filter cannot hold, or for options PlacePage refuses.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options);
@@ -104,8 +105,15 @@ class PdfDocument {
 
     std::size_t PageCount() const;
 
+    // The error of the first write to the spool that failed (a full disk, an
+    // I/O error), as SaveError would say it; after it no page goes in and
+    // the document cannot be finished. Empty while there was none.
+    std::optional<std::string> Failure() const;
+
     // Writes the document of the pages added. Throws SaveError naming the
-    // file when there is no page or the write fails.
+    // file and the cause in the system's words when there is no page, the
+    // spool failed or the write fails; the target is left as it was and no
+    // file beside it.
     void Finish();
 
   private:
@@ -113,7 +121,9 @@ class PdfDocument {
     std::unique_ptr<Spool> m_spool;
 };
 
-// A PDF of the one page, written atomically.
+// A PDF of the one page, written atomically straight from the image in
+// memory: it takes no more room on the disk than the document. Throws as
+// AddPage and Finish do.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
 // The same with a text layer, as AddPage takes it.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,

@@ -173,6 +173,54 @@ TEST_F(BatchCommands, AnExistingOutputIsReplacedOnlyWhenAsked) {
     EXPECT_FALSE(cv::imread(kept).empty());
 }
 
+TEST_F(BatchCommands, EachFrameOfAMultiPageTiffIsAPictureOfItsOwn) {
+    // Three frames of different sheets: the second has none.
+    const std::vector<cv::Mat> frames{
+        SheetPhoto(0), cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(128)), SheetPhoto(12)};
+    const std::string fax = dir.File("fax.tif");
+    ASSERT_TRUE(cv::imwritemulti(fax, frames));
+    // Each frame alone, as a file of its own, gives what its frame must give.
+    std::vector<std::string> alone;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        alone.push_back(dir.File("alone" + std::to_string(k) + ".tif"));
+        ASSERT_TRUE(cv::imwrite(alone.back(), frames[k]));
+    }
+    const fs::path single = dir.Path() / "single";
+    Cli(Scan({"-o", single.string()}, alone));
+
+    const std::string report = dir.File("report.jsonl");
+    const CliRun run = Cli(Scan({"-o", outDir.string(), "--report", report}, {fax, good[0]}));
+    EXPECT_EQ(run.code, 3) << run.err;
+    EXPECT_NE(run.err.find("no outline found: " + fax + ", frame 2"), std::string::npos) << run.err;
+    const char* const names[] = {"fax.tif", "fax-2.tif", "fax-3.tif"};
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::string mine = (single / ("alone" + std::to_string(k) + ".tif")).string();
+        EXPECT_EQ(fs::exists(Out(names[k])), fs::exists(mine));
+        EXPECT_EQ(Bytes(Out(names[k])), Bytes(mine));
+    }
+    std::ifstream lines(report);
+    std::vector<nlohmann::json> parsed;
+    for (std::string line; std::getline(lines, line);)
+        parsed.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(parsed.size(), 4u);
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(parsed[k]["input"], fax);
+        EXPECT_EQ(parsed[k]["frame"], k + 1);
+        EXPECT_EQ(parsed[k]["output"], Out(names[k]));
+    }
+    EXPECT_EQ(parsed[1]["status"], "none");
+    EXPECT_FALSE(parsed[3].contains("frame"));
+
+    // A single output takes the first frame and says so.
+    const CliRun first = Cli({"scan", fax, dir.File("first.png")});
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_NE(first.err.find("has 3 frames; only the first"), std::string::npos) << first.err;
+    const CliRun detect = Cli({"detect", "--method", "sheet", fax});
+    EXPECT_EQ(detect.code, 0) << detect.err;
+    EXPECT_NE(detect.err.find("has 3 frames; only the first"), std::string::npos) << detect.err;
+}
+
 TEST_F(BatchCommands, SingleFormsAndMisplacedOptions) {
     const std::string output = dir.File("single.png");
     const struct {

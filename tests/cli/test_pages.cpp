@@ -196,6 +196,46 @@ TEST_F(PageOutput, BatchPdfHoldsTheCorrectedPagesInInputOrderAsTheirOwnJpegBytes
         EXPECT_EQ(lines[k]["pdf_page"], pages[k]) << inputs[k];
 }
 
+TEST_F(PageOutput, APhotosPageInThePdfFormatOfTheBatchIsItsJpegAsForASingleOutput) {
+    const std::string single = dir.File("single.pdf");
+    ASSERT_EQ(Cli({"scan", photos[0], single}).code, 0);
+    for (const char* format : {"pdf", ".PDF"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(outDir);
+        const CliRun run = Cli({"scan", "-o", outDir.string(), "--format", format, photos[0]});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string page = Out(std::string("photo0") + (format[0] == '.' ? ".PDF" : ".pdf"));
+        EXPECT_NE(Tool({"pdfimages", "-list", page}).find(" jpeg "), std::string::npos);
+        EXPECT_EQ(Bytes(page), Bytes(single));
+    }
+}
+
+TEST_F(PageOutput, TheFramesOfAMultiPageTiffArePagesInTheirOrder) {
+    const std::vector<cv::Mat> frames{WrittenSheet(30), WrittenSheet(0), WrittenSheet(15)};
+    const std::string fax = dir.File("fax.tif");
+    ASSERT_TRUE(cv::imwritemulti(fax, frames));
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        const std::string alone = dir.File("alone.tif");
+        const std::string page = dir.File("alone.pdf");
+        ASSERT_TRUE(cv::imwrite(alone, frames[k]));
+        ASSERT_EQ(Cli({"scan", alone, page}).code, 0);
+        expected.push_back(PageSizes(page).at(0));
+    }
+    ASSERT_NE(expected[0], expected[1]);
+    const CliRun run = Cli({"scan", "--pdf", pdf, "--report", report, photos[0], fax});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::vector<std::pair<double, double>> sizes = PageSizes(pdf);
+    ASSERT_EQ(sizes.size(), 4u);
+    EXPECT_EQ(std::vector(sizes.begin() + 1, sizes.end()), expected);
+    const std::vector<nlohmann::json> lines = ReportLines(report);
+    ASSERT_EQ(lines.size(), 4u);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(lines[k]["frame"], k);
+        EXPECT_EQ(lines[k]["pdf_page"], k + 1);
+    }
+}
+
 TEST_F(PageOutput, PdfAloneWritesNoPageFilesAndAnExistingPdfIsKeptUnlessAsked) {
     const CliRun run = Cli({"scan", "--pdf", pdf, "--enhance", "bw", photos[0], photos[1]});
     ASSERT_EQ(run.code, 0) << run.err;
@@ -209,6 +249,9 @@ TEST_F(PageOutput, PdfAloneWritesNoPageFilesAndAnExistingPdfIsKeptUnlessAsked) {
     const std::string before = Bytes(pdf);
     EXPECT_EQ(Cli({"scan", "--pdf", pdf, photos[2]}).code, 1);
     EXPECT_EQ(Bytes(pdf), before);
+    // Refused so, the run makes no folder for the pages either.
+    EXPECT_EQ(Cli({"scan", "-o", outDir.string(), "--pdf", pdf, photos[2]}).code, 1);
+    EXPECT_FALSE(fs::exists(outDir));
     EXPECT_EQ(Cli({"scan", "--pdf", pdf, "--overwrite", photos[2]}).code, 0);
     EXPECT_EQ(PageSizes(pdf).size(), 1u);
 

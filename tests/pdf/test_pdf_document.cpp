@@ -1,4 +1,5 @@
 #include "pdf/PdfDocument.h"
+#include "pdf/PageExport.h"
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"
@@ -20,7 +21,14 @@
 #include <set>
 #include <thread>
 
+#include <csignal>
+#include <cstring>
+#include <functional>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,6 +218,94 @@ TEST(PdfDocument, ThePagesWaitBesideTheTargetAndGoWithAnUnfinishedDocument) {
         EXPECT_EQ(waiting.begin()->rfind(".zarquent-", 0), 0u) << *waiting.begin();
     }
     EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+// Runs `save` in a child that may write no file beyond `limit` bytes (the
+// write beyond fails with EFBIG, as on a full disk); the message of the
+// SaveError it threw, "success" when it threw none, or what else happened.
+std::string SaveUnderLimit(std::size_t limit, const std::function<void()>& save,
+                           const std::string& told) {
+    const pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit most{rlim_t(limit), rlim_t(limit)};
+        std::string said = "no limit";
+        if (setrlimit(RLIMIT_FSIZE, &most) == 0) {
+            try {
+                save();
+                said = "success";
+            } catch (const SaveError& e) {
+                said = e.what();
+            } catch (const std::exception& e) {
+                said = std::string("not a SaveError: ") + e.what();
+            }
+        }
+        std::ofstream(told) << said;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return "the child ended with status " + std::to_string(status);
+    return Contents(told);
+}
+
+TEST(PdfDocument, AFullDiskIsASaveErrorThatKeepsTheOldFileAndLeavesNothingBehind) {
+    const TempDir dir;
+    const TempDir other;
+    const std::string target = dir.File("out.pdf");
+    std::ofstream(target) << "%PDF-1.4 kept";
+    const PdfImage page = JpegImage(EncodePicture("p.jpg", Photo(400, 300)));
+    const std::size_t bytes = page.data.size();
+    std::ofstream(other.File("photo.jpg"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(page.data.data()), std::streamsize(bytes));
+    const struct {
+        const char* why;
+        std::size_t limit;
+        std::function<void()> save;
+    } cases[] = {
+        {"a single page that does not fit", bytes / 2, [&] { SavePdf(target, page, {}); }},
+        {"a single page whose document does not fit", bytes + 32,
+         [&] { SavePdf(target, page, {}); }},
+        {"the spool fills up", 2 * bytes + bytes / 2,
+         [&] {
+             PdfDocument document(target);
+             std::size_t k = 0;
+             try {
+                 for (;; ++k)
+                     document.AddPage(k, page, {});
+             } catch (const SaveError&) {
+             }
+             if (k != 2 || !document.Failure())
+                 throw std::runtime_error("the spool did not fill at the third page");
+             // The document stays failed and says so again.
+             document.Finish();
+         }},
+        {"the window's export of pages fills the disk", 2 * bytes + bytes / 2,
+         [&] {
+             const std::string photo = other.File("photo.jpg");
+             std::vector<DocumentPage> pages(4);
+             for (DocumentPage& each : pages) {
+                 each.source = photo;
+                 each.corners =
+                     QuadF{{PointF{0, 0}, PointF{399, 0}, PointF{399, 299}, PointF{0, 299}}};
+             }
+             ExportPages(target, pages, {});
+         }},
+        {"the spool fits, the document does not", bytes + 32,
+         [&] {
+             PdfDocument document(target);
+             document.AddPage(0, page, {});
+             document.Finish();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const std::string said = SaveUnderLimit(c.limit, c.save, other.File("told"));
+        EXPECT_EQ(said, "无法保存文件“" + target + "”：" + std::strerror(EFBIG));
+        EXPECT_EQ(Contents(target), "%PDF-1.4 kept");
+        EXPECT_EQ(Names(dir.Path()), std::set<std::string>{"out.pdf"});
+    }
 }
 
 } // namespace
