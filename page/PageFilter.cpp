@@ -1,6 +1,7 @@
 #include "page/PageFilter.h"
 
 #include "page/ColourMarks.h"
+#include "page/EdgeSlivers.h"
 #include "page/InkSpots.h"
 #include "page/InkEdges.h"
 #include "page/PageScale.h"
@@ -209,7 +210,9 @@ FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& op
         nothing.applied = options.filter == PageFilter::Auto ? PageFilter::Grey : options.filter;
         return nothing;
     }
-    const cv::Mat page = EightBit(straightened);
+    // What lies along the edges and is no paper is made paper before any
+    // filter looks at the page: it is neither ink nor colour of the page.
+    const cv::Mat page = ClearEdgeSlivers(EightBit(straightened));
     switch (options.filter) {
     case PageFilter::Whiten:
         return Whitened(page, PaperEstimate(Reduce(page)), PageFilter::Whiten);

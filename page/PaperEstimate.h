@@ -45,6 +45,10 @@ class PaperEstimate {
     void WhitenInPlace(cv::Mat& page) const;
 
     const ReducedPage& Reduced() const { return m_reduced; }
+    // The estimate itself, at the reduced scale: 32-bit floating point from 0
+    // to 255, the page's channels.
+    const cv::Mat& Estimate() const { return m_paper; }
+
     // The reduced page whitened, 32-bit floating point from 0 to 1.
     cv::Mat ReducedWhitened() const;
     // The reduced pixels that show paper: in grey, no darker than

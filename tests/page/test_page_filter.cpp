@@ -1,6 +1,7 @@
 // The page filters on small pages drawn in code: what each filter promises for
 // the paper, the print, a faint line and a red stamp, the automatic choice, the
 // names, and pictures of every depth and shape.
+#include "page/EdgeSlivers.h"
 #include "page/PageFilter.h"
 #include "tests/page/TestPages.h"
 #include "tests/support/ImageCompare.h"
@@ -236,6 +237,75 @@ TEST(FilterPage, AutoGreysAGreyPicture) {
     const FilteredPage page = Filter(grey, PageFilter::Auto);
     EXPECT_EQ(page.applied, PageFilter::Grey);
     EXPECT_EQ(page.picture.type(), CV_8UC1);
+}
+
+// ---- The page's edges
+
+// A sliver of the desk left along an edge is paper to every filter: white in
+// bw, which stays one bit, and no colour for auto; print a little farther in,
+// and a rule that runs along the edge a little inside it, stay.
+TEST(FilterPage, ASliverOfDeskAlongAnEdgeIsPaperAndNoColour) {
+    const struct {
+        const char* name;
+        cv::Rect sliver;
+        cv::Scalar colour;
+    } cases[] = {
+        {"dark cloth at the left", {0, 0, 12, 850}, cv::Scalar(45, 40, 38)},
+        {"wood at the bottom", {0, 836, 600, 14}, cv::Scalar(60, 105, 165)},
+        {"wood at the right", {590, 0, 10, 850}, cv::Scalar(60, 105, 165)},
+        {"a shadow at the top", {0, 0, 600, 8}, cv::Scalar(90, 95, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPage printed = PrintedPage(false);
+        // A rule 6 pixels inside the edges, which is print and no sliver.
+        cv::rectangle(printed.picture, cv::Rect(20, 20, 560, 810), cv::Scalar::all(20), 2);
+        cv::Mat photo = Photographed(printed.picture);
+        photo(c.sliver).setTo(c.colour);
+
+        const FilteredPage bw = Filter(photo, PageFilter::Bw);
+        ASSERT_TRUE(bw.bilevel) << "the sliver should count as no colour";
+        EXPECT_EQ(cv::countNonZero(bw.picture(c.sliver) == 0), 0);
+        EXPECT_GE(ShareOf(bw.picture == 0, Core(printed.text)), 0.98);
+        EXPECT_GT(cv::countNonZero(bw.picture(cv::Rect(21, 100, 1, 600)) == 0), 590)
+            << "the rule inside the edge";
+        EXPECT_EQ(Filter(photo, PageFilter::Auto).applied, PageFilter::Grey);
+        const cv::Mat whitened = GreyOf(Filter(photo, PageFilter::Whiten).picture);
+        EXPECT_GE(cv::mean(whitened(c.sliver))[0], 245);
+    }
+}
+
+// Something dark along an edge that reaches deeper than a sliver may (a
+// photograph printed to the edge, 12 % of the page deep) is no sliver, nor is
+// print that stops short of the edge; a sliver is found to its inner edge.
+TEST(EdgeSliverMask, FindsOnlyWhatRunsFromTheEdgeNoDeeperThanASliver) {
+    const struct {
+        const char* name;
+        cv::Rect dark;
+        bool sliver;
+    } cases[] = {
+        {"a band 12 % deep at the top", {0, 0, 600, 100}, false},
+        {"a block 3 pixels from the left edge", {3, 300, 10, 200}, false},
+        {"a sliver 10 pixels deep at the left", {0, 0, 10, 850}, true},
+        {"a sliver 10 pixels deep along half the bottom", {0, 840, 300, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat photo = Photographed(PrintedPage(false).picture);
+        photo(c.dark).setTo(cv::Scalar::all(35));
+        const cv::Mat mask = EdgeSliverMask(photo);
+        if (c.sliver) {
+            EXPECT_EQ(cv::countNonZero(mask(c.dark)), c.dark.area());
+            // No more than a reduced pixel or two beyond it.
+            cv::Rect wider = c.dark;
+            wider -= cv::Point(6, 6);
+            wider += cv::Size(12, 12);
+            EXPECT_EQ(cv::countNonZero(mask),
+                      cv::countNonZero(mask(wider & cv::Rect(0, 0, 600, 850))));
+        } else {
+            EXPECT_EQ(cv::countNonZero(mask), 0);
+        }
+    }
 }
 
 // ---- Pictures of every kind
