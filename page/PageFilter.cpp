@@ -44,9 +44,15 @@ constexpr double SauvolaRadiusMm = 2;
 constexpr double SauvolaK = 0.07;
 // Sauvola's range of the standard deviation, for 8 bits.
 constexpr double SauvolaRange = 128;
+// Whitened grey below this is ink whatever its surroundings.
+constexpr int DarkInk = 128;
 // The reach of TrimInkEdges: from the edge of a stroke to the middle of a
 // heading's bold stroke, and not across to a neighbouring letter.
 constexpr double EdgeReachMm = 0.4;
+// The darkest shade that bw takes for paper under print, as a share of the
+// paper's level: grey table cells are lighter; a heading's wide stroke or a
+// black box is darker and stays ink.
+constexpr double ShadeFloor = 0.5;
 // The least contrast there between paper and ink for an edge (0 to 255).
 constexpr int EdgeContrast = 48;
 // Pieces of ink smaller than this are specks: about a disc of 0.2 mm, smaller
@@ -140,6 +146,7 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
         reducedGrey = Reduce(grey);
     }
     const PaperEstimate paper(std::move(reducedGrey));
+    const PaperEstimate background = paper.UnderShades(ShadeFloor);
     // The sensor's noise is of single pixels: a light blur takes much of it
     // from paper in shadow and from faint lines, and little from a stroke.
     // Blurred before it is whitened, the paper's noise is less before the
@@ -150,8 +157,12 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
         cv::GaussianBlur(grey, whitened, {smoothing, smoothing}, 0, 0, cv::BORDER_REPLICATE);
     else
         whitened = grey.clone();
-    paper.WhitenInPlace(whitened);
+    background.WhitenInPlace(whitened);
     cv::Mat ink = SauvolaInk(whitened, scale.Pixels(SauvolaRadiusMm), SauvolaK, SauvolaRange);
+    // Inside a mark wider than Sauvola's window (a black box, a bold title)
+    // the grey is even and the threshold falls below it: what is darker than
+    // half the paper is ink wherever it lies.
+    ink |= whitened < DarkInk;
     TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
                  static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
     if (despeckle)

@@ -26,6 +26,9 @@ constexpr double ClosingMm = 3;
 constexpr double MedianMm = 42;
 // The blur after the median: the standard deviation.
 constexpr double SmoothMm = 1.5;
+// Under a shade: a closing darker than this share of the estimate. Plain
+// paper beside text closes to within a few per cent of it.
+constexpr double ShadeShare = 0.9;
 // The darkest paper the estimate takes (0 to 255): a black page is not
 // stretched without bound.
 constexpr float DarkestPaper = 8;
@@ -75,6 +78,7 @@ PaperEstimate::PaperEstimate(ReducedPage reduced) : m_reduced(std::move(reduced)
     cv::morphologyEx(small, paper, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}), {-1, -1}, 1,
                      cv::BORDER_REPLICATE);
+    m_closed = paper;
     // The median's window is wide and its result smooth, so it runs on a copy
     // of half the size again, and comes back up by bilinear interpolation.
     const bool halve = small.cols >= 64 && small.rows >= 64;
@@ -93,6 +97,28 @@ PaperEstimate::PaperEstimate(ReducedPage reduced) : m_reduced(std::move(reduced)
 
     cv::max(m_paper, DarkestPaper, m_paper);
     cv::divide(255.0 / PaperWhite, m_paper, m_gain);
+}
+
+PaperEstimate PaperEstimate::UnderShades(double floor) const {
+    PaperEstimate local = *this;
+    // The shade's level reaches one reduced pixel beyond it, so that its own
+    // edge, which the reduced pixels mix with the paper beside it, is taken
+    // for shade too.
+    cv::Mat shade;
+    cv::erode(m_closed, shade, cv::Mat(), {-1, -1}, 1, cv::BORDER_REPLICATE);
+    shade.convertTo(shade, CV_32F);
+    // New matrices: the copy shares its estimate's with this one.
+    // Where the closing is within ShadeShare of the estimate, the paper is
+    // plain and the estimate is kept: faint strokes stay as dark against it.
+    cv::Mat under = m_paper.clone();
+    cv::Mat shaded;
+    cv::compare(shade, m_paper * ShadeShare, shaded, cv::CMP_LT);
+    shade.copyTo(under, shaded);
+    cv::max(under, m_paper * floor, under);
+    local.m_paper = under;
+    local.m_gain = cv::Mat();
+    cv::divide(255.0 / PaperWhite, under, local.m_gain);
+    return local;
 }
 
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {

@@ -44,6 +44,13 @@ class PaperEstimate {
     // Whiten of the whole page, written over the page itself.
     void WhitenInPlace(cv::Mat& page) const;
 
+    // The estimate of the paper as what lies under the print: where a shade
+    // wider than the strokes of text (a table's grey header cells) lies on
+    // the paper, its own level, no darker than `floor` of the paper's, so that
+    // whitening makes the shade white and keeps the words on it. A mark
+    // darker than that (a heading's wide stroke, a black box) stays ink.
+    PaperEstimate UnderShades(double floor) const;
+
     const ReducedPage& Reduced() const { return m_reduced; }
     // The estimate itself, at the reduced scale: 32-bit floating point from 0
     // to 255, the page's channels.
@@ -72,8 +79,9 @@ class PaperEstimate {
     void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const;
 
     ReducedPage m_reduced;
-    cv::Mat m_paper; // the estimate, reduced, 32-bit floating point
-    cv::Mat m_gain;  // 255 / (PaperWhite * estimate)
+    cv::Mat m_closed; // the reduced page after the closing, 8 bits
+    cv::Mat m_paper;  // the estimate, reduced, 32-bit floating point
+    cv::Mat m_gain;   // 255 / (PaperWhite * estimate)
 };
 
 // The median grey level (0 to 255) of an 8-bit page of one or three channels

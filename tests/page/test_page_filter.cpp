@@ -189,6 +189,36 @@ TEST(FilterPage, BwKeepsARedStampRedOnAColourPage) {
     EXPECT_GE(ShareOf(grey == 255, printed.paper), 0.999);
 }
 
+// A table's header cells shaded grey, light or as dark as 55 %, come out as
+// clean paper with their words on them, not as speckle; a black box as large
+// stays black.
+TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
+    for (const int shade : {200, 170, 140}) {
+        SCOPED_TRACE("shade " + std::to_string(shade));
+        TestPage printed = PrintedPage(false);
+        const cv::Rect cells(40, 20, 520, 40), box(40, 700, 120, 40);
+        printed.picture(cells).setTo(cv::Scalar::all(shade));
+        printed.picture(box).setTo(cv::Scalar::all(30));
+        cv::Mat words = cv::Mat::zeros(printed.picture.size(), CV_8UC1);
+        cv::putText(words, "Order Date   Ship Date", {50, 48}, cv::FONT_HERSHEY_SIMPLEX, 0.7, 255,
+                    2);
+        printed.picture.setTo(cv::Scalar::all(20), words);
+        cv::Mat shadeOnly;
+        cv::dilate(words, shadeOnly, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+        shadeOnly = ~shadeOnly;
+        cv::Mat inside = cv::Mat::zeros(words.size(), CV_8UC1);
+        inside(cells).setTo(255);
+        shadeOnly &= inside;
+
+        const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Bw);
+        const cv::Mat black = page.picture == 0;
+        EXPECT_LE(ShareOf(black, shadeOnly), 0.002);
+        EXPECT_GE(ShareOf(black, Core(words)), 0.98);
+        const cv::Rect boxInside(box.x + 2, box.y + 2, box.width - 4, box.height - 4);
+        EXPECT_GE(cv::countNonZero(black(boxInside)), boxInside.area() * 99 / 100);
+    }
+}
+
 TEST(FilterPage, DespeckleRemovesAnIsolatedSpeckAndKeepsAFullStop) {
     TestPage printed = PrintedPage(false);
     // Small print ending in a full stop, and a speck of one pixel in the
