@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include <mutex>
+#include <vector>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -97,28 +98,79 @@ ColourMarks::ColourMarks(const PaperEstimate& paper) : m_paper(paper) {
     }
 }
 
-void ColourMarks::Paint(const cv::Mat& page, cv::Mat& picture) const {
-    CV_Assert(page.type() == CV_8UC3 && picture.type() == CV_8UC3 && page.size() == picture.size());
+bool ColourMarks::Paint(const cv::Mat& page, const cv::Mat& ink, cv::Mat& picture) const {
+    CV_Assert(page.type() == CV_8UC3 && picture.type() == CV_8UC3 && ink.type() == CV_8UC1 &&
+              page.size() == picture.size() && page.size() == ink.size());
     const double least = m_paperChroma + PixelChromaStep;
     const int leastSquare = static_cast<int>(std::ceil(least * least));
+    const double leastSpeck = std::max(2.0, PageScale(page.size()).Area(ColourSpeckMm2));
+    bool painted = false;
     for (const cv::Rect& region : m_regions) {
         const cv::Mat whitened = m_paper.Whiten(page, region);
         MakeLabTables();
         cv::Mat lab;
         cv::cvtColor(whitened, lab, cv::COLOR_BGR2Lab);
+        const cv::Mat inkHere = ink(region);
+        cv::Mat marks = inkHere.clone();
         for (int y = 0; y < region.height; ++y) {
-            const uchar* w = whitened.ptr<uchar>(y);
             const uchar* l = lab.ptr<uchar>(y);
-            uchar* out = picture.ptr<uchar>(region.y + y) + region.x * 3;
-            for (int x = 0; x < region.width * 3; x += 3) {
+            uchar* m = marks.ptr<uchar>(y);
+            for (int x = 0; x < region.width; ++x) {
                 // 8-bit Lab holds a and b offset by 128, in their own units.
-                const int a = l[x + 1] - 128, b = l[x + 2] - 128;
-                if (a * a + b * b >= leastSquare) {
-                    out[x] = w[x];
-                    out[x + 1] = w[x + 1];
-                    out[x + 2] = w[x + 2];
+                const int a = l[3 * x + 1] - 128, b = l[3 * x + 2] - 128;
+                m[x] |= a * a + b * b >= leastSquare ? 255 : 0;
+            }
+        }
+        // Each mark, its ink and the colour beside it together, is judged as
+        // a whole by the mean colour of its ink: a lens's fringes of opposite
+        // colours on the two sides of a black stroke cancel out, and a
+        // fringe on one side is too little of the stroke to make it coloured.
+        cv::Mat labels;
+        const int count = cv::connectedComponents(marks, labels, 8, CV_32S);
+        struct Sums {
+            double a = 0, b = 0;
+            int ink = 0, all = 0;
+            double allA = 0, allB = 0;
+        };
+        std::vector<Sums> sums(static_cast<std::size_t>(count));
+        for (int y = 0; y < region.height; ++y) {
+            const int* label = labels.ptr<int>(y);
+            const uchar* i = inkHere.ptr<uchar>(y);
+            const uchar* l = lab.ptr<uchar>(y);
+            for (int x = 0; x < region.width; ++x) {
+                Sums& sum = sums[static_cast<std::size_t>(label[x])];
+                const int a = l[3 * x + 1] - 128, b = l[3 * x + 2] - 128;
+                sum.allA += a;
+                sum.allB += b;
+                ++sum.all;
+                if (i[x]) {
+                    sum.a += a;
+                    sum.b += b;
+                    ++sum.ink;
                 }
             }
         }
+        std::vector<uchar> coloured(sums.size(), 0);
+        for (std::size_t k = 1; k < coloured.size(); ++k) {
+            const Sums& sum = sums[k];
+            const bool inked = sum.ink > 0;
+            const double n = inked ? sum.ink : sum.all;
+            const double a = (inked ? sum.a : sum.allA) / n, b = (inked ? sum.b : sum.allB) / n;
+            coloured[k] = a * a + b * b >= least * least && (inked || sum.all >= leastSpeck);
+        }
+        for (int y = 0; y < region.height; ++y) {
+            const int* label = labels.ptr<int>(y);
+            const uchar* w = whitened.ptr<uchar>(y);
+            uchar* out = picture.ptr<uchar>(region.y + y) + region.x * 3;
+            for (int x = 0; x < region.width; ++x) {
+                if (!coloured[static_cast<std::size_t>(label[x])])
+                    continue;
+                out[3 * x] = w[3 * x];
+                out[3 * x + 1] = w[3 * x + 1];
+                out[3 * x + 2] = w[3 * x + 2];
+                painted = true;
+            }
+        }
     }
+    return painted;
 }

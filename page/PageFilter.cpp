@@ -170,14 +170,19 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
 
     FilteredPage result;
     result.applied = PageFilter::Bw;
-    // Black ink on white paper, in place.
-    cv::bitwise_not(ink, ink);
+    cv::Mat black;
+    cv::bitwise_not(ink, black); // black ink on white paper
+    cv::Mat coloured;
     if (marks && marks->Any()) {
-        cv::cvtColor(ink, result.picture, cv::COLOR_GRAY2BGR);
-        marks->Paint(page, result.picture);
-    } else {
-        result.picture = ink;
+        cv::cvtColor(black, coloured, cv::COLOR_GRAY2BGR);
+        if (!marks->Paint(page, ink, coloured))
+            coloured.release();
+    }
+    if (coloured.empty()) {
+        result.picture = black;
         result.bilevel = true;
+    } else {
+        result.picture = coloured;
     }
     MeasurePaper(result, paper, grey);
     return result;

@@ -219,6 +219,45 @@ TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
     }
 }
 
+// Through a lens whose colours do not quite meet, black print has a fringe
+// of colour on either side; beside a blue logo it stays black, while a blue
+// pen's line comes out blue across its whole width, its dark middle too.
+TEST(FilterPage, BwKeepsBlackPrintBlackBesideColourAndAPenLineBlueThroughout) {
+    TestPage printed = PrintedPage(false);
+    cv::circle(printed.picture, {80, 40}, 22, cv::Scalar(175, 95, 20), cv::FILLED);
+    cv::Mat small = cv::Mat::zeros(printed.picture.size(), CV_8UC1);
+    cv::putText(small, "Tel 0123 4567", {110, 50}, cv::FONT_HERSHEY_SIMPLEX, 0.6, 255, 2);
+    printed.picture.setTo(cv::Scalar::all(20), small);
+    cv::Mat pen = cv::Mat::zeros(small.size(), CV_8UC1);
+    cv::line(pen, {300, 700}, {540, 720}, 255, 4);
+    printed.picture.setTo(cv::Scalar(120, 30, 20), pen);
+
+    cv::Mat photo = Photographed(printed.picture);
+    cv::Mat planes[3];
+    cv::split(photo, planes);
+    const cv::Mat shiftRight = (cv::Mat_<double>(2, 3) << 1, 0, 0.6, 0, 1, 0);
+    const cv::Mat shiftLeft = (cv::Mat_<double>(2, 3) << 1, 0, -0.6, 0, 1, 0);
+    cv::warpAffine(planes[2], planes[2], shiftRight, photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    cv::warpAffine(planes[0], planes[0], shiftLeft, photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    cv::merge(planes, 3, photo);
+
+    const FilteredPage page = Filter(photo, PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    cv::Mat out[3];
+    cv::split(page.picture, out);
+    const cv::Mat spread =
+        cv::max(cv::max(out[0], out[1]), out[2]) - cv::min(cv::min(out[0], out[1]), out[2]);
+    const cv::Mat grey = GreyOf(page.picture);
+    cv::Mat smallInk;
+    cv::dilate(small, smallInk, cv::Mat());
+    EXPECT_EQ(cv::countNonZero((spread >= 40) & smallInk), 0) << "black print painted in colour";
+    EXPECT_GE(ShareOf(grey == 0, small), 0.9);
+    const cv::Mat blue = (out[0] >= out[2] + 40) & (grey < 200);
+    EXPECT_GE(ShareOf(blue, pen), 0.97) << "the pen's line not blue throughout";
+}
+
 TEST(FilterPage, DespeckleRemovesAnIsolatedSpeckAndKeepsAFullStop) {
     TestPage printed = PrintedPage(false);
     // Small print ending in a full stop, and a speck of one pixel in the
