@@ -98,6 +98,46 @@ ColourMarks::ColourMarks(const PaperEstimate& paper) : m_paper(paper) {
     }
 }
 
+namespace {
+
+// The colour of a set of pixels, summed in Lab's a and b: all of them, and
+// those whose own chroma is beyond the least.
+struct Tally {
+    double a = 0, b = 0;
+    int count = 0;
+    double colourA = 0, colourB = 0;
+    int colourCount = 0;
+
+    void Add(int pa, int pb, bool coloured) {
+        a += pa;
+        b += pb;
+        ++count;
+        if (coloured) {
+            colourA += pa;
+            colourB += pb;
+            ++colourCount;
+        }
+    }
+    // Whether the mean colour is at least `least` in chroma; or, for a stamp
+    // over print, whether `share` of the pixels are coloured and their mean
+    // colour is.
+    bool Coloured(double least, double share) const {
+        const auto strong = [&](double sa, double sb, int n) {
+            return n > 0 && sa * sa + sb * sb >= least * least * n * n;
+        };
+        return strong(a, b, count) ||
+               (colourCount >= share * count && strong(colourA, colourB, colourCount));
+    }
+};
+
+// What is known of one mark: the colour of its ink, of its ink's inside
+// (the ink with ink all round it), and of all its pixels.
+struct MarkTally {
+    Tally ink, inside, all;
+};
+
+} // namespace
+
 bool ColourMarks::Paint(const cv::Mat& page, const cv::Mat& ink, cv::Mat& picture) const {
     CV_Assert(page.type() == CV_8UC3 && picture.type() == CV_8UC3 && ink.type() == CV_8UC1 &&
               page.size() == picture.size() && page.size() == ink.size());
@@ -111,52 +151,49 @@ bool ColourMarks::Paint(const cv::Mat& page, const cv::Mat& ink, cv::Mat& pictur
         cv::Mat lab;
         cv::cvtColor(whitened, lab, cv::COLOR_BGR2Lab);
         const cv::Mat inkHere = ink(region);
-        cv::Mat marks = inkHere.clone();
+        cv::Mat inside;
+        cv::erode(inkHere, inside, cv::Mat(), {-1, -1}, 1, cv::BORDER_REPLICATE);
+        cv::Mat colour(region.size(), CV_8UC1);
         for (int y = 0; y < region.height; ++y) {
             const uchar* l = lab.ptr<uchar>(y);
-            uchar* m = marks.ptr<uchar>(y);
+            uchar* c = colour.ptr<uchar>(y);
             for (int x = 0; x < region.width; ++x) {
                 // 8-bit Lab holds a and b offset by 128, in their own units.
                 const int a = l[3 * x + 1] - 128, b = l[3 * x + 2] - 128;
-                m[x] |= a * a + b * b >= leastSquare ? 255 : 0;
+                c[x] = a * a + b * b >= leastSquare ? 255 : 0;
             }
         }
         // Each mark, its ink and the colour beside it together, is judged as
-        // a whole by the mean colour of its ink: a lens's fringes of opposite
-        // colours on the two sides of a black stroke cancel out, and a
-        // fringe on one side is too little of the stroke to make it coloured.
+        // a whole by the colour of the inside of its ink: a lens's fringes of
+        // colour lie along the edges of a black stroke, and where they reach
+        // in they have opposite colours on the two sides, which cancel out.
         cv::Mat labels;
-        const int count = cv::connectedComponents(marks, labels, 8, CV_32S);
-        struct Sums {
-            double a = 0, b = 0;
-            int ink = 0, all = 0;
-            double allA = 0, allB = 0;
-        };
-        std::vector<Sums> sums(static_cast<std::size_t>(count));
+        const int count = cv::connectedComponents(inkHere | colour, labels, 8, CV_32S);
+        std::vector<MarkTally> tallies(static_cast<std::size_t>(count));
         for (int y = 0; y < region.height; ++y) {
             const int* label = labels.ptr<int>(y);
             const uchar* i = inkHere.ptr<uchar>(y);
+            const uchar* in = inside.ptr<uchar>(y);
+            const uchar* c = colour.ptr<uchar>(y);
             const uchar* l = lab.ptr<uchar>(y);
             for (int x = 0; x < region.width; ++x) {
-                Sums& sum = sums[static_cast<std::size_t>(label[x])];
+                MarkTally& tally = tallies[static_cast<std::size_t>(label[x])];
                 const int a = l[3 * x + 1] - 128, b = l[3 * x + 2] - 128;
-                sum.allA += a;
-                sum.allB += b;
-                ++sum.all;
-                if (i[x]) {
-                    sum.a += a;
-                    sum.b += b;
-                    ++sum.ink;
-                }
+                tally.all.Add(a, b, c[x] != 0);
+                if (i[x])
+                    tally.ink.Add(a, b, c[x] != 0);
+                if (in[x])
+                    tally.inside.Add(a, b, c[x] != 0);
             }
         }
-        std::vector<uchar> coloured(sums.size(), 0);
+        std::vector<uchar> coloured(tallies.size(), 0);
         for (std::size_t k = 1; k < coloured.size(); ++k) {
-            const Sums& sum = sums[k];
-            const bool inked = sum.ink > 0;
-            const double n = inked ? sum.ink : sum.all;
-            const double a = (inked ? sum.a : sum.allA) / n, b = (inked ? sum.b : sum.allB) / n;
-            coloured[k] = a * a + b * b >= least * least && (inked || sum.all >= leastSpeck);
+            const MarkTally& tally = tallies[k];
+            const Tally& judged = tally.inside.count > 0 ? tally.inside
+                                  : tally.ink.count > 0  ? tally.ink
+                                                         : tally.all;
+            coloured[k] = judged.Coloured(least, ColourShare) &&
+                          (tally.ink.count > 0 || tally.all.count >= leastSpeck);
         }
         for (int y = 0; y < region.height; ++y) {
             const int* label = labels.ptr<int>(y);

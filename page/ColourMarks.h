@@ -26,8 +26,11 @@ class ColourMarks {
     // that are coloured across their stroke. Near the colour found at
     // reduced scale, each piece of `ink` (8 bits, non-zero for ink, the
     // page's size) and of the pixels whose chroma is clearly above the
-    // paper's, joined, is one mark: coloured where the mean colour of its
-    // ink is so, and then painted whole; otherwise left as it is, so that
+    // paper's, joined, is one mark, judged by the inside of its ink (the ink
+    // with ink all round it; all its ink when it has no inside): coloured
+    // where their mean colour is so, or where ColourShare of them are
+    // coloured and of one colour (a stamp over print), and then painted
+    // whole; otherwise left as it is, so that
     // black print with a fringe of colour (a lens's, or JPEG's bleeding
     // beside a logo) stays black. A piece of colour without ink is painted
     // when it is no speck. Returns whether anything was painted.
@@ -41,6 +44,9 @@ class ColourMarks {
     // millimetres: a light coloured mark, where the fringe of black print
     // leaves smaller pieces.
     static constexpr double ColourSpeckMm2 = 1;
+    // The share of a mark's ink, coloured and all of one colour, that makes
+    // it coloured although print under it makes its mean colour weak.
+    static constexpr double ColourShare = 0.3;
 
   private:
     PaperEstimate m_paper;

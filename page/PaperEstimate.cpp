@@ -29,6 +29,10 @@ constexpr double SmoothMm = 1.5;
 // Under a shade: a closing darker than this share of the estimate. Plain
 // paper beside text closes to within a few per cent of it.
 constexpr double ShadeShare = 0.9;
+// Whiten and grey keep samples up to this share of their paper as the
+// division leaves them: ink, print in grey, pencil.
+constexpr float InkKnee = 0.65f;
+constexpr float InkDarker = 0.12f;
 // The darkest paper the estimate takes (0 to 255): a black page is not
 // stretched without bound.
 constexpr float DarkestPaper = 8;
@@ -40,6 +44,21 @@ cv::Mat GreyOf(const cv::Mat& picture) {
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     return grey;
+}
+
+// The level (0 to 1) of a sample whose share of its paper is `share`: below
+// InkKnee a little darker than the share, by InkDarker of it at black and
+// less towards the knee, so that ink is at least as dark as the division by
+// the paper makes it where the estimate errs a little on the light side;
+// from the knee a smooth rise to white at PaperWhite, which takes the
+// paper's noise and its small errors. Without branches, for the compiler to
+// vectorise.
+inline float InkTone(float share) {
+    constexpr float perKnee = 1 / InkKnee;
+    constexpr float perRise = 1 / (PaperEstimate::PaperWhite - InkKnee);
+    const float darker = share * (1 - InkDarker * std::max(0.0f, 1 - share * perKnee));
+    const float t = std::min(std::max((share - InkKnee) * perRise, 0.0f), 1.0f);
+    return std::min(darker + (1 - darker) * t * t * (3 - 2 * t), 1.0f);
 }
 
 // The largest odd window that still fits the picture's longer side.
@@ -128,15 +147,22 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
     area &= cv::Rect(0, 0, page.cols, page.rows);
     cv::Mat result(area.size(), page.type());
-    WhitenInto(page, area, result);
+    WhitenInto(page, area, result, false);
     return result;
 }
 
 void PaperEstimate::WhitenInPlace(cv::Mat& page) const {
-    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page);
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page, false);
 }
 
-void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const {
+cv::Mat PaperEstimate::WhitenKeepingInk(const cv::Mat& page) const {
+    cv::Mat result(page.size(), page.type());
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), result, true);
+    return result;
+}
+
+void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result,
+                               bool keepInk) const {
     CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
               page.size() == m_reduced.page && result.size() == area.size() &&
               result.type() == page.type());
@@ -185,6 +211,16 @@ void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& resu
             const float* b = across.ptr<float>(lower - first);
             const uchar* in = page.ptr<uchar>(area.y + y) + area.x * channels;
             uchar* out = result.ptr<uchar>(y);
+            if (keepInk) {
+                // The gain makes PaperWhite of the paper 255.
+                const float toShare = PaperWhite / 255;
+                for (int i = 0; i < samples; ++i) {
+                    const float gain = a[i] + t * (b[i] - a[i]);
+                    const float level = InkTone(in[i] * gain * toShare) * 255 + 0.5f;
+                    out[i] = static_cast<uchar>(static_cast<int>(level));
+                }
+                continue;
+            }
             for (int i = 0; i < samples; ++i) {
                 const float gain = a[i] + t * (b[i] - a[i]);
                 const float level = std::min(in[i] * gain + 0.5f, 255.0f);

@@ -43,6 +43,12 @@ class PaperEstimate {
     cv::Mat Whiten(const cv::Mat& page) const;
     // Whiten of the whole page, written over the page itself.
     void WhitenInPlace(cv::Mat& page) const;
+    // The page divided by the paper with the ink kept at least as dark as
+    // the division leaves it: a sample up to 0.65 of its paper is made a
+    // little darker than that share of white (by 12 % at black, less towards
+    // 0.65), from there it rises smoothly to white at PaperWhite of the
+    // paper. What the whiten and grey filters give.
+    cv::Mat WhitenKeepingInk(const cv::Mat& page) const;
 
     // The estimate of the paper as what lies under the print: where a shade
     // wider than the strokes of text (a table's grey header cells) lies on
@@ -75,8 +81,9 @@ class PaperEstimate {
 
   private:
     // Whiten of `area` of `page` into `result`, of the area's size; `result`
-    // may be the page itself when the area is all of it.
-    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const;
+    // may be the page itself when the area is all of it. `keepInk`: as
+    // WhitenKeepingInk.
+    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result, bool keepInk) const;
 
     ReducedPage m_reduced;
     cv::Mat m_closed; // the reduced page after the closing, 8 bits

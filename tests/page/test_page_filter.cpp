@@ -147,6 +147,26 @@ TEST(FilterPage, GreyGivesOneChannelOfWhitePaperAndDarkPrint) {
     EXPECT_LT(line, 200);
 }
 
+// The ink keeps its contrast: print and the faint line are at least as dark
+// as the photo divided by the very light its paper had, which a photo of a
+// blank sheet in the same light gives.
+TEST(FilterPage, WhitenAndGreyKeepInkAsDarkAsTheDivisionByThePaper) {
+    const TestPage printed = PrintedPage(false);
+    const cv::Mat photo = Photographed(printed.picture);
+    const cv::Mat blank =
+        Photographed(cv::Mat(printed.picture.size(), CV_8UC3, cv::Scalar::all(255)));
+    cv::Mat divided;
+    cv::divide(GreyOf(photo), GreyOf(blank), divided, 255);
+    for (PageFilter filter : {PageFilter::Whiten, PageFilter::Grey}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        const cv::Mat grey = GreyOf(Filter(photo, filter).picture);
+        for (const cv::Mat& ink : {Core(printed.text), Core(printed.line)}) {
+            EXPECT_LE(LevelOver(grey, ink).mean, LevelOver(divided, ink).mean + 1);
+        }
+        EXPECT_GE(LevelOver(grey, printed.paper).mean, 252);
+    }
+}
+
 // ---- Black and white
 
 TEST(FilterPage, BwGivesBlackAndWhiteKeepingTheFaintLine) {
@@ -222,17 +242,20 @@ TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
 // Through a lens whose colours do not quite meet, black print has a fringe
 // of colour on either side; beside a blue logo it stays black, while a blue
 // pen's line comes out blue across its whole width, its dark middle too.
+// The page is drawn at three times the size of the others (216 dots per
+// inch), where small print's strokes are some four pixels wide, as at 300.
 TEST(FilterPage, BwKeepsBlackPrintBlackBesideColourAndAPenLineBlueThroughout) {
-    TestPage printed = PrintedPage(false);
-    cv::circle(printed.picture, {80, 40}, 22, cv::Scalar(175, 95, 20), cv::FILLED);
-    cv::Mat small = cv::Mat::zeros(printed.picture.size(), CV_8UC1);
-    cv::putText(small, "Tel 0123 4567", {110, 50}, cv::FONT_HERSHEY_SIMPLEX, 0.6, 255, 2);
-    printed.picture.setTo(cv::Scalar::all(20), small);
+    cv::Mat picture;
+    cv::resize(PrintedPage(false).picture, picture, {}, 3, 3, cv::INTER_NEAREST);
+    cv::circle(picture, {240, 120}, 66, cv::Scalar(175, 95, 20), cv::FILLED, cv::LINE_AA);
+    cv::Mat small = cv::Mat::zeros(picture.size(), CV_8UC1);
+    cv::putText(small, "Tel 0123 4567", {330, 150}, cv::FONT_HERSHEY_SIMPLEX, 1.5, 255, 4);
+    picture.setTo(cv::Scalar::all(20), small);
     cv::Mat pen = cv::Mat::zeros(small.size(), CV_8UC1);
-    cv::line(pen, {300, 700}, {540, 720}, 255, 4);
-    printed.picture.setTo(cv::Scalar(120, 30, 20), pen);
+    cv::line(pen, {900, 2100}, {1620, 2160}, 255, 10);
+    picture.setTo(cv::Scalar(120, 30, 20), pen);
 
-    cv::Mat photo = Photographed(printed.picture);
+    cv::Mat photo = Photographed(picture);
     cv::Mat planes[3];
     cv::split(photo, planes);
     const cv::Mat shiftRight = (cv::Mat_<double>(2, 3) << 1, 0, 0.6, 0, 1, 0);
