@@ -30,7 +30,8 @@ class ColourMarks {
     // with ink all round it; all its ink when it has no inside): coloured
     // where their mean colour is so, or where ColourShare of them are
     // coloured and of one colour (a stamp over print), and then painted
-    // whole; otherwise left as it is, so that
+    // whole (and so is a weaker mark of the hue they share, when they share
+    // one: the other words of the same pen); otherwise left as it is, so that
     // black print with a fringe of colour (a lens's, or JPEG's bleeding
     // beside a logo) stays black. A piece of colour without ink is painted
     // when it is no speck. Returns whether anything was painted.
@@ -47,6 +48,13 @@ class ColourMarks {
     // The share of a mark's ink, coloured and all of one colour, that makes
     // it coloured although print under it makes its mean colour weak.
     static constexpr double ColourShare = 0.3;
+    // Where the coloured marks of a page are of one colour, a mark whose
+    // mean colour is of that hue and at least this share of the least chroma
+    // is taken for the same pen.
+    static constexpr double SamePenShare = 0.5;
+    // The coloured marks are of one colour when the length of the sum of
+    // their colours is at least this share of the sum of their chromas.
+    static constexpr double OneColour = 0.85;
 
   private:
     PaperEstimate m_paper;

@@ -281,6 +281,30 @@ TEST(FilterPage, BwKeepsBlackPrintBlackBesideColourAndAPenLineBlueThroughout) {
     EXPECT_GE(ShareOf(blue, pen), 0.97) << "the pen's line not blue throughout";
 }
 
+// The words a pen wrote come out alike: where a blue pen presses less its
+// line is greyer, too grey to be taken for colour by itself, and is still
+// taken for that pen's, not painted black.
+TEST(FilterPage, BwPaintsTheWeakerWordsOfAColouredPenInItsColour) {
+    cv::Mat picture;
+    cv::resize(PrintedPage(false).picture, picture, {}, 2, 2, cv::INTER_NEAREST);
+    const auto write = [&](const char* text, cv::Point at, cv::Scalar colour) {
+        cv::Mat word = cv::Mat::zeros(picture.size(), CV_8UC1);
+        cv::putText(word, text, at, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, 1.6, 255, 4);
+        picture.setTo(colour, word);
+        return word;
+    };
+    write("firm blue", {100, 1560}, cv::Scalar(150, 40, 30));
+    write("firm blue", {700, 1560}, cv::Scalar(150, 40, 30));
+    const cv::Mat weak = write("lighter", {300, 1660}, cv::Scalar(95, 75, 70));
+
+    const FilteredPage page = Filter(Photographed(picture), PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    cv::Mat out[3];
+    cv::split(page.picture, out);
+    const cv::Mat blue = out[0] >= out[2] + 15;
+    EXPECT_GE(ShareOf(blue, Core(weak)), 0.8);
+}
+
 TEST(FilterPage, DespeckleRemovesAnIsolatedSpeckAndKeepsAFullStop) {
     TestPage printed = PrintedPage(false);
     // Small print ending in a full stop, and a speck of one pixel in the
