@@ -145,6 +145,7 @@ namespace {
 struct RegionMarks {
     cv::Rect region;
     cv::Mat whitened, labels;
+    cv::Mat tinted; // 255 where a pixel has at least half the least chroma
     std::vector<MarkTally> tallies;
     std::vector<uchar> coloured;
 };
@@ -158,7 +159,7 @@ const Tally& Judged(const MarkTally& tally) {
 // Labels the marks of `region` and tallies their colours.
 RegionMarks TallyRegion(const cv::Rect& region, const cv::Mat& whitened, const cv::Mat& ink,
                         int leastSquare) {
-    RegionMarks marks{region, whitened, {}, {}, {}};
+    RegionMarks marks{region, whitened, {}, cv::Mat(region.size(), CV_8UC1), {}, {}};
     MakeLabTables();
     cv::Mat lab;
     cv::cvtColor(whitened, lab, cv::COLOR_BGR2Lab);
@@ -169,10 +170,12 @@ RegionMarks TallyRegion(const cv::Rect& region, const cv::Mat& whitened, const c
     for (int y = 0; y < region.height; ++y) {
         const uchar* l = lab.ptr<uchar>(y);
         uchar* c = colour.ptr<uchar>(y);
+        uchar* t = marks.tinted.ptr<uchar>(y);
         for (int x = 0; x < region.width; ++x) {
             // 8-bit Lab holds a and b offset by 128, in their own units.
             const int a = l[3 * x + 1] - 128, b = l[3 * x + 2] - 128;
             c[x] = a * a + b * b >= leastSquare ? 255 : 0;
+            t[x] = 4 * (a * a + b * b) >= leastSquare ? 255 : 0;
         }
     }
     const int count = cv::connectedComponents(inkHere | colour, marks.labels, 8, CV_32S);
@@ -257,15 +260,20 @@ bool ColourMarks::Paint(const cv::Mat& page, const cv::Mat& ink, cv::Mat& pictur
         regions.push_back(std::move(marks));
     }
 
+    // A coloured mark is painted in its whitened colour where it has some
+    // colour of its own, or is no ink; its ink without colour (print or
+    // pencil that the mark touches, under a stamp) stays black.
     bool painted = false;
     for (const RegionMarks& marks : regions) {
         const cv::Rect& region = marks.region;
         for (int y = 0; y < region.height; ++y) {
             const int* label = marks.labels.ptr<int>(y);
             const uchar* w = marks.whitened.ptr<uchar>(y);
+            const uchar* t = marks.tinted.ptr<uchar>(y);
+            const uchar* i = ink.ptr<uchar>(region.y + y) + region.x;
             uchar* out = picture.ptr<uchar>(region.y + y) + region.x * 3;
             for (int x = 0; x < region.width; ++x) {
-                if (!marks.coloured[static_cast<std::size_t>(label[x])])
+                if (!marks.coloured[static_cast<std::size_t>(label[x])] || (i[x] && !t[x]))
                     continue;
                 out[3 * x] = w[3 * x];
                 out[3 * x + 1] = w[3 * x + 1];

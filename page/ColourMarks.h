@@ -31,7 +31,9 @@ class ColourMarks {
     // where their mean colour is so, or where ColourShare of them are
     // coloured and of one colour (a stamp over print), and then painted
     // whole (and so is a weaker mark of the hue they share, when they share
-    // one: the other words of the same pen); otherwise left as it is, so that
+    // one: the other words of the same pen), except for its ink without a
+    // tint of colour (print or pencil under a stamp), which stays black;
+    // otherwise left as it is, so that
     // black print with a fringe of colour (a lens's, or JPEG's bleeding
     // beside a logo) stays black. A piece of colour without ink is painted
     // when it is no speck. Returns whether anything was painted.

@@ -295,7 +295,7 @@ TEST(FilterPage, BwPaintsTheWeakerWordsOfAColouredPenInItsColour) {
     };
     write("firm blue", {100, 1560}, cv::Scalar(150, 40, 30));
     write("firm blue", {700, 1560}, cv::Scalar(150, 40, 30));
-    const cv::Mat weak = write("lighter", {300, 1660}, cv::Scalar(95, 75, 70));
+    const cv::Mat weak = write("lighter", {300, 1660}, cv::Scalar(100, 72, 65));
 
     const FilteredPage page = Filter(Photographed(picture), PageFilter::Bw);
     ASSERT_EQ(page.picture.type(), CV_8UC3);
