@@ -1,6 +1,7 @@
 #include "page/PageFilter.h"
 
 #include "page/ColourMarks.h"
+#include "page/EdgeSlivers.h"
 #include "page/InkSpots.h"
 #include "page/InkEdges.h"
 #include "page/PageScale.h"
@@ -43,9 +44,15 @@ constexpr double SauvolaRadiusMm = 2;
 constexpr double SauvolaK = 0.07;
 // Sauvola's range of the standard deviation, for 8 bits.
 constexpr double SauvolaRange = 128;
+// Whitened grey below this is ink whatever its surroundings.
+constexpr int DarkInk = 128;
 // The reach of TrimInkEdges: from the edge of a stroke to the middle of a
 // heading's bold stroke, and not across to a neighbouring letter.
 constexpr double EdgeReachMm = 0.4;
+// The darkest shade that bw takes for paper under print, as a share of the
+// paper's level: grey table cells are lighter; a heading's wide stroke or a
+// black box is darker and stays ink.
+constexpr double ShadeFloor = 0.5;
 // The least contrast there between paper and ink for an edge (0 to 255).
 constexpr int EdgeContrast = 48;
 // Pieces of ink smaller than this are specks: about a disc of 0.2 mm, smaller
@@ -115,7 +122,7 @@ void MeasurePaper(FilteredPage& result, const PaperEstimate& paper, const cv::Ma
 FilteredPage Whitened(const cv::Mat& page, const PaperEstimate& paper, PageFilter applied) {
     FilteredPage result;
     result.applied = applied;
-    result.picture = paper.Whiten(page);
+    result.picture = paper.WhitenKeepingInk(page);
     MeasurePaper(result, paper, page);
     return result;
 }
@@ -139,6 +146,7 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
         reducedGrey = Reduce(grey);
     }
     const PaperEstimate paper(std::move(reducedGrey));
+    const PaperEstimate background = paper.UnderShades(ShadeFloor);
     // The sensor's noise is of single pixels: a light blur takes much of it
     // from paper in shadow and from faint lines, and little from a stroke.
     // Blurred before it is whitened, the paper's noise is less before the
@@ -149,8 +157,12 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
         cv::GaussianBlur(grey, whitened, {smoothing, smoothing}, 0, 0, cv::BORDER_REPLICATE);
     else
         whitened = grey.clone();
-    paper.WhitenInPlace(whitened);
+    background.WhitenInPlace(whitened);
     cv::Mat ink = SauvolaInk(whitened, scale.Pixels(SauvolaRadiusMm), SauvolaK, SauvolaRange);
+    // Inside a mark wider than Sauvola's window (a black box, a bold title)
+    // the grey is even and the threshold falls below it: what is darker than
+    // half the paper is ink wherever it lies.
+    ink |= whitened < DarkInk;
     TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
                  static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
     if (despeckle)
@@ -158,14 +170,19 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
 
     FilteredPage result;
     result.applied = PageFilter::Bw;
-    // Black ink on white paper, in place.
-    cv::bitwise_not(ink, ink);
+    cv::Mat black;
+    cv::bitwise_not(ink, black); // black ink on white paper
+    cv::Mat coloured;
     if (marks && marks->Any()) {
-        cv::cvtColor(ink, result.picture, cv::COLOR_GRAY2BGR);
-        marks->Paint(page, result.picture);
-    } else {
-        result.picture = ink;
+        cv::cvtColor(black, coloured, cv::COLOR_GRAY2BGR);
+        if (!marks->Paint(page, ink, coloured))
+            coloured.release();
+    }
+    if (coloured.empty()) {
+        result.picture = black;
         result.bilevel = true;
+    } else {
+        result.picture = coloured;
     }
     MeasurePaper(result, paper, grey);
     return result;
@@ -209,7 +226,9 @@ FilteredPage FilterPage(const cv::Mat& straightened, const PageFilterOptions& op
         nothing.applied = options.filter == PageFilter::Auto ? PageFilter::Grey : options.filter;
         return nothing;
     }
-    const cv::Mat page = EightBit(straightened);
+    // What lies along the edges and is no paper is made paper before any
+    // filter looks at the page: it is neither ink nor colour of the page.
+    const cv::Mat page = ClearEdgeSlivers(EightBit(straightened));
     switch (options.filter) {
     case PageFilter::Whiten:
         return Whitened(page, PaperEstimate(Reduce(page)), PageFilter::Whiten);

@@ -26,6 +26,13 @@ constexpr double ClosingMm = 3;
 constexpr double MedianMm = 42;
 // The blur after the median: the standard deviation.
 constexpr double SmoothMm = 1.5;
+// Under a shade: a closing darker than this share of the estimate. Plain
+// paper beside text closes to within a few per cent of it.
+constexpr double ShadeShare = 0.9;
+// Whiten and grey keep samples up to this share of their paper as the
+// division leaves them: ink, print in grey, pencil.
+constexpr float InkKnee = 0.65f;
+constexpr float InkDarker = 0.12f;
 // The darkest paper the estimate takes (0 to 255): a black page is not
 // stretched without bound.
 constexpr float DarkestPaper = 8;
@@ -37,6 +44,21 @@ cv::Mat GreyOf(const cv::Mat& picture) {
     cv::Mat grey;
     cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
     return grey;
+}
+
+// The level (0 to 1) of a sample whose share of its paper is `share`: below
+// InkKnee a little darker than the share, by InkDarker of it at black and
+// less towards the knee, so that ink is at least as dark as the division by
+// the paper makes it where the estimate errs a little on the light side;
+// from the knee a smooth rise to white at PaperWhite, which takes the
+// paper's noise and its small errors. Without branches, for the compiler to
+// vectorise.
+inline float InkTone(float share) {
+    constexpr float perKnee = 1 / InkKnee;
+    constexpr float perRise = 1 / (PaperEstimate::PaperWhite - InkKnee);
+    const float darker = share * (1 - InkDarker * std::max(0.0f, 1 - share * perKnee));
+    const float t = std::min(std::max((share - InkKnee) * perRise, 0.0f), 1.0f);
+    return std::min(darker + (1 - darker) * t * t * (3 - 2 * t), 1.0f);
 }
 
 // The largest odd window that still fits the picture's longer side.
@@ -75,6 +97,7 @@ PaperEstimate::PaperEstimate(ReducedPage reduced) : m_reduced(std::move(reduced)
     cv::morphologyEx(small, paper, cv::MORPH_CLOSE,
                      cv::getStructuringElement(cv::MORPH_RECT, {closing, closing}), {-1, -1}, 1,
                      cv::BORDER_REPLICATE);
+    m_closed = paper;
     // The median's window is wide and its result smooth, so it runs on a copy
     // of half the size again, and comes back up by bilinear interpolation.
     const bool halve = small.cols >= 64 && small.rows >= 64;
@@ -95,6 +118,28 @@ PaperEstimate::PaperEstimate(ReducedPage reduced) : m_reduced(std::move(reduced)
     cv::divide(255.0 / PaperWhite, m_paper, m_gain);
 }
 
+PaperEstimate PaperEstimate::UnderShades(double floor) const {
+    PaperEstimate local = *this;
+    // The shade's level reaches one reduced pixel beyond it, so that its own
+    // edge, which the reduced pixels mix with the paper beside it, is taken
+    // for shade too.
+    cv::Mat shade;
+    cv::erode(m_closed, shade, cv::Mat(), {-1, -1}, 1, cv::BORDER_REPLICATE);
+    shade.convertTo(shade, CV_32F);
+    // New matrices: the copy shares its estimate's with this one.
+    // Where the closing is within ShadeShare of the estimate, the paper is
+    // plain and the estimate is kept: faint strokes stay as dark against it.
+    cv::Mat under = m_paper.clone();
+    cv::Mat shaded;
+    cv::compare(shade, m_paper * ShadeShare, shaded, cv::CMP_LT);
+    shade.copyTo(under, shaded);
+    cv::max(under, m_paper * floor, under);
+    local.m_paper = under;
+    local.m_gain = cv::Mat();
+    cv::divide(255.0 / PaperWhite, under, local.m_gain);
+    return local;
+}
+
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
     return Whiten(page, cv::Rect(0, 0, page.cols, page.rows));
 }
@@ -102,15 +147,22 @@ cv::Mat PaperEstimate::Whiten(const cv::Mat& page) const {
 cv::Mat PaperEstimate::Whiten(const cv::Mat& page, cv::Rect area) const {
     area &= cv::Rect(0, 0, page.cols, page.rows);
     cv::Mat result(area.size(), page.type());
-    WhitenInto(page, area, result);
+    WhitenInto(page, area, result, false);
     return result;
 }
 
 void PaperEstimate::WhitenInPlace(cv::Mat& page) const {
-    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page);
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), page, false);
 }
 
-void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const {
+cv::Mat PaperEstimate::WhitenKeepingInk(const cv::Mat& page) const {
+    cv::Mat result(page.size(), page.type());
+    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), result, true);
+    return result;
+}
+
+void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result,
+                               bool keepInk) const {
     CV_Assert(page.depth() == CV_8U && page.channels() == m_gain.channels() &&
               page.size() == m_reduced.page && result.size() == area.size() &&
               result.type() == page.type());
@@ -159,6 +211,16 @@ void PaperEstimate::WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& resu
             const float* b = across.ptr<float>(lower - first);
             const uchar* in = page.ptr<uchar>(area.y + y) + area.x * channels;
             uchar* out = result.ptr<uchar>(y);
+            if (keepInk) {
+                // The gain makes PaperWhite of the paper 255.
+                const float toShare = PaperWhite / 255;
+                for (int i = 0; i < samples; ++i) {
+                    const float gain = a[i] + t * (b[i] - a[i]);
+                    const float level = InkTone(in[i] * gain * toShare) * 255 + 0.5f;
+                    out[i] = static_cast<uchar>(static_cast<int>(level));
+                }
+                continue;
+            }
             for (int i = 0; i < samples; ++i) {
                 const float gain = a[i] + t * (b[i] - a[i]);
                 const float level = std::min(in[i] * gain + 0.5f, 255.0f);

@@ -43,8 +43,25 @@ class PaperEstimate {
     cv::Mat Whiten(const cv::Mat& page) const;
     // Whiten of the whole page, written over the page itself.
     void WhitenInPlace(cv::Mat& page) const;
+    // The page divided by the paper with the ink kept at least as dark as
+    // the division leaves it: a sample up to 0.65 of its paper is made a
+    // little darker than that share of white (by 12 % at black, less towards
+    // 0.65), from there it rises smoothly to white at PaperWhite of the
+    // paper. What the whiten and grey filters give.
+    cv::Mat WhitenKeepingInk(const cv::Mat& page) const;
+
+    // The estimate of the paper as what lies under the print: where a shade
+    // wider than the strokes of text (a table's grey header cells) lies on
+    // the paper, its own level, no darker than `floor` of the paper's, so that
+    // whitening makes the shade white and keeps the words on it. A mark
+    // darker than that (a heading's wide stroke, a black box) stays ink.
+    PaperEstimate UnderShades(double floor) const;
 
     const ReducedPage& Reduced() const { return m_reduced; }
+    // The estimate itself, at the reduced scale: 32-bit floating point from 0
+    // to 255, the page's channels.
+    const cv::Mat& Estimate() const { return m_paper; }
+
     // The reduced page whitened, 32-bit floating point from 0 to 1.
     cv::Mat ReducedWhitened() const;
     // The reduced pixels that show paper: in grey, no darker than
@@ -64,12 +81,14 @@ class PaperEstimate {
 
   private:
     // Whiten of `area` of `page` into `result`, of the area's size; `result`
-    // may be the page itself when the area is all of it.
-    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result) const;
+    // may be the page itself when the area is all of it. `keepInk`: as
+    // WhitenKeepingInk.
+    void WhitenInto(const cv::Mat& page, cv::Rect area, cv::Mat& result, bool keepInk) const;
 
     ReducedPage m_reduced;
-    cv::Mat m_paper; // the estimate, reduced, 32-bit floating point
-    cv::Mat m_gain;  // 255 / (PaperWhite * estimate)
+    cv::Mat m_closed; // the reduced page after the closing, 8 bits
+    cv::Mat m_paper;  // the estimate, reduced, 32-bit floating point
+    cv::Mat m_gain;   // 255 / (PaperWhite * estimate)
 };
 
 // The median grey level (0 to 255) of an 8-bit page of one or three channels

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -39,7 +40,21 @@ PagePlacement OnPaper(cv::Size pixels, double portraitWidth, double portraitHeig
     return placement;
 }
 
+// The largest page side that PDF readers take: 200 inches, 14,400 points.
+constexpr double LargestSideInches = 200;
+
 PagePlacement TrueSize(cv::Size pixels, double dpi) {
+    const double longest = std::max(pixels.width, pixels.height);
+    if (longest / dpi > LargestSideInches) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "a page of %d x %d pixels at %g dots per inch would be %.0f inches long, "
+                      "and PDF readers take at most %.0f inches a side: use at least %.0f dots "
+                      "per inch",
+                      pixels.width, pixels.height, dpi, longest / dpi, LargestSideInches,
+                      std::ceil(longest / LargestSideInches));
+        throw std::invalid_argument(text);
+    }
     PagePlacement placement;
     placement.pageWidth = placement.width = pixels.width * 72 / dpi;
     placement.pageHeight = placement.height = pixels.height * 72 / dpi;

@@ -54,10 +54,11 @@ void CheckImage(const PdfImage& image) {
     if (image.width <= 0 || image.height <= 0 || image.data.empty())
         throw std::invalid_argument("a page image needs pixels and stream data");
     const int bits = image.bitsPerComponent;
-    const bool fits =
-        image.filter == PdfImage::Filter::Dct
-            ? bits == 8
-            : bits == 8 || bits == 16 || (bits == 1 && image.colour == PdfImage::Colour::Grey);
+    const bool bilevel = bits == 1 && image.colour == PdfImage::Colour::Grey;
+    const bool fits = image.filter == PdfImage::Filter::Dct ? bits == 8
+                      : image.filter == PdfImage::Filter::Group4
+                          ? bilevel
+                          : bits == 8 || bits == 16 || bilevel;
     if (!fits)
         throw std::invalid_argument("a page image has " + std::to_string(bits) +
                                     " bits per component, which its kind cannot hold");
@@ -191,9 +192,19 @@ QPDFObjectHandle ImageStream(QPDF& pdf, const PdfImage& image,
         }
         dict.replaceKey("/Decode", decode);
     }
-    const char* filter = image.filter == PdfImage::Filter::Dct ? "/DCTDecode" : "/FlateDecode";
-    stream.replaceStreamData(provide, QPDFObjectHandle::newName(filter),
-                             QPDFObjectHandle::newNull());
+    const char* filter = image.filter == PdfImage::Filter::Dct      ? "/DCTDecode"
+                         : image.filter == PdfImage::Filter::Group4 ? "/CCITTFaxDecode"
+                                                                    : "/FlateDecode";
+    QPDFObjectHandle parameters = QPDFObjectHandle::newNull();
+    if (image.filter == PdfImage::Filter::Group4) {
+        // Group 4 coding; the decoded 0 bits are black, as DeviceGray draws them.
+        parameters = QPDFObjectHandle::newDictionary();
+        parameters.replaceKey("/K", QPDFObjectHandle::newInteger(-1));
+        parameters.replaceKey("/Columns", QPDFObjectHandle::newInteger(image.width));
+        parameters.replaceKey("/Rows", QPDFObjectHandle::newInteger(image.height));
+        parameters.replaceKey("/BlackIs1", QPDFObjectHandle::newBool(false));
+    }
+    stream.replaceStreamData(provide, QPDFObjectHandle::newName(filter), parameters);
     stream.setFilterOnWrite(false);
     return stream;
 }

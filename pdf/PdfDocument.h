@@ -31,16 +31,19 @@ struct PagePlacement {
     double pageWidth = 0, pageHeight = 0;       // the media box
     double x = 0, y = 0, width = 0, height = 0; // the picture, from the bottom left
 };
-// Throws std::invalid_argument for a picture without pixels or dpi <= 0.
+// Throws std::invalid_argument for a picture without pixels or dpi <= 0, and
+// for a page of its own size longer than the 200 inches (14,400 points) a
+// side that PDF readers take, with a message that names the least dots per
+// inch that fit.
 PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options);
 
 // A page picture as the PDF holds it: the very bytes of its stream.
 struct PdfImage {
-    enum class Filter { Dct, Flate };
+    enum class Filter { Dct, Flate, Group4 }; // Group4: CCITTFaxDecode, K -1
     enum class Colour { Grey, Rgb, Cmyk };
     int width = 0, height = 0;
     Colour colour = Colour::Rgb;
-    int bitsPerComponent = 8; // 1 (bilevel, Flate), 8 or 16 (Flate only)
+    int bitsPerComponent = 8; // 1 (bilevel, Flate or Group4), 8 or 16 (Flate only)
     Filter filter = Filter::Flate;
     std::vector<unsigned char> data;
     // The samples are stored inverted (Adobe's CMYK JPEGs) and are read
@@ -61,10 +64,16 @@ PdfImage JpegImage(std::vector<unsigned char> jpeg);
 // channels, or a `bilevel` picture that is not such.
 PdfImage LosslessImage(const cv::Mat& picture, bool bilevel);
 
+// A picture of one 8-bit channel holding only 0 and 255 as a 1-bit image in
+// CCITT Group 4, losslessly and several times smaller than Flate makes it;
+// 0 is black ink. Throws std::invalid_argument for an empty picture or one
+// that is not such, std::runtime_error when the encoder fails.
+PdfImage Group4Image(const cv::Mat& picture);
+
 // The page picture for a page that would be saved as a file named with
 // `extension` (".jpg", ".png", ...): for JPEG the bytes EncodePicture makes
-// for that name; a bilevel picture as 1 bit whatever the extension; the rest
-// lossless.
+// for that name; a bilevel picture as 1 bit in Group 4 whatever the
+// extension; the rest lossless.
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension);
 
 // A word of a page's text layer, which a reader finds and selects where the

@@ -252,7 +252,7 @@ PdfImage LosslessImage(const cv::Mat& picture, bool bilevel) {
 
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension) {
     if (bilevel)
-        return LosslessImage(picture, true);
+        return Group4Image(picture);
     const std::string name = "page" + extension;
     if (IsJpegName(name))
         return JpegImage(EncodePicture(name, picture));

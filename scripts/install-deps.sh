@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-contrib-dev
   qt6-base-dev qt6-translations-l10n libxcb1-dev
-  libexif-dev libpng-dev nlohmann-json3-dev libqpdf-dev
+  libexif-dev libpng-dev libtiff-dev nlohmann-json3-dev libqpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils
   clang libfuzzer-14-dev libomp-dev
   fonts-wqy-zenhei

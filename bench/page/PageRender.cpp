@@ -18,7 +18,8 @@ constexpr double PageWidthMm = 210;
 // anti-aliased) and the colour of its ink, which multiplies what lies under it.
 struct Layer {
     cv::Mat coverage;
-    cv::Scalar ink; // BGR
+    cv::Scalar ink;   // BGR
+    bool mark = true; // false for a shade, which is no ink of the page
 };
 
 class Drawing {
@@ -77,12 +78,50 @@ class Drawing {
     std::vector<Layer> m_layers;
 };
 
+// A form's parts in the margins: a row of header cells shaded grey with black
+// words on them across the top, and labels in grey small print at the foot,
+// as forms print "Order Date" and "Phone #".
+void DrawForm(Drawing& d, cv::Mat& print, cv::Mat& labels, cv::Mat& shade) {
+    const int top = d.Px(8), bottom = d.Px(16);
+    const int left = d.Px(22), right = d.Px(188);
+    // The shade as printers lay it: a screen of dots, here 0.3 mm apart.
+    const double period = 0.3 * d.Px(10) / 10.0;
+    for (int y = top; y < bottom; ++y) {
+        uchar* row = shade.ptr<uchar>(y);
+        for (int x = left; x < right; ++x) {
+            const double dot = std::cos(2 * CV_PI * x / period) * std::cos(2 * CV_PI * y / period);
+            row[x] = cv::saturate_cast<uchar>(185 + 70 * dot);
+        }
+    }
+    const int rule = d.Thick(0.2);
+    const int wordThickness = d.Thick(0.25);
+    const double wordScale =
+        cv::getFontScaleFromHeight(cv::FONT_HERSHEY_SIMPLEX, d.Px(2.4), wordThickness);
+    for (int cell = 0; cell < 4; ++cell) {
+        const int x0 = left + (right - left) * cell / 4;
+        cv::line(print, {x0, top}, {x0, bottom}, 255, rule, cv::LINE_AA);
+        d.TextLine(print, x0 + d.Px(2), x0 + (right - left) / 4 - d.Px(2), d.Px(13.2),
+                   cv::FONT_HERSHEY_SIMPLEX, wordScale, wordThickness);
+    }
+    cv::rectangle(print, cv::Rect(left, top, right - left, bottom - top), 255, rule, cv::LINE_AA);
+
+    const int labelThickness = d.Thick(0.18);
+    const double labelScale =
+        cv::getFontScaleFromHeight(cv::FONT_HERSHEY_SIMPLEX, d.Px(1.8), labelThickness);
+    for (int line = 0; line < 2; ++line) {
+        d.TextLine(labels, left, right, d.Px(281 + 4 * line), cv::FONT_HERSHEY_SIMPLEX, labelScale,
+                   labelThickness);
+    }
+}
+
 constexpr std::array<int, 3> BodyFonts{cv::FONT_HERSHEY_SIMPLEX, cv::FONT_HERSHEY_DUPLEX,
                                        cv::FONT_HERSHEY_COMPLEX};
 
 // Where each mark is among the layers.
 struct Which {
     std::size_t print = 0, faint = 0, pencil = 0, stamp = 0, logo = 0, signature = 0;
+    std::size_t labels = 0, shade = 0;
+    cv::Rect byLogo; // the small print beside the logo, in page pixels
     bool colour = false;
 };
 
@@ -200,6 +239,27 @@ Which DrawPage(Drawing& d, bool colour, bool harsh) {
     return which;
 }
 
+// The parts of a form, drawn after the rest so that the rest stays as it
+// was: the shaded header cells and the grey labels (DrawForm), and small
+// black print just below the logo's place, a millimetre or two from its
+// colour.
+void DrawFormParts(Drawing& d, Which& which, bool harsh) {
+    cv::RNG& rng = d.Rng();
+    d.NewLayer(cv::Scalar::all(harsh ? rng.uniform(140, 165) : rng.uniform(125, 150)));
+    which.labels = d.Layers().size() - 1;
+    d.NewLayer(cv::Scalar::all(harsh ? rng.uniform(120, 150) : rng.uniform(140, 175)));
+    which.shade = d.Layers().size() - 1;
+    d.Layers()[which.shade].mark = false;
+    const auto canvas = [&](std::size_t index) -> cv::Mat& { return d.Layers()[index].coverage; };
+    DrawForm(d, canvas(which.print), canvas(which.labels), canvas(which.shade));
+
+    const int thickness = d.Thick(0.15);
+    const double scale = cv::getFontScaleFromHeight(cv::FONT_HERSHEY_SIMPLEX, d.Px(1.6), thickness);
+    d.TextLine(canvas(which.print), d.Px(22), d.Px(44), d.Px(39), cv::FONT_HERSHEY_SIMPLEX, scale,
+               thickness);
+    which.byLogo = cv::Rect(d.Px(21), d.Px(36.5), d.Px(24), d.Px(3.5));
+}
+
 // The printed page: each layer's ink multiplies what lies under it.
 cv::Mat Print(const std::vector<Layer>& layers, cv::Size size) {
     cv::Mat page(size, CV_32FC3, cv::Scalar::all(1));
@@ -222,9 +282,45 @@ cv::Mat Print(const std::vector<Layer>& layers, cv::Size size) {
     return page;
 }
 
+// On one page in two, a sliver of the desk left along one edge by a
+// straightening that cut a little wide: wood or dark cloth, from 1 to 5 mm
+// deep, its inner edge a little aslant. Returns what it did, in short.
+std::string DeskSliver(cv::Mat& photo, cv::RNG& rng, double mm, cv::Mat& desk) {
+    desk = cv::Mat::zeros(photo.size(), CV_8UC1);
+    if (rng.uniform(0, 2) != 0)
+        return "";
+    const int side = rng.uniform(0, 4); // 0 left, 1 top, 2 right, 3 bottom
+    const bool wood = rng.uniform(0, 2) == 0;
+    const double deep = rng.uniform(1.0, 5.0) * mm;
+    const double slant = rng.uniform(-0.004, 0.004);
+    const cv::Vec3f colour = wood ? cv::Vec3f(60, 105, 165) : cv::Vec3f(45, 40, 38);
+    for (int y = 0; y < photo.rows; ++y) {
+        float* p = photo.ptr<float>(y);
+        for (int x = 0; x < photo.cols; ++x) {
+            const bool across = side == 0 || side == 2;
+            const int along = across ? y : x;
+            const int from = side == 0   ? x
+                             : side == 1 ? y
+                             : side == 2 ? photo.cols - 1 - x
+                                         : photo.rows - 1 - y;
+            if (from >= deep + slant * along)
+                continue;
+            const float grain =
+                static_cast<float>(wood ? 1 + 0.12 * std::sin(along * 0.05 + from * 0.4)
+                                        : 1 + 0.05 * std::sin(x * 0.9));
+            for (int k = 0; k < 3; ++k)
+                p[3 * x + k] = colour[k] * grain;
+            desk.at<uchar>(y, x) = 255;
+        }
+    }
+    static const char* sides[] = {"left", "top", "right", "bottom"};
+    return std::string(", ") + (wood ? "wood" : "cloth") + " at the " + sides[side];
+}
+
 // The page as a phone photographs it: a tinted paper in uneven light, a soft
 // shadow across it, the optics' slight blur, the sensor's noise, then JPEG.
-cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, bool harsh, std::string& spoils) {
+cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, bool harsh, std::string& spoils,
+                   cv::Mat& desk) {
     cv::RNG rng(seed * 7919u + 17u);
     const auto pick = [&](double low, double high, double harshLow, double harshHigh) {
         return harsh ? rng.uniform(harshLow, harshHigh) : rng.uniform(low, high);
@@ -273,6 +369,8 @@ cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, bool harsh, std::
                     static_cast<float>(level * tint[k] * (p[3 * x + k] * (1 - flare) + flare));
         }
     }
+    const std::string sliver = DeskSliver(photo, rng, mm, desk);
+
     cv::Mat grain(size, CV_32FC3);
     cv::theRNG().state = seed * 104729ull + 3;
     cv::randn(grain, 0.0, noise);
@@ -286,7 +384,7 @@ cv::Mat Photograph(const cv::Mat& printed, std::uint32_t seed, bool harsh, std::
     std::snprintf(text, sizeof text,
                   "%s tint, light %.0f%%, falloff %.0f%%, shadow %.0f%%, blur %.1f, noise %.1f",
                   warm ? "warm" : "cool", 100 * exposure, 100 * falloff, 100 * depth, blur, noise);
-    spoils = text;
+    spoils = text + sliver;
     return cv::imdecode(jpeg, cv::IMREAD_COLOR);
 }
 
@@ -300,27 +398,40 @@ cv::Mat AtLeastHalf(const cv::Mat& coverage) {
 
 RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size, bool harsh) {
     Drawing d(size, seed);
-    const Which which = DrawPage(d, colour, harsh);
+    Which which = DrawPage(d, colour, harsh);
+    DrawFormParts(d, which, harsh);
     const std::vector<Layer>& layers = d.Layers();
 
     RenderedPage page;
     page.colour = colour;
     const cv::Mat printed = Print(layers, size);
     printed.convertTo(page.clean, CV_8UC3, 255);
-    page.photo = Photograph(printed, seed, harsh, page.spoils);
+    page.photo = Photograph(printed, seed, harsh, page.spoils, page.desk);
 
     cv::Mat any = cv::Mat::zeros(size, CV_8UC1);
     cv::Mat half = cv::Mat::zeros(size, CV_8UC1);
     for (const Layer& layer : layers) {
         any |= layer.coverage > 0;
-        half |= AtLeastHalf(layer.coverage);
+        if (layer.mark)
+            half |= AtLeastHalf(layer.coverage);
     }
     page.ink = half;
     page.pencil = AtLeastHalf(layers[which.pencil].coverage);
+    page.labels = AtLeastHalf(layers[which.labels].coverage);
+    // The shade where no mark lies within 0.3 mm: what must come out white.
+    cv::Mat marks;
+    const int margin = std::max(1, d.Px(0.3));
+    cv::dilate(half, marks,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * margin + 1, 2 * margin + 1}));
+    page.shade = AtLeastHalf(layers[which.shade].coverage) & ~marks;
+    page.byLogo = cv::Mat::zeros(size, CV_8UC1);
+    page.byLogo(which.byLogo) |= AtLeastHalf(layers[which.print].coverage)(which.byLogo);
     const int reach = std::max(1, d.Px(0.3));
     cv::dilate(any, page.paper,
                cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * reach + 1, 2 * reach + 1}));
     cv::bitwise_not(page.paper, page.paper);
+    page.paper &= ~page.desk;
+    page.ink &= ~page.desk;
     if (colour) {
         const cv::Mat underneath = layers[which.print].coverage > 0;
         page.stamp = AtLeastHalf(layers[which.stamp].coverage) & ~underneath;

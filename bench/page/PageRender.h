@@ -15,13 +15,20 @@ struct RenderedPage {
     cv::Mat pencil;      // the pencil line at 60 % grey
     cv::Mat stamp;       // the red stamp where no print lies under it
     cv::Mat logo;        // the blue logo and signature
-    cv::Mat paper;       // clean paper: no mark at all within 0.3 mm
+    cv::Mat labels;      // the grey labels of the form at the foot
+    cv::Mat shade;       // the shaded header cells where no mark lies within 0.3 mm
+    cv::Mat byLogo;      // the small black print just below the logo's place
+    cv::Mat paper;       // clean paper: no mark or shade within 0.3 mm
+    cv::Mat desk;        // the sliver of desk along an edge; empty of it on most pages
     bool colour = false; // whether the page has the stamp, logo and signature
     std::string spoils;  // what the photo did to the page, in short
 };
 
 // The page for a seed; `colour` adds a red stamp, a blue logo and a blue
-// signature. The page is A4 at `size` (2480 x 3508 is 300 dots per inch); the
+// signature. Every page has a row of grey-shaded header cells with black
+// words across the top, grey labels at the foot, and small black print
+// below the logo's place; one in two photos keeps a sliver of the desk along
+// one edge. The page is A4 at `size` (2480 x 3508 is 300 dots per inch); the
 // text, the marks and the spoils (the paper's tint, the light falling off
 // towards one corner, a soft shadow across the text, a slight blur, noise and
 // JPEG at quality 80) vary with the seed. `harsh` makes it harder on every

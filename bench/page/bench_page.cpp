@@ -15,6 +15,8 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/ximgproc.hpp>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,12 +36,37 @@ struct Settings {
 };
 
 struct Row {
-    Binarisation bw, despeckled;
+    Binarisation bw, despeckled, sauvola;
     double pencil = 0, stamp = 0, logo = 0;
+    double labels = 0, shade = 0, desk = 0, byLogo = 0;
+    bool hasDesk = false;
     Level whiten, grey;
     bool bilevel = false;
     PageFilter chosen = PageFilter::None;
 };
+
+// The plain method that bw is measured against: Sauvola's threshold on the
+// photo's grey, window 51, k 0.2, range 128. Ink non-zero.
+cv::Mat PlainSauvola(const cv::Mat& photo) {
+    cv::Mat grey, paper;
+    cv::cvtColor(photo, grey, cv::COLOR_BGR2GRAY);
+    cv::ximgproc::niBlackThreshold(grey, paper, 255, cv::THRESH_BINARY, 51, 0.2,
+                                   cv::ximgproc::BINARIZATION_SAUVOLA, 128);
+    cv::Mat ink;
+    cv::bitwise_not(paper, ink);
+    return ink;
+}
+
+// The pixels of an 8-bit picture whose channels differ by 40 or more.
+cv::Mat Coloured(const cv::Mat& picture) {
+    if (picture.channels() != 3)
+        return cv::Mat::zeros(picture.size(), CV_8UC1);
+    cv::Mat planes[3];
+    cv::split(picture, planes);
+    const cv::Mat high = cv::max(cv::max(planes[0], planes[1]), planes[2]);
+    const cv::Mat low = cv::min(cv::min(planes[0], planes[1]), planes[2]);
+    return high - low >= 40;
+}
 
 Row Measure(const RenderedPage& page, const Settings& settings, const std::string& name) {
     Row row;
@@ -52,7 +79,16 @@ Row Measure(const RenderedPage& page, const Settings& settings, const std::strin
     const cv::Mat bwInk = InkOf(bw.picture);
     row.bw = MeasureBinarisation(bwInk, page.ink);
     row.despeckled = MeasureBinarisation(InkOf(despeckled.picture), page.ink);
+    row.sauvola = MeasureBinarisation(PlainSauvola(page.photo), page.ink);
     row.pencil = ShareOf(bwInk, page.pencil);
+    row.labels = ShareOf(bwInk, page.labels);
+    row.shade = ShareOf(bwInk, page.shade);
+    row.hasDesk = cv::countNonZero(page.desk) > 0;
+    row.desk =
+        row.hasDesk
+            ? ShareOf(bw.picture.channels() == 3 ? Coloured(bw.picture) | bwInk : bwInk, page.desk)
+            : 0;
+    row.byLogo = ShareOf(Coloured(bw.picture), page.byLogo);
     row.stamp = ShareOf(OfColour(bw.picture, 2, 60), page.stamp);
     row.logo = ShareOf(OfColour(bw.picture, 0, 40), page.logo);
     row.whiten = PaperLevel(whiten.picture, page.paper);
@@ -76,12 +112,14 @@ void PrintTable(const Settings& settings) {
                 "paper >= 245 with spread <= 5\n\n",
                 settings.harsh ? "Harshly spoiled p" : "P", settings.size.width,
                 settings.size.height);
-    std::printf("%-10s %6s %5s %6s %5s %6s %6s %5s %11s %11s %-7s %s\n", "page", "bw F", "DRD",
-                "bw+d F", "DRD", "pencil", "stamp", "logo", "whiten", "grey", "auto", "spoils");
+    std::printf("%-10s %6s %5s %6s %5s %6s %5s %6s %6s %5s %6s %5s %5s %5s %11s %11s %-7s %s\n",
+                "page", "bw F", "DRD", "bw+d F", "DRD", "sauv F", "DRD", "pencil", "stamp", "logo",
+                "labels", "shade", "desk", "bylog", "whiten", "grey", "auto", "spoils");
     Row worst;
-    worst.bw = worst.despeckled = {100, 0};
-    worst.pencil = worst.stamp = worst.logo = 1;
+    worst.bw = worst.despeckled = worst.sauvola = {100, 0};
+    worst.pencil = worst.stamp = worst.logo = worst.labels = 1;
     worst.whiten = worst.grey = {255, 0};
+    Row sum; // of the F-measures and DRDs, for their means
     int wrongChoices = 0, wrongKinds = 0, pages = 0;
     for (int seed = settings.first; seed < settings.first + settings.seeds; ++seed) {
         // Every third page has no colour: auto must choose grey for it.
@@ -96,17 +134,25 @@ void PrintTable(const Settings& settings) {
         wrongChoices += !rightChoice;
         wrongKinds += !rightKind;
         ++pages;
-        char stamp[16] = "-", logo[16] = "-";
+        char stamp[16] = "-", logo[16] = "-", desk[16] = "-", byLogo[16] = "-";
+        if (row.hasDesk) {
+            std::snprintf(desk, sizeof desk, "%.1f%%", 100 * row.desk);
+            worst.desk = std::max(worst.desk, row.desk);
+        }
         if (colour) {
             std::snprintf(stamp, sizeof stamp, "%.1f%%", 100 * row.stamp);
             std::snprintf(logo, sizeof logo, "%.1f%%", 100 * row.logo);
             worst.stamp = std::min(worst.stamp, row.stamp);
             worst.logo = std::min(worst.logo, row.logo);
+            std::snprintf(byLogo, sizeof byLogo, "%.1f%%", 100 * row.byLogo);
+            worst.byLogo = std::max(worst.byLogo, row.byLogo);
         }
         std::printf(
-            "%-10s %6.2f %5.2f %6.2f %5.2f %5.1f%% %6s %5s %5.1f/%4.2f %5.1f/%4.2f %-7s %s%s\n",
+            "%-10s %6.2f %5.2f %6.2f %5.2f %6.2f %5.2f %5.1f%% %6s %5s %5.1f%% %4.1f%% %5s %5s "
+            "%5.1f/%4.2f %5.1f/%4.2f %-7s %s%s\n",
             name.c_str(), row.bw.fMeasure, row.bw.drd, row.despeckled.fMeasure, row.despeckled.drd,
-            100 * row.pencil, stamp, logo, row.whiten.mean, row.whiten.spread, row.grey.mean,
+            row.sauvola.fMeasure, row.sauvola.drd, 100 * row.pencil, stamp, logo, 100 * row.labels,
+            100 * row.shade, desk, byLogo, row.whiten.mean, row.whiten.spread, row.grey.mean,
             row.grey.spread, PageFilterName(row.chosen), rightKind ? "" : "[bw kind wrong] ",
             page.spoils.c_str());
         std::fflush(stdout);
@@ -114,23 +160,39 @@ void PrintTable(const Settings& settings) {
         worst.bw.drd = std::max(worst.bw.drd, row.bw.drd);
         worst.despeckled.fMeasure = std::min(worst.despeckled.fMeasure, row.despeckled.fMeasure);
         worst.despeckled.drd = std::max(worst.despeckled.drd, row.despeckled.drd);
+        worst.sauvola.fMeasure = std::min(worst.sauvola.fMeasure, row.sauvola.fMeasure);
+        worst.sauvola.drd = std::max(worst.sauvola.drd, row.sauvola.drd);
+        sum.bw.fMeasure += row.bw.fMeasure;
+        sum.bw.drd += row.bw.drd;
+        sum.sauvola.fMeasure += row.sauvola.fMeasure;
+        sum.sauvola.drd += row.sauvola.drd;
         worst.pencil = std::min(worst.pencil, row.pencil);
+        worst.labels = std::min(worst.labels, row.labels);
+        worst.shade = std::max(worst.shade, row.shade);
         worst.whiten.mean = std::min(worst.whiten.mean, row.whiten.mean);
         worst.whiten.spread = std::max(worst.whiten.spread, row.whiten.spread);
         worst.grey.mean = std::min(worst.grey.mean, row.grey.mean);
         worst.grey.spread = std::max(worst.grey.spread, row.grey.spread);
     }
-    std::printf("%-10s %6.2f %5.2f %6.2f %5.2f %5.1f%% %5.1f%% %4.1f%% %5.1f/%4.2f %5.1f/%4.2f "
-                "%d/%d right\n\n",
+    const double count = std::max(1, pages);
+    std::printf("%-10s %6.2f %5.2f %6s %5s %6.2f %5.2f\n", "mean", sum.bw.fMeasure / count,
+                sum.bw.drd / count, "", "", sum.sauvola.fMeasure / count, sum.sauvola.drd / count);
+    std::printf("%-10s %6.2f %5.2f %6.2f %5.2f %6.2f %5.2f %5.1f%% %5.1f%% %4.1f%% %5.1f%% %4.1f%% "
+                "%4.1f%% %4.1f%% %5.1f/%4.2f %5.1f/%4.2f %d/%d right\n\n",
                 "worst", worst.bw.fMeasure, worst.bw.drd, worst.despeckled.fMeasure,
-                worst.despeckled.drd, 100 * worst.pencil, 100 * worst.stamp, 100 * worst.logo,
-                worst.whiten.mean, worst.whiten.spread, worst.grey.mean, worst.grey.spread,
-                pages - wrongChoices, pages);
+                worst.despeckled.drd, worst.sauvola.fMeasure, worst.sauvola.drd, 100 * worst.pencil,
+                100 * worst.stamp, 100 * worst.logo, 100 * worst.labels, 100 * worst.shade,
+                100 * worst.desk, 100 * worst.byLogo, worst.whiten.mean, worst.whiten.spread,
+                worst.grey.mean, worst.grey.spread, pages - wrongChoices, pages);
     std::printf(
         "bw F, DRD: F-measure (%%) and DRD against the clean page's ink (every mark covering half\n"
         "  a pixel; ink in the result: any channel below 128); bw+d: the same with despeckle\n"
+        "sauv F, DRD: the same for plain Sauvola on the photo's grey (window 51, k 0.2)\n"
         "pencil: share of the pencil line black in bw; stamp, logo: share of the stamp red and\n"
         "  of the logo and signature blue in bw (that channel above both others by 60, 40)\n"
+        "labels: share of the grey labels black in bw; shade: share of the shaded cells' paper\n"
+        "  black in bw; desk: share of the desk sliver not white in bw; bylog: share of the small\n"
+        "  black print below the logo in colour in bw (channels 40 or more apart)\n"
         "whiten, grey: mean/spread of the paper's grey, 0.3 mm or more from any mark\n"
         "auto: its choice; whiten is right for colour pages, grey for plain ones\n\n");
     if (wrongKinds)

@@ -1,6 +1,7 @@
 // The page filters on small pages drawn in code: what each filter promises for
 // the paper, the print, a faint line and a red stamp, the automatic choice, the
 // names, and pictures of every depth and shape.
+#include "page/EdgeSlivers.h"
 #include "page/PageFilter.h"
 #include "tests/page/TestPages.h"
 #include "tests/support/ImageCompare.h"
@@ -146,6 +147,26 @@ TEST(FilterPage, GreyGivesOneChannelOfWhitePaperAndDarkPrint) {
     EXPECT_LT(line, 200);
 }
 
+// The ink keeps its contrast: print and the faint line are at least as dark
+// as the photo divided by the very light its paper had, which a photo of a
+// blank sheet in the same light gives.
+TEST(FilterPage, WhitenAndGreyKeepInkAsDarkAsTheDivisionByThePaper) {
+    const TestPage printed = PrintedPage(false);
+    const cv::Mat photo = Photographed(printed.picture);
+    const cv::Mat blank =
+        Photographed(cv::Mat(printed.picture.size(), CV_8UC3, cv::Scalar::all(255)));
+    cv::Mat divided;
+    cv::divide(GreyOf(photo), GreyOf(blank), divided, 255);
+    for (PageFilter filter : {PageFilter::Whiten, PageFilter::Grey}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        const cv::Mat grey = GreyOf(Filter(photo, filter).picture);
+        for (const cv::Mat& ink : {Core(printed.text), Core(printed.line)}) {
+            EXPECT_LE(LevelOver(grey, ink).mean, LevelOver(divided, ink).mean + 1);
+        }
+        EXPECT_GE(LevelOver(grey, printed.paper).mean, 252);
+    }
+}
+
 // ---- Black and white
 
 TEST(FilterPage, BwGivesBlackAndWhiteKeepingTheFaintLine) {
@@ -186,6 +207,102 @@ TEST(FilterPage, BwKeepsARedStampRedOnAColourPage) {
     EXPECT_GE(ShareOf(grey == 0, Core(printed.text)), 0.98);
     EXPECT_GE(ShareOf(grey == 0, printed.line), 0.9);
     EXPECT_GE(ShareOf(grey == 255, printed.paper), 0.999);
+}
+
+// A table's header cells shaded grey, light or as dark as 55 %, come out as
+// clean paper with their words on them, not as speckle; a black box as large
+// stays black.
+TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
+    for (const int shade : {200, 170, 140}) {
+        SCOPED_TRACE("shade " + std::to_string(shade));
+        TestPage printed = PrintedPage(false);
+        const cv::Rect cells(40, 20, 520, 40), box(40, 700, 120, 40);
+        printed.picture(cells).setTo(cv::Scalar::all(shade));
+        printed.picture(box).setTo(cv::Scalar::all(30));
+        cv::Mat words = cv::Mat::zeros(printed.picture.size(), CV_8UC1);
+        cv::putText(words, "Order Date   Ship Date", {50, 48}, cv::FONT_HERSHEY_SIMPLEX, 0.7, 255,
+                    2);
+        printed.picture.setTo(cv::Scalar::all(20), words);
+        cv::Mat shadeOnly;
+        cv::dilate(words, shadeOnly, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+        shadeOnly = ~shadeOnly;
+        cv::Mat inside = cv::Mat::zeros(words.size(), CV_8UC1);
+        inside(cells).setTo(255);
+        shadeOnly &= inside;
+
+        const FilteredPage page = Filter(Photographed(printed.picture), PageFilter::Bw);
+        const cv::Mat black = page.picture == 0;
+        EXPECT_LE(ShareOf(black, shadeOnly), 0.002);
+        EXPECT_GE(ShareOf(black, Core(words)), 0.98);
+        const cv::Rect boxInside(box.x + 2, box.y + 2, box.width - 4, box.height - 4);
+        EXPECT_GE(cv::countNonZero(black(boxInside)), boxInside.area() * 99 / 100);
+    }
+}
+
+// Through a lens whose colours do not quite meet, black print has a fringe
+// of colour on either side; beside a blue logo it stays black, while a blue
+// pen's line comes out blue across its whole width, its dark middle too.
+// The page is drawn at three times the size of the others (216 dots per
+// inch), where small print's strokes are some four pixels wide, as at 300.
+TEST(FilterPage, BwKeepsBlackPrintBlackBesideColourAndAPenLineBlueThroughout) {
+    cv::Mat picture;
+    cv::resize(PrintedPage(false).picture, picture, {}, 3, 3, cv::INTER_NEAREST);
+    cv::circle(picture, {240, 120}, 66, cv::Scalar(175, 95, 20), cv::FILLED, cv::LINE_AA);
+    cv::Mat small = cv::Mat::zeros(picture.size(), CV_8UC1);
+    cv::putText(small, "Tel 0123 4567", {330, 150}, cv::FONT_HERSHEY_SIMPLEX, 1.5, 255, 4);
+    picture.setTo(cv::Scalar::all(20), small);
+    cv::Mat pen = cv::Mat::zeros(small.size(), CV_8UC1);
+    cv::line(pen, {900, 2100}, {1620, 2160}, 255, 10);
+    picture.setTo(cv::Scalar(120, 30, 20), pen);
+
+    cv::Mat photo = Photographed(picture);
+    cv::Mat planes[3];
+    cv::split(photo, planes);
+    const cv::Mat shiftRight = (cv::Mat_<double>(2, 3) << 1, 0, 0.6, 0, 1, 0);
+    const cv::Mat shiftLeft = (cv::Mat_<double>(2, 3) << 1, 0, -0.6, 0, 1, 0);
+    cv::warpAffine(planes[2], planes[2], shiftRight, photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    cv::warpAffine(planes[0], planes[0], shiftLeft, photo.size(), cv::INTER_LINEAR,
+                   cv::BORDER_REPLICATE);
+    cv::merge(planes, 3, photo);
+
+    const FilteredPage page = Filter(photo, PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    cv::Mat out[3];
+    cv::split(page.picture, out);
+    const cv::Mat spread =
+        cv::max(cv::max(out[0], out[1]), out[2]) - cv::min(cv::min(out[0], out[1]), out[2]);
+    const cv::Mat grey = GreyOf(page.picture);
+    cv::Mat smallInk;
+    cv::dilate(small, smallInk, cv::Mat());
+    EXPECT_EQ(cv::countNonZero((spread >= 40) & smallInk), 0) << "black print painted in colour";
+    EXPECT_GE(ShareOf(grey == 0, small), 0.9);
+    const cv::Mat blue = (out[0] >= out[2] + 40) & (grey < 200);
+    EXPECT_GE(ShareOf(blue, pen), 0.97) << "the pen's line not blue throughout";
+}
+
+// The words a pen wrote come out alike: where a blue pen presses less its
+// line is greyer, too grey to be taken for colour by itself, and is still
+// taken for that pen's, not painted black.
+TEST(FilterPage, BwPaintsTheWeakerWordsOfAColouredPenInItsColour) {
+    cv::Mat picture;
+    cv::resize(PrintedPage(false).picture, picture, {}, 2, 2, cv::INTER_NEAREST);
+    const auto write = [&](const char* text, cv::Point at, cv::Scalar colour) {
+        cv::Mat word = cv::Mat::zeros(picture.size(), CV_8UC1);
+        cv::putText(word, text, at, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, 1.6, 255, 4);
+        picture.setTo(colour, word);
+        return word;
+    };
+    write("firm blue", {100, 1560}, cv::Scalar(150, 40, 30));
+    write("firm blue", {700, 1560}, cv::Scalar(150, 40, 30));
+    const cv::Mat weak = write("lighter", {300, 1660}, cv::Scalar(100, 72, 65));
+
+    const FilteredPage page = Filter(Photographed(picture), PageFilter::Bw);
+    ASSERT_EQ(page.picture.type(), CV_8UC3);
+    cv::Mat out[3];
+    cv::split(page.picture, out);
+    const cv::Mat blue = out[0] >= out[2] + 15;
+    EXPECT_GE(ShareOf(blue, Core(weak)), 0.8);
 }
 
 TEST(FilterPage, DespeckleRemovesAnIsolatedSpeckAndKeepsAFullStop) {
@@ -236,6 +353,75 @@ TEST(FilterPage, AutoGreysAGreyPicture) {
     const FilteredPage page = Filter(grey, PageFilter::Auto);
     EXPECT_EQ(page.applied, PageFilter::Grey);
     EXPECT_EQ(page.picture.type(), CV_8UC1);
+}
+
+// ---- The page's edges
+
+// A sliver of the desk left along an edge is paper to every filter: white in
+// bw, which stays one bit, and no colour for auto; print a little farther in,
+// and a rule that runs along the edge a little inside it, stay.
+TEST(FilterPage, ASliverOfDeskAlongAnEdgeIsPaperAndNoColour) {
+    const struct {
+        const char* name;
+        cv::Rect sliver;
+        cv::Scalar colour;
+    } cases[] = {
+        {"dark cloth at the left", {0, 0, 12, 850}, cv::Scalar(45, 40, 38)},
+        {"wood at the bottom", {0, 836, 600, 14}, cv::Scalar(60, 105, 165)},
+        {"wood at the right", {590, 0, 10, 850}, cv::Scalar(60, 105, 165)},
+        {"a shadow at the top", {0, 0, 600, 8}, cv::Scalar(90, 95, 100)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPage printed = PrintedPage(false);
+        // A rule 6 pixels inside the edges, which is print and no sliver.
+        cv::rectangle(printed.picture, cv::Rect(20, 20, 560, 810), cv::Scalar::all(20), 2);
+        cv::Mat photo = Photographed(printed.picture);
+        photo(c.sliver).setTo(c.colour);
+
+        const FilteredPage bw = Filter(photo, PageFilter::Bw);
+        ASSERT_TRUE(bw.bilevel) << "the sliver should count as no colour";
+        EXPECT_EQ(cv::countNonZero(bw.picture(c.sliver) == 0), 0);
+        EXPECT_GE(ShareOf(bw.picture == 0, Core(printed.text)), 0.98);
+        EXPECT_GT(cv::countNonZero(bw.picture(cv::Rect(21, 100, 1, 600)) == 0), 590)
+            << "the rule inside the edge";
+        EXPECT_EQ(Filter(photo, PageFilter::Auto).applied, PageFilter::Grey);
+        const cv::Mat whitened = GreyOf(Filter(photo, PageFilter::Whiten).picture);
+        EXPECT_GE(cv::mean(whitened(c.sliver))[0], 245);
+    }
+}
+
+// Something dark along an edge that reaches deeper than a sliver may (a
+// photograph printed to the edge, 12 % of the page deep) is no sliver, nor is
+// print that stops short of the edge; a sliver is found to its inner edge.
+TEST(EdgeSliverMask, FindsOnlyWhatRunsFromTheEdgeNoDeeperThanASliver) {
+    const struct {
+        const char* name;
+        cv::Rect dark;
+        bool sliver;
+    } cases[] = {
+        {"a band 12 % deep at the top", {0, 0, 600, 100}, false},
+        {"a block 3 pixels from the left edge", {3, 300, 10, 200}, false},
+        {"a sliver 10 pixels deep at the left", {0, 0, 10, 850}, true},
+        {"a sliver 10 pixels deep along half the bottom", {0, 840, 300, 10}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat photo = Photographed(PrintedPage(false).picture);
+        photo(c.dark).setTo(cv::Scalar::all(35));
+        const cv::Mat mask = EdgeSliverMask(photo);
+        if (c.sliver) {
+            EXPECT_EQ(cv::countNonZero(mask(c.dark)), c.dark.area());
+            // No more than a reduced pixel or two beyond it.
+            cv::Rect wider = c.dark;
+            wider -= cv::Point(6, 6);
+            wider += cv::Size(12, 12);
+            EXPECT_EQ(cv::countNonZero(mask),
+                      cv::countNonZero(mask(wider & cv::Rect(0, 0, 600, 850))));
+        } else {
+            EXPECT_EQ(cv::countNonZero(mask), 0);
+        }
+    }
 }
 
 // ---- Pictures of every kind

@@ -102,6 +102,8 @@ TEST(LosslessImage, RefusesWhatItCannotHold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_THROW(LosslessImage(c.picture, c.bilevel), std::invalid_argument);
+        if (c.bilevel || c.picture.empty())
+            EXPECT_THROW(Group4Image(c.picture), std::invalid_argument);
     }
 }
 
@@ -122,8 +124,8 @@ TEST(PageImage, JpegForAJpegNameOneBitForBilevelAndLosslessForTheRest) {
         {"jpe", ink, false, ".jpe", PdfImage::Filter::Dct, 8},
         {"png", colour, false, ".png", PdfImage::Filter::Flate, 8},
         {"tif", Noise(CV_16UC1), false, ".tif", PdfImage::Filter::Flate, 16},
-        {"bilevel saved as jpg", ink, true, ".jpg", PdfImage::Filter::Flate, 1},
-        {"bilevel saved as png", ink, true, ".png", PdfImage::Filter::Flate, 1},
+        {"bilevel saved as jpg", ink, true, ".jpg", PdfImage::Filter::Group4, 1},
+        {"bilevel saved as png", ink, true, ".png", PdfImage::Filter::Group4, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,6 +136,8 @@ TEST(PageImage, JpegForAJpegNameOneBitForBilevelAndLosslessForTheRest) {
         EXPECT_EQ(image.height, c.picture.rows);
         if (c.filter == PdfImage::Filter::Dct) // the very bytes a save under that name writes
             EXPECT_EQ(image.data, EncodePicture("saved" + c.extension, c.picture));
+        else if (c.filter == PdfImage::Filter::Group4)
+            EXPECT_EQ(image.data, Group4Image(c.picture).data);
         else
             EXPECT_EQ(image.data, LosslessImage(c.picture, c.bilevel).data);
     }

@@ -146,24 +146,68 @@ TEST(PdfDocument, PagesAddedOutOfOrderFromTwoThreadsAreWrittenInOrder) {
 }
 
 // The only test that looks at the page as a reader draws it: a set bit must
-// be paper, not ink, and each row must start where the last one's padding ends.
+// be paper, not ink, and each row must start where the last one's padding
+// ends; in Group 4, every run must come back as it went, on a page of noise
+// too, whose runs are short and many.
 TEST(PdfDocument, BlackInkIsDrawnBlack) {
+    cv::Mat noise(41, 70, CV_8UC1);
+    cv::randu(noise, 0, 2);
+    noise *= 255;
+    const struct {
+        const char* name;
+        cv::Mat ink;
+        bool group4;
+    } cases[] = {
+        {"Flate", Ink(37, 50), false},
+        {"Group 4", Ink(37, 50), true},
+        {"Group 4 of noise", noise, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const std::string path = dir.File("ink.pdf");
+        const PdfImage image = c.group4 ? Group4Image(c.ink) : LosslessImage(c.ink, true);
+        SavePdf(path, image, {PaperSize::True, 72}); // a pixel to a point
+        // Four device pixels to each of the picture's, read at their middles:
+        // at one to one the renderer smooths a bilevel image's edges.
+        const ToolRun render =
+            RunTool({"pdftoppm", "-r", "288", "-gray", "-singlefile", path, dir.File("drawn")});
+        ASSERT_EQ(render.status, 0) << render.output;
+        const cv::Mat drawn = cv::imread(dir.File("drawn.pgm"), cv::IMREAD_GRAYSCALE);
+        ASSERT_EQ(drawn.size(), c.ink.size() * 4);
+        cv::Mat middles(c.ink.size(), CV_8UC1);
+        for (int y = 0; y < c.ink.rows; ++y)
+            for (int x = 0; x < c.ink.cols; ++x)
+                middles.at<uchar>(y, x) = drawn.at<uchar>(4 * y + 2, 4 * x + 2);
+        EXPECT_TRUE(SameImage(middles, c.ink));
+    }
+}
+
+// A page of print in Group 4 is lossless and much smaller than in Flate, and
+// the PDF names the filter readers decode it with.
+TEST(PdfDocument, Group4IsSmallerThanFlateAndNamedInThePdf) {
+    cv::Mat page(1100, 850, CV_8UC1, cv::Scalar(255));
+    cv::RNG random(4);
+    for (int line = 0; line < 30; ++line) {
+        std::string text;
+        for (int k = 0; k < 40; ++k)
+            text += random.uniform(0, 6) ? char('a' + random.uniform(0, 26)) : ' ';
+        // Lines a little aslant and at odd places, so that none repeats
+        // another to the pixel.
+        cv::putText(page, text, {30 + random.uniform(0, 9), 60 + 33 * line},
+                    cv::FONT_HERSHEY_SIMPLEX, 0.8 + 0.01 * random.uniform(0, 5), 0, 2, cv::LINE_AA);
+    }
+    page = page > 128;
+    const PdfImage group4 = Group4Image(page), flate = LosslessImage(page, true);
+    // A dense page of print; real pages, with more paper, come to half.
+    EXPECT_LT(group4.data.size(), flate.data.size() * 3 / 4);
     const TempDir dir;
-    const cv::Mat ink = Ink(37, 50);
-    const std::string path = dir.File("ink.pdf");
-    SavePdf(path, LosslessImage(ink, true), {PaperSize::True, 72}); // a pixel to a point
-    // Four device pixels to each of the picture's, read at their middles:
-    // at one to one the renderer smooths a bilevel image's edges.
-    const ToolRun render =
-        RunTool({"pdftoppm", "-r", "288", "-gray", "-singlefile", path, dir.File("drawn")});
-    ASSERT_EQ(render.status, 0) << render.output;
-    const cv::Mat drawn = cv::imread(dir.File("drawn.pgm"), cv::IMREAD_GRAYSCALE);
-    ASSERT_EQ(drawn.size(), ink.size() * 4);
-    cv::Mat middles(ink.size(), CV_8UC1);
-    for (int y = 0; y < ink.rows; ++y)
-        for (int x = 0; x < ink.cols; ++x)
-            middles.at<uchar>(y, x) = drawn.at<uchar>(4 * y + 2, 4 * x + 2);
-    EXPECT_TRUE(SameImage(middles, ink));
+    const std::string path = dir.File("print.pdf");
+    SavePdf(path, group4, {});
+    const std::vector<ListedImage> listed = ListImages(path);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].encoding, "ccitt");
+    EXPECT_EQ(listed[0].bits, 1);
 }
 
 // What a document on `target` does: the message of the SaveError it throws,

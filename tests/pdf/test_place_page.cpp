@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -83,6 +85,25 @@ TEST(PlacePage, RefusesAPictureWithoutPixelsAndDpiThatIsNoPositiveNumber) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         EXPECT_THROW(PlacePage(c.pixels, {PaperSize::True, c.dpi}), std::invalid_argument);
+    }
+}
+
+// PDF readers take pages of up to 200 inches a side: a page of the picture's
+// own size beyond that is refused with the limit and the least dots per inch
+// in the message; exactly 200 inches, and A4 or Letter at any dpi, are not.
+TEST(PlacePage, RefusesAPageLongerThan200InchesAndNamesTheLeastDpi) {
+    EXPECT_NEAR(PlacePage({2480, 3508}, {PaperSize::True, 17.54}).pageHeight, 14400, 0.1);
+    EXPECT_NO_THROW(PlacePage({2480, 3508}, {PaperSize::A4, 1}));
+    EXPECT_NO_THROW(PlacePage({2480, 3508}, {PaperSize::Auto, 1})); // A4's proportions
+    for (const PaperSize paper : {PaperSize::True, PaperSize::Auto}) {
+        try {
+            PlacePage({2460, 3300}, {paper, 1});
+            ADD_FAILURE() << "a page of 3300 inches was placed";
+        } catch (const std::invalid_argument& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("200 inches"), std::string::npos) << message;
+            EXPECT_NE(message.find("at least 17 dots per inch"), std::string::npos) << message;
+        }
     }
 }
 
