@@ -152,11 +152,12 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     // Blurred before it is whitened, the paper's noise is less before the
     // whitening cuts it off at white.
     const int smoothing = OddWindow(SmoothingMm * scale.pixelsPerMm);
-    cv::Mat whitened;
+    cv::Mat smoothed;
     if (smoothing > 1)
-        cv::GaussianBlur(grey, whitened, {smoothing, smoothing}, 0, 0, cv::BORDER_REPLICATE);
+        cv::GaussianBlur(grey, smoothed, {smoothing, smoothing}, 0, 0, cv::BORDER_REPLICATE);
     else
-        whitened = grey.clone();
+        smoothed = grey.clone();
+    cv::Mat whitened = smoothed.clone();
     background.WhitenInPlace(whitened);
     cv::Mat ink = SauvolaInk(whitened, scale.Pixels(SauvolaRadiusMm), SauvolaK, SauvolaRange);
     // Inside a mark wider than Sauvola's window (a black box, a bold title)
@@ -165,6 +166,11 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     ink |= whitened < DarkInk;
     TrimInkEdges(ink, whitened, scale.Pixels(EdgeReachMm), EdgeContrast,
                  static_cast<int>(std::lround(255 / PaperEstimate::PaperWhite)));
+    // Half the paper itself, too: a bold title's closing makes a shade of its
+    // own under it, and against that shade its inside is pale, so that the
+    // threshold and the trimming would leave only its outline.
+    paper.WhitenInPlace(smoothed);
+    ink |= smoothed < DarkInk;
     if (despeckle)
         RemoveInkSpots(ink, std::max(2, static_cast<int>(std::lround(scale.Area(SpeckMm2)))));
 

@@ -211,14 +211,16 @@ TEST(FilterPage, BwKeepsARedStampRedOnAColourPage) {
 
 // A table's header cells shaded grey, light or as dark as 55 %, come out as
 // clean paper with their words on them, not as speckle; a black box as large
-// stays black.
+// stays black, and so does a dark grey one, as a bold title's strokes come
+// out of a photo.
 TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
     for (const int shade : {200, 170, 140}) {
         SCOPED_TRACE("shade " + std::to_string(shade));
         TestPage printed = PrintedPage(false);
-        const cv::Rect cells(40, 20, 520, 40), box(40, 700, 120, 40);
+        const cv::Rect cells(40, 20, 520, 40), box(40, 700, 120, 40), bold(240, 700, 120, 40);
         printed.picture(cells).setTo(cv::Scalar::all(shade));
         printed.picture(box).setTo(cv::Scalar::all(30));
+        printed.picture(bold).setTo(cv::Scalar::all(80));
         cv::Mat words = cv::Mat::zeros(printed.picture.size(), CV_8UC1);
         cv::putText(words, "Order Date   Ship Date", {50, 48}, cv::FONT_HERSHEY_SIMPLEX, 0.7, 255,
                     2);
@@ -234,8 +236,11 @@ TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
         const cv::Mat black = page.picture == 0;
         EXPECT_LE(ShareOf(black, shadeOnly), 0.002);
         EXPECT_GE(ShareOf(black, Core(words)), 0.98);
-        const cv::Rect boxInside(box.x + 2, box.y + 2, box.width - 4, box.height - 4);
-        EXPECT_GE(cv::countNonZero(black(boxInside)), boxInside.area() * 99 / 100);
+        for (const cv::Rect& mark : {box, bold}) {
+            const cv::Rect markInside(mark.x + 2, mark.y + 2, mark.width - 4, mark.height - 4);
+            EXPECT_GE(cv::countNonZero(black(markInside)), markInside.area() * 99 / 100)
+                << "the mark at " << mark.x;
+        }
     }
 }
 
