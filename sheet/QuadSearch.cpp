@@ -79,9 +79,8 @@ constexpr double BorderPenalty = 0.6;
 constexpr double BorderSideSupport = 0.8;
 // A corner where only one of its sides shows its edge costs the quad this.
 constexpr double RunOnPenalty = 0.6;
-// A quad scores its area to AreaPower times its mean support to SupportPower
-// and its weakest side's support to WeakestPower.
-constexpr double AreaPower = 1;
+// A quad scores its area times its mean support to SupportPower and its
+// weakest side's support to WeakestPower.
 constexpr double SupportPower = 2;
 // Quads scoring less than this share of the best are not kept; quads whose
 // corners all lie within SameCorners of the picture's diagonal of a better
@@ -276,7 +275,7 @@ class QuadJudge {
         area = std::abs(area) / 2;
         const bool usesBorder = IsBorder(q);
         const double border = usesBorder ? BorderPenalty : 1.0;
-        if (area < MinimumArea * m_size.area() || std::pow(area, AreaPower) * border <= best)
+        if (area < MinimumArea * m_size.area() || area * border <= best)
             return std::nullopt;
 
         // Convex, with every interior angle plausible for a photographed rectangle.
@@ -415,9 +414,8 @@ class QuadJudge {
             std::any_of(planeOf.begin(), planeOf.end(), [](std::size_t p) { return p != 0; });
         if (support < (coloured ? MinimumColourSupport : MinimumMeanSupport))
             return std::nullopt;
-        score = std::pow(area, AreaPower) * std::pow(support, SupportPower) *
-                std::pow(weakest, WeakestPower) * border * std::pow(PrintedPenalty, printed) *
-                std::pow(RunOnPenalty, runOn);
+        score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
+                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);
         if (score <= best)
             return std::nullopt;
 

@@ -39,7 +39,7 @@ struct SheetOutline {
 // and whose real sides each show an edge of one consistent sense along most
 // of their length inside the picture, judged on whichever of `planes` shows it
 // best (the reduced picture's planes, lightly blurred: grey first). The rank
-// grows with the sides' support and, more slowly, with the area; a side with
+// grows with the area and the sides' support; a side with
 // paper on both sides (a printed rule) counts against its quad. Best first;
 // empty when no quad is convincing.
 //
