@@ -12,7 +12,7 @@
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
 #include "page/PageFilter.h"
-#include "pdf/PageExport.h"
+#include "document/DocumentExport.h"
 #include "pdf/PdfDocument.h"
 
 #include <cstdint>
