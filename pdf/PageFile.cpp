@@ -18,7 +18,7 @@ void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
 
 void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
                   const std::string& pictureExtension, const PdfPageOptions& options,
-                  const std::vector<PdfWord>& words) {
+                  const std::vector<PageWord>& words) {
     if (IsPdfName(path))
         SavePdf(path, PageImage(picture, bilevel, pictureExtension), options, words);
     else

@@ -24,4 +24,4 @@ void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
 // other formats have none and ignore them.
 void SavePageFile(const std::string& path, const cv::Mat& picture, bool bilevel,
                   const std::string& pictureExtension, const PdfPageOptions& options,
-                  const std::vector<PdfWord>& words);
+                  const std::vector<PageWord>& words);

@@ -327,7 +327,7 @@ struct PreparedPage {
 
 // Throws what AddPage throws for the page, naming `target`.
 PreparedPage Prepare(const std::string& target, const PdfImage& image,
-                     const PdfPageOptions& options, const std::vector<PdfWord>& words) {
+                     const PdfPageOptions& options, const std::vector<PageWord>& words) {
     CheckImage(image);
     PreparedPage prepared;
     SpooledPage& page = prepared.page;
@@ -434,7 +434,7 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
 }
 
 void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
-                          const std::vector<PdfWord>& words) {
+                          const std::vector<PageWord>& words) {
     PreparedPage prepared = Prepare(m_spool->target, image, options, words);
     SpooledPage& page = prepared.page;
     const std::string& text = prepared.text;
@@ -512,7 +512,7 @@ void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOption
 }
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
-             const std::vector<PdfWord>& words) {
+             const std::vector<PageWord>& words) {
     // One page is in memory already: it goes straight into the file, which
     // takes no more room than the document.
     const PreparedPage prepared = Prepare(path, image, options, words);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PageWord.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -76,13 +78,6 @@ PdfImage Group4Image(const cv::Mat& picture);
 // extension; the rest lossless.
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension);
 
-// A word of a page's text layer, which a reader finds and selects where the
-// word shows on the picture (see PdfTextLayer.h).
-struct PdfWord {
-    std::string text; // UTF-8
-    cv::Rect box;     // in the page picture's pixels, y down from its top left
-};
-
 // A PDF written page by page: each page's stream goes to a spool file beside
 // the target as it is added, so that only one page is in memory at a time,
 // and Finish writes the document in the pages' order into a temporary file
@@ -110,7 +105,7 @@ class PdfDocument {
     // spooled with the page. Also throws SaveError when the text layer's font
     // cannot be read.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
-                 const std::vector<PdfWord>& words);
+                 const std::vector<PageWord>& words);
 
     std::size_t PageCount() const;
 
@@ -136,4 +131,4 @@ class PdfDocument {
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
 // The same with a text layer, as AddPage takes it.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
-             const std::vector<PdfWord>& words);
+             const std::vector<PageWord>& words);

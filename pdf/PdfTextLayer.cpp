@@ -46,11 +46,11 @@ struct Line {
     int top = 0, bottom = 0;         // picture pixels
 };
 
-std::vector<Line> Lines(const std::vector<PdfWord>& words) {
+std::vector<Line> Lines(const std::vector<PageWord>& words) {
     std::vector<Line> lines;
-    const PdfWord* before = nullptr;
+    const PageWord* before = nullptr;
     for (std::size_t k = 0; k < words.size(); ++k) {
-        const PdfWord& word = words[k];
+        const PageWord& word = words[k];
         if (word.box.width <= 0 || word.box.height <= 0 || word.text.empty())
             continue;
         const int bottom = word.box.y + word.box.height;
@@ -69,7 +69,7 @@ std::vector<Line> Lines(const std::vector<PdfWord>& words) {
 
 } // namespace
 
-std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture,
+std::string TextLayerContent(const std::vector<PageWord>& words, cv::Size picture,
                              const PagePlacement& placement) {
     if (picture.width <= 0 || picture.height <= 0)
         return {};
@@ -83,7 +83,7 @@ std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture
             placement.y + placement.height - line.bottom * sy - TextLayerDescent / 1000.0 * size;
         content += std::string(TextLayerFontName) + " " + Decimal(size) + " Tf\n";
         for (std::size_t k = line.first; k < line.last; ++k) {
-            const PdfWord& word = words[k];
+            const PageWord& word = words[k];
             if (word.box.width <= 0 || word.box.height <= 0 || word.text.empty())
                 continue;
             std::size_t count = 0;

@@ -22,7 +22,7 @@ inline constexpr const char* TextLayerFontName = "/FText";
 // baseline that puts the font's ascent at the line's top; each word is scaled horizontally to its
 // box's width. Characters beyond U+FFFF are written as U+FFFD; words without text or box are left
 // out. Empty when no word is left.
-std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture,
+std::string TextLayerContent(const std::vector<PageWord>& words, cv::Size picture,
                              const PagePlacement& placement);
 
 // The glyphless TrueType font that the text layer embeds: pdf.ttf from the

@@ -412,9 +412,8 @@ class TForm1 : public QWidget, public ImageView {
     // go back into it.
     std::optional<int> m_pageAtWork;
     // The filtered result, and what it was made of.
-    cv::Mat m_filtered;
+    FilteredPage m_filtered;
     const uchar* m_filteredFrom = nullptr;
     cv::Size m_filteredSize;
     PageFilterOptions m_filteredWith;
-    bool m_filteredBilevel = false;
 };

@@ -5,7 +5,7 @@
 
 #include "core/OrderCorners.h"
 #include "ocr/OcrLanguages.h"
-#include "ocr/ReadPage.h"
+#include "document/PageOutput.h"
 #include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
@@ -228,9 +228,8 @@ const cv::Mat& TForm1::FilteredResult() {
     const cv::Mat& result = m_corrector->CurrentImage();
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
-        m_filtered.release();
+        m_filtered = {};
         m_filteredFrom = nullptr;
-        m_filteredBilevel = false;
         return result;
     }
     if (m_filteredFrom != result.data || m_filteredWith.filter != chosen.filter ||
@@ -240,42 +239,35 @@ const cv::Mat& TForm1::FilteredResult() {
             const BusyScope busy(*this, Hints::Filtering);
             OffThread([&] { page = FilterPage(result, chosen); });
         }
-        m_filtered = page.picture;
-        m_filteredBilevel = page.bilevel;
+        m_filtered = std::move(page);
         m_filteredFrom = result.data;
         m_filteredSize = result.size();
         m_filteredWith = chosen;
     }
-    return m_filtered;
+    return m_filtered.picture;
 }
 
 Outcome TForm1::SaveResultAs(const std::string& path) {
+    const cv::Mat straightened = m_corrector->CurrentImage();
+    if (straightened.empty())
+        return m_corrector->SaveCurrent(path);
     const PageFilterOptions chosen = ChosenFilter();
-    if (m_corrector->CurrentImage().empty() ||
-        (chosen.filter == PageFilter::None && !IsPdfName(path))) {
-        Outcome outcome;
-        const BusyScope busy(*this, Hints::Saving);
-        OffThread([&] { outcome = m_corrector->SaveCurrent(path); });
-        return outcome;
-    }
-    const cv::Mat page = FilteredResult();
-    const bool bilevel = chosen.filter != PageFilter::None && m_filteredBilevel;
+    // The page is saved as it shows, filtered once for both.
+    FilteredResult();
+    const FilteredPage filtered =
+        chosen.filter == PageFilter::None ? FilteredPage{straightened} : m_filtered;
+    const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
     const std::string extension =
         std::filesystem::path(m_corrector->SourcePath()).extension().string();
     const PdfPageOptions paper = ChosenPage();
-    const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
-    const cv::Mat straightened = m_corrector->CurrentImage();
     const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
     OffThread([&] {
-        std::vector<PdfWord> words;
-        if (ocr) {
-            Recogniser recogniser(*ocr);
-            FilteredPage filtered;
-            filtered.picture = page;
-            filtered.applied = chosen.filter == PageFilter::Bw ? PageFilter::Bw : PageFilter::None;
-            words = ReadForPdf(recogniser, straightened, filtered, paper).layer;
-        }
-        SavePageFile(path, page, bilevel, extension, paper, words);
+        std::optional<Recogniser> recogniser;
+        if (ocr)
+            recogniser.emplace(*ocr);
+        const PageOutput output{chosen, paper, extension, path, false,
+                                recogniser ? &*recogniser : nullptr};
+        SaveFinishedPage(FinishPage(straightened, filtered, output), output);
     });
     return Outcome::Done;
 }
@@ -490,13 +482,7 @@ void TForm1::Button16Click() {
             std::optional<Recogniser> recogniser;
             if (ocr)
                 recogniser.emplace(*ocr);
-            PageReader read;
-            if (recogniser) {
-                read = [&](const cv::Mat& straightened, const FilteredPage& filtered) {
-                    return ReadForPdf(*recogniser, straightened, filtered, paper).layer;
-                };
-            }
-            ExportPages(*path, pages, paper, {}, read);
+            ExportPages(*path, pages, paper, {}, recogniser ? &*recogniser : nullptr);
         });
     }
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));

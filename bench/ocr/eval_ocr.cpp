@@ -83,7 +83,7 @@ struct Counts {
 // The text that pdftotext reads from a one-page PDF of the page with the
 // words as its text layer.
 std::string PdfText(const std::string& pdf, const cv::Mat& bw, const std::vector<OcrWord>& words) {
-    std::vector<PdfWord> layer;
+    std::vector<PageWord> layer;
     for (const OcrWord& word : words)
         layer.push_back({word.text, word.box});
     SavePdf(pdf, LosslessImage(bw, bw.channels() == 1), {PaperSize::A4, double(A4Ppi)}, layer);

@@ -31,15 +31,15 @@ std::string Collapsed(const std::string& text) {
 }
 
 // A bilevel page of 1000 by 400 pixels with a bar where each word is.
-cv::Mat Picture(const std::vector<PdfWord>& words) {
+cv::Mat Picture(const std::vector<PageWord>& words) {
     cv::Mat picture(400, 1000, CV_8UC1, cv::Scalar(255));
-    for (const PdfWord& word : words)
+    for (const PageWord& word : words)
         picture(word.box) = 0;
     return picture;
 }
 
 // Two lines in reading order, the words of each of other heights.
-const std::vector<PdfWord> Words = {
+const std::vector<PageWord> Words = {
     {"Invisible", {100, 60, 220, 50}}, {"words", {340, 70, 150, 40}},
     {"here.", {510, 62, 120, 48}},     {"可以搜索", {100, 200, 200, 50}},
     {"PDF", {300, 205, 90, 45}},       {"文字。", {390, 200, 150, 50}},
@@ -144,7 +144,7 @@ TEST(TextLayer, APageFileNamedPdfCarriesItAndAPictureFileIsThePicture) {
 
 TEST(TextLayerContent, LeavesOutWordsWithoutTextOrBoxAndWritesCodesOfTwoBytes) {
     const PagePlacement at{72, 72, 0, 0, 72, 72}; // 100 pixels to the inch
-    const std::vector<PdfWord> words = {
+    const std::vector<PageWord> words = {
         {"", {0, 0, 10, 10}}, {"a", {0, 0, 0, 10}}, {"A\u00E9\u6587\U00020000", {10, 20, 40, 10}}};
     const std::string content = TextLayerContent(words, {100, 100}, at);
     EXPECT_NE(content.find("<004100E96587FFFD> Tj"), std::string::npos) << content;

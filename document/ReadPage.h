@@ -17,7 +17,7 @@ double PagePpi(cv::Size pixels, const PdfPageOptions& options);
 // What the recogniser read from a page, as the PDF's text layer takes it.
 struct PageReading {
     OcrPage page;
-    std::vector<PdfWord> layer;
+    std::vector<PageWord> layer;
     double ms = 0; // wall-clock time of the reading
 };
 

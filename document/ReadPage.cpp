@@ -1,4 +1,4 @@
-#include "ocr/ReadPage.h"
+#include "document/ReadPage.h"
 
 #include <chrono>
 
