@@ -254,8 +254,9 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const PageFilterOptions chosen = ChosenFilter();
     // The page is saved as it shows, filtered once for both.
     FilteredResult();
-    const FilteredPage filtered =
-        chosen.filter == PageFilter::None ? FilteredPage{straightened} : m_filtered;
+    FilteredPage filtered = m_filtered;
+    if (chosen.filter == PageFilter::None)
+        filtered = {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
     const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
     const std::string extension =
         std::filesystem::path(m_corrector->SourcePath()).extension().string();

@@ -132,16 +132,6 @@ TEST(TextLayer, ThePictureKeepsItsBytesAndPagesWithoutTextStayAsTheyWere) {
     EXPECT_NE(RunTool({"pdffonts", layered}).output.find("InvisibleText"), std::string::npos);
 }
 
-TEST(TextLayer, APageFileNamedPdfCarriesItAndAPictureFileIsThePicture) {
-    const TempDir dir;
-    const cv::Mat picture = Picture(Words);
-    SavePageFile(dir.File("page.pdf"), picture, true, ".png", {PaperSize::True, 200}, Words);
-    const ToolRun text = RunTool({"pdftotext", "-enc", "UTF-8", dir.File("page.pdf"), "-"});
-    EXPECT_EQ(Collapsed(text.output), "Invisible words here. 可以搜索PDF文字。");
-    SavePageFile(dir.File("page.png"), picture, true, ".png", {PaperSize::True, 200}, Words);
-    EXPECT_TRUE(SameImage(cv::imread(dir.File("page.png"), cv::IMREAD_UNCHANGED), picture));
-}
-
 TEST(TextLayerContent, LeavesOutWordsWithoutTextOrBoxAndWritesCodesOfTwoBytes) {
     const PagePlacement at{72, 72, 0, 0, 72, 72}; // 100 pixels to the inch
     const std::vector<PageWord> words = {

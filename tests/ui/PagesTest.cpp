@@ -3,6 +3,7 @@
 // and saved.
 #include "tests/ui/WindowFixture.h"
 
+#include "tests/cli/CliRun.h"
 #include "tests/pdf/PdfTools.h"
 #include "ui/UserTexts.h"
 
@@ -162,4 +163,51 @@ TEST_F(Pages, WithReadTextTheExportedPdfCarriesTheTextOfItsPages) {
     const ToolRun text = RunTool({"pdftotext", pdf, "-"});
     EXPECT_NE(text.output.find("RECEIPT 77"), std::string::npos) << text.output;
     form->CheckBox3.setChecked(false); // the setting is remembered for the next test
+}
+
+// The window's save and its export make the bytes that the command line
+// makes of the same photo with the same corners, filter and page.
+TEST_F(Pages, TheSaveAndTheExportAreTheCommandLinesBytes) {
+    const struct {
+        int index; // in the filter's choice
+        const char* name;
+    } filters[] = {{0, "none"}, {3, "bw"}, {4, "auto"}};
+    form->CheckBox1.setChecked(true); // true proportions, as scan and rectify
+    for (const auto& filter : filters) {
+        SCOPED_TRACE(filter.name);
+        form->ComboBox1.setCurrentIndex(filter.index);
+        Load(tall);
+        form->Button7.click(); // 智能检测
+        form->Button1.click();
+        ASSERT_TRUE(form->ShowsResult());
+        std::vector<std::string> rectify = {"rectify", "--order", "--enhance", filter.name, tall,
+                                            ""};
+        for (const TPoint& pick : form->Core().PickedPoints()) {
+            rectify.push_back(std::to_string(pick.x));
+            rectify.push_back(std::to_string(pick.y));
+        }
+        for (const char* extension : {".png", ".jpg", ".pdf"}) {
+            SCOPED_TRACE(extension);
+            const std::string saved = files.File(std::string("saved-") + filter.name + extension);
+            script->answers.push_back(saved);
+            form->Button3.click();
+            rectify[5] = files.File(std::string("rectify-") + filter.name + extension);
+            const CliRun run = Cli(rectify);
+            ASSERT_EQ(run.code, 0) << run.err;
+            EXPECT_TRUE(Bytes(saved) == Bytes(rectify[5]));
+            EXPECT_FALSE(Bytes(saved).empty());
+        }
+
+        form->ListBox1.selectAll();
+        form->RemoveSelectedPages();
+        form->AddPages({tall, wide});
+        const std::string exported = files.File(std::string("export-") + filter.name + ".pdf");
+        script->answers.push_back(exported);
+        form->Button16.click();
+        ASSERT_TRUE(script->boxes.empty()) << script->boxes.front().text.toStdString();
+        const std::string scanned = files.File(std::string("scan-") + filter.name + ".pdf");
+        const CliRun run = Cli({"scan", "--pdf", scanned, "--enhance", filter.name, tall, wide});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Bytes(exported) == Bytes(scanned));
+    }
 }
