@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include "cli/ErrorText.h"
 #include "core/Corrector.h"
 #include "core/Errors.h"
 #include "core/ImageFile.h"
@@ -322,7 +323,7 @@ PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& set
     try {
         result = Correct(task, settings, overwrite, sink);
     } catch (const std::exception& error) {
-        result = Failed(error.what());
+        result = Failed(ErrorText(error));
     }
     result.ms = MillisecondsSince(start);
     return result;
@@ -388,7 +389,7 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         try {
             document.emplace(*options.pdf);
         } catch (const std::exception& e) {
-            err << "zarquent-cli: " << e.what() << '\n';
+            err << "zarquent-cli: " << ErrorText(e) << '\n';
             if (madeOutDir) {
                 std::error_code ignored;
                 fs::remove(*options.outDir, ignored);
@@ -445,12 +446,12 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                                     recogniser ? &*recogniser : nullptr};
                 // Once the PDF cannot be written, a page meant only for it
                 // is not worked on.
-                const std::optional<std::string> pdfFailed =
+                const std::optional<FileError> pdfFailed =
                     document && tasks[k].output.empty() ? document->Failure() : std::nullopt;
                 if (!engineFailed.empty())
                     results[k] = Failed(engineFailed);
                 else if (pdfFailed)
-                    results[k] = Failed(*pdfFailed);
+                    results[k] = Failed(ErrorText(*pdfFailed));
                 else
                     results[k] =
                         CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
@@ -477,7 +478,7 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
             else
                 document->Finish();
         } catch (const std::exception& e) {
-            err << "zarquent-cli: " << e.what() << '\n';
+            err << "zarquent-cli: " << ErrorText(e) << '\n';
             pdfFailed = true;
         }
     }

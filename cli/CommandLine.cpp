@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Batch.h"
+#include "cli/ErrorText.h"
 
 #include "detect/AutoCorrect.h"
 #include "core/Corrector.h"
@@ -745,7 +746,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << Program << ": " << e.what() << "\nTry '" << Program << " --help'.\n";
         return ExitUsage;
     } catch (const std::exception& e) {
-        err << Program << ": " << e.what() << '\n';
+        err << Program << ": " << ErrorText(e) << '\n';
         return ExitFailed;
     }
 }

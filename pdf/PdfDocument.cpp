@@ -28,12 +28,13 @@
 
 namespace {
 
-std::string SaveMessage(const std::string& path, const std::string& why) {
-    return "无法保存文件“" + path + "”：" + why;
+// The system refused with `error`.
+[[noreturn]] void Fail(const std::string& path, int error) {
+    throw SaveError({FileError::What::System, path, error});
 }
 
-[[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw SaveError(SaveMessage(path, why));
+[[noreturn]] void Fail(const std::string& path, FileError::What what, std::string detail = {}) {
+    throw SaveError({what, path, 0, std::move(detail)});
 }
 
 // What is kept of a page while its stream waits in the spool: where its
@@ -339,7 +340,7 @@ PreparedPage Prepare(const std::string& target, const PdfImage& image,
         try {
             GlyphlessFont();
         } catch (const std::runtime_error& e) {
-            Fail(target, e.what());
+            Fail(target, FileError::What::Library, e.what());
         }
     }
     page.textLength = prepared.text.size();
@@ -390,10 +391,10 @@ void WriteDocument(const std::string& target, std::size_t count, bool text, bool
     } catch (const SaveError&) {
         throw;
     } catch (const std::system_error& e) {
-        Fail(target, std::strerror(e.code().value()));
+        Fail(target, e.code().value());
     } catch (const std::runtime_error& e) {
         // qpdf's own failures, in words of its own.
-        Fail(target, e.what());
+        Fail(target, FileError::What::Library, e.what());
     }
 }
 
@@ -423,7 +424,7 @@ PdfDocument::PdfDocument(std::string target) {
         const std::filesystem::path folder = FolderOf(target);
         m_spool = std::make_unique<Spool>(target, folder);
     } catch (const std::system_error& e) {
-        Fail(target, std::strerror(e.code().value()));
+        Fail(target, e.code().value());
     }
 }
 
@@ -442,7 +443,7 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
 
     const std::lock_guard lock(m_spool->mutex);
     if (m_spool->failure)
-        Fail(m_spool->target, std::strerror(m_spool->failure));
+        Fail(m_spool->target, m_spool->failure);
     page.offset = m_spool->end;
     page.textOffset = page.offset + page.length;
     try {
@@ -456,7 +457,7 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
         m_spool->failure = e.code().value();
         m_spool->pages.clear();
         [[maybe_unused]] const int freed = ftruncate(m_spool->file.Fd(), 0);
-        Fail(m_spool->target, std::strerror(m_spool->failure));
+        Fail(m_spool->target, m_spool->failure);
     }
     m_spool->end = page.textOffset + page.textLength;
     m_spool->pages.push_back(std::move(page));
@@ -467,20 +468,20 @@ std::size_t PdfDocument::PageCount() const {
     return m_spool->pages.size();
 }
 
-std::optional<std::string> PdfDocument::Failure() const {
+std::optional<FileError> PdfDocument::Failure() const {
     const std::lock_guard lock(m_spool->mutex);
     if (!m_spool->failure)
         return std::nullopt;
-    return SaveMessage(m_spool->target, std::strerror(m_spool->failure));
+    return FileError{FileError::What::System, m_spool->target, m_spool->failure};
 }
 
 void PdfDocument::Finish() {
     const std::lock_guard lock(m_spool->mutex);
     const std::string& target = m_spool->target;
     if (m_spool->failure)
-        Fail(target, std::strerror(m_spool->failure));
+        Fail(target, m_spool->failure);
     if (m_spool->pages.empty())
-        Fail(target, "文档中没有页面");
+        Fail(target, FileError::What::NoPages);
     std::vector<const SpooledPage*> pages;
     for (const SpooledPage& page : m_spool->pages)
         pages.push_back(&page);

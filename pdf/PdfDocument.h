@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileError.h"
 #include "core/PageWord.h"
 
 #include <cstddef>
@@ -110,9 +111,9 @@ class PdfDocument {
     std::size_t PageCount() const;
 
     // The error of the first write to the spool that failed (a full disk, an
-    // I/O error), as SaveError would say it; after it no page goes in and
-    // the document cannot be finished. Empty while there was none.
-    std::optional<std::string> Failure() const;
+    // I/O error), as SaveError carries it; after it no page goes in and the
+    // document cannot be finished. Empty while there was none.
+    std::optional<FileError> Failure() const;
 
     // Writes the document of the pages added. Throws SaveError naming the
     // file and the cause in the system's words when there is no page, the

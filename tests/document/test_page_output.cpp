@@ -58,12 +58,14 @@ TEST(FinishPage, KeepsTheBytesEachOutputStores) {
         EXPECT_EQ(finished.filtered.bilevel, c.filter == PageFilter::Bw);
         const bool pictureFile = !std::string(c.file).empty() && !IsPdfName(c.file);
         EXPECT_EQ(finished.fileBytes.empty(), !pictureFile);
-        if (pictureFile)
+        if (pictureFile) {
             EXPECT_EQ(finished.fileBytes, EncodePicture(c.file, finished.filtered.picture));
+        }
         ASSERT_TRUE(finished.pdfImage);
         EXPECT_EQ(finished.pdfImage->filter, c.stored);
-        if (c.fileIsTheStream)
+        if (c.fileIsTheStream) {
             EXPECT_EQ(finished.pdfImage->data, finished.fileBytes);
+        }
         EXPECT_FALSE(finished.reading);
     }
     const FinishedPage plain = FinishPage(page, {{}, {}, ".png", "p.png", false, nullptr});
