@@ -8,6 +8,7 @@
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
+#include "ocr/GlyphlessFont.h"
 #include "document/PageOutput.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
@@ -387,7 +388,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     std::optional<PdfDocument> document;
     if (options.pdf) {
         try {
-            document.emplace(*options.pdf);
+            document.emplace(*options.pdf, options.settings.ocr ? GlyphlessFont()
+                                                                : std::vector<unsigned char>{});
         } catch (const std::exception& e) {
             err << "zarquent-cli: " << ErrorText(e) << '\n';
             if (madeOutDir) {

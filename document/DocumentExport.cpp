@@ -5,6 +5,7 @@
 #include "core/Outcome.h"
 #include "core/WorkFolder.h"
 #include "document/PageOutput.h"
+#include "ocr/GlyphlessFont.h"
 #include "ocr/Recogniser.h"
 
 #include <filesystem>
@@ -24,7 +25,8 @@ void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages
                  Recogniser* reader) {
     if (const std::optional<std::size_t> k = PageWithoutCorners(pages))
         PageFails(*k, pages[*k], "还没有纸张的四个角");
-    PdfDocument document(path);
+    PdfDocument document(path, reader ? GlyphlessFont(reader->Tessdata())
+                                      : std::vector<unsigned char>{});
     const WorkFolder folder;
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const DocumentPage& page = pages[k];

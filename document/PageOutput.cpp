@@ -45,7 +45,8 @@ void SaveFinishedPage(const FinishedPage& page, const PageOutput& output) {
     if (output.file.empty())
         return;
     if (IsPdfName(output.file)) {
-        SavePdf(output.file, *page.pdfImage, output.page, page.Words());
+        SavePdf(output.file, *page.pdfImage, output.page, page.Words(),
+                page.reading ? page.reading->font : std::vector<unsigned char>{});
         return;
     }
     WriteFileAtomic(output.file,

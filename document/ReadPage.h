@@ -18,6 +18,7 @@ double PagePpi(cv::Size pixels, const PdfPageOptions& options);
 struct PageReading {
     OcrPage page;
     std::vector<PageWord> layer;
+    std::vector<unsigned char> font; // the text layer's (GlyphlessFont)
     double ms = 0; // wall-clock time of the reading
 };
 

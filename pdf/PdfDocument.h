@@ -87,8 +87,11 @@ PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& exte
 // called from several threads.
 class PdfDocument {
   public:
-    // Throws SaveError naming the file when no spool file can be made beside it.
-    explicit PdfDocument(std::string target);
+    // `textFont` is the font that the pages' text layers embed: a glyphless
+    // TrueType font's bytes (the OCR engine's pdf.ttf, GlyphlessFont); none
+    // for a document without text. Throws SaveError naming the file when no
+    // spool file can be made beside it.
+    explicit PdfDocument(std::string target, std::vector<unsigned char> textFont = {});
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -103,8 +106,8 @@ class PdfDocument {
 
     // The same with a text layer of `words` in reading order, laid invisibly
     // over the picture, which stays as it is without them; the words are
-    // spooled with the page. Also throws SaveError when the text layer's font
-    // cannot be read.
+    // spooled with the page. Also throws SaveError when there are words to
+    // draw and the document has no text font.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
                  const std::vector<PageWord>& words);
 
@@ -130,6 +133,7 @@ class PdfDocument {
 // memory: it takes no more room on the disk than the document. Throws as
 // AddPage and Finish do.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
-// The same with a text layer, as AddPage takes it.
+// The same with a text layer, as AddPage takes it, in `textFont` as the
+// document's constructor takes it.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
-             const std::vector<PageWord>& words);
+             const std::vector<PageWord>& words, const std::vector<unsigned char>& textFont);

@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -98,23 +95,6 @@ std::string TextLayerContent(const std::vector<PageWord>& words, cv::Size pictur
         return {};
     // Invisible text: neither filled nor stroked, but there to find and select.
     return "BT\n3 Tr\n" + content + "ET\n";
-}
-
-const std::vector<unsigned char>& GlyphlessFont() {
-    static const std::vector<unsigned char> font = [] {
-        const char* prefix = std::getenv("TESSDATA_PREFIX");
-        const std::filesystem::path folder = prefix != nullptr && *prefix != '\0'
-                                                 ? std::filesystem::path(prefix)
-                                                 : "/usr/share/tesseract-ocr/5/tessdata";
-        const std::filesystem::path path = folder / "pdf.ttf";
-        std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (!in.is_open() || bytes.empty())
-            throw std::runtime_error("the font for the text layer, " + path.string() +
-                                     ", cannot be read; it comes with the package libtesseract5");
-        return bytes;
-    }();
-    return font;
 }
 
 std::string TextLayerToUnicode() {

@@ -2,6 +2,7 @@
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"
+#include "ocr/GlyphlessFont.h"
 #include "pdf/PageFile.h"
 #include "tests/pdf/PdfTools.h"
 #include "tests/support/ImageCompare.h"
@@ -101,7 +102,7 @@ TEST(SaveFinishedPage, APdfNameCarriesTheTextLayerAndAPictureNameIsThePicture) {
         const PageOutput output{{PageFilter::Bw, false}, {PaperSize::True, 200}, ".png",
                                 dir.File(name), false, nullptr};
         FinishedPage finished = FinishPage(page, output);
-        finished.reading = PageReading{{}, Words, 0};
+        finished.reading = PageReading{{}, Words, GlyphlessFont(), 0};
         SaveFinishedPage(finished, output);
         if (IsPdfName(name)) {
             const ToolRun text = RunTool({"pdftotext", "-enc", "UTF-8", output.file, "-"});

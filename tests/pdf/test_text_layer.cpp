@@ -1,3 +1,5 @@
+#include "core/Errors.h"
+#include "ocr/GlyphlessFont.h"
 #include "pdf/PageFile.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTextLayer.h"
@@ -11,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -70,7 +73,8 @@ TEST(TextLayer, ReadersFindTheWordsInReadingOrderWhereThePictureShowsThem) {
     const TempDir dir;
     const std::string path = dir.File("text.pdf");
     // 200 pixels per inch: 0.36 points a pixel.
-    SavePdf(path, LosslessImage(Picture(Words), true), {PaperSize::True, 200}, Words);
+    SavePdf(path, LosslessImage(Picture(Words), true), {PaperSize::True, 200}, Words,
+            GlyphlessFont());
 
     const ToolRun check = RunTool({"qpdf", "--check", path});
     EXPECT_EQ(check.status, 0) << check.output;
@@ -108,7 +112,7 @@ TEST(TextLayer, ThePictureKeepsItsBytesAndPagesWithoutTextStayAsTheyWere) {
         document.Finish();
     }
     {
-        PdfDocument document(layered);
+        PdfDocument document(layered, GlyphlessFont());
         document.AddPage(1, image, {PaperSize::A4, 300}, {});
         document.AddPage(0, image, {PaperSize::A4, 300}, Words);
         document.Finish();
@@ -141,6 +145,22 @@ TEST(TextLayerContent, LeavesOutWordsWithoutTextOrBoxAndWritesCodesOfTwoBytes) {
     EXPECT_EQ(content.find("Tj", content.find("Tj") + 2), std::string::npos) << content;
     EXPECT_EQ(content.rfind("BT\n3 Tr\n", 0), 0u) << content;
     EXPECT_EQ(TextLayerContent({words[0], words[1]}, {100, 100}, at), "");
+}
+
+} // namespace
+
+namespace {
+
+// The font comes with the words: a document given none has no text layer to
+// draw them with and says so rather than writing unsearchable pages.
+TEST(TextLayer, WordsWithoutAFontAreRefused) {
+    const TempDir dir;
+    const PdfImage image = LosslessImage(Picture(Words), true);
+    EXPECT_THROW(SavePdf(dir.File("a.pdf"), image, {}, Words, {}), SaveError);
+    PdfDocument document(dir.File("b.pdf"));
+    document.AddPage(0, image, {}, {}); // no words, no font needed
+    EXPECT_THROW(document.AddPage(1, image, {}, Words), SaveError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.pdf")));
 }
 
 } // namespace
