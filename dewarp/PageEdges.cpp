@@ -51,7 +51,7 @@ EdgeSamples FollowSide(const cv::Mat& grey, cv::Point2d a, cv::Point2d b, cv::Po
     const double length = cv::norm(b - a);
     const cv::Point2d along = (b - a) / length;
     const int count = std::clamp(int(length / 8), 16, 80);
-    const int reach = std::max(5, int(std::lround(0.05 * length)));
+    const int reach = std::clamp(int(std::lround(0.05 * length)), 5, 60);
     const int offsets = 2 * reach + 1;
 
     // Whether the paper is brighter than what lies beyond: by the mean of the

@@ -234,7 +234,7 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
                 return (across(s) - centreX - oa) * ray[2] - (height(s) - eye[2]) * da;
             };
             const double lo = kind == BendKind::Book ? -0.35 * along : 0.0, hi = along;
-            const int steps = 64;
+            const int steps = 32;
             double nearest = std::numeric_limits<double>::infinity(), s = 0;
             bool met = false;
             double previous = miss(lo);
