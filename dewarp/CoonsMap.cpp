@@ -65,19 +65,44 @@ std::array<Curve, 4> Sides(const PageEdges& edges, const cv::Matx33d& toPage) {
 
 // Where the camera stands over the plane of the corners, in page pixels of a
 // page `frame` large: `foot` the point of the plane beneath it, `distance`
-// its height above the plane. Taken from the perspective of the corners, for
-// a lens whose focal length is the photo's longer side and whose axis goes
-// through the photo's centre, as a phone's does. Zero distance when the
-// corners tell nothing.
+// its height above the plane. Zero distance when the corners tell nothing.
 struct Viewpoint {
     cv::Point2d foot;
     double distance = 0;
 };
 
+// The lens's focal length in photo pixels, for a lens whose axis goes through
+// the photo's centre. The page's corners make a rectangle (a page bent along
+// one direction keeps its corners in one plane), so where both pairs of
+// opposite sides meet at points in view, those two vanishing points lie at
+// right angles as seen from the lens, which tells its focal length. Where
+// they do not (a pair of sides nearly parallel in the photo), a phone's own
+// lens is taken: about 26 mm of a 36 mm frame, 0.75 of the photo's longer
+// side.
+double FocalLength(const PageEdges& edges) {
+    const double longer = std::max(edges.picture.width, edges.picture.height);
+    const cv::Point2d centre(0.5 * edges.picture.width, 0.5 * edges.picture.height);
+    std::array<cv::Vec3d, 4> c;
+    for (std::size_t k = 0; k < 4; ++k)
+        c[k] = {edges.corners.corners[k].x - centre.x, edges.corners.corners[k].y - centre.y, 1};
+    const cv::Vec3d across = (c[0].cross(c[1])).cross(c[3].cross(c[2]));
+    const cv::Vec3d down = (c[0].cross(c[3])).cross(c[1].cross(c[2]));
+    const double reach = 8 * longer;
+    const auto inView = [&](const cv::Vec3d& v) {
+        return std::abs(v[2]) > 1e-12 && std::hypot(v[0] / v[2], v[1] / v[2]) < reach;
+    };
+    if (inView(across) && inView(down)) {
+        const double square = -(across[0] * down[0] + across[1] * down[1]) / (across[2] * down[2]);
+        if (square > 0 && std::sqrt(square) > 0.4 * longer && std::sqrt(square) < 3 * longer)
+            return std::sqrt(square);
+    }
+    return 0.75 * longer;
+}
+
 Viewpoint SeenFrom(const PageEdges& edges, const cv::Matx33d& toSource, cv::Size frame) {
     Viewpoint view{{0.5 * frame.width, 0.5 * frame.height}, 0};
-    const double focal = std::max(edges.picture.width, edges.picture.height);
-    if (focal <= 0)
+    const double focal = FocalLength(edges);
+    if (!(focal > 0))
         return view;
     const cv::Matx33d lens(focal, 0, 0.5 * edges.picture.width, 0, focal, 0.5 * edges.picture.height, 0, 0, 1);
     const cv::Matx33d m = lens.inv() * toSource;

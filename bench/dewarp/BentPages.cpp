@@ -196,8 +196,9 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
     };
 
     // The camera: a pinhole with a tilt (and a little turn and roll), the
-    // page filling most of the photo.
-    const double focal = 1.15 * photoSize.width;
+    // page filling most of the photo; its lens from a phone's wide one (0.7
+    // of the longer side) to a longer one.
+    const double focal = (0.7 + 0.45 * u(random)) * std::max(photoSize.width, photoSize.height);
     const double tilt = (lengthwise ? 0.15 : 0.25) + 0.25 * u(random);
     const double yaw = 0.15 * (u(random) - 0.5), roll = 0.2 * (u(random) - 0.5);
     const double fill = 0.78 * photoSize.height;
@@ -273,6 +274,19 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
             mapX.at<float>(v, col) = float(lengthwise ? c : s);
             mapY.at<float>(v, col) = float(lengthwise ? s : c);
         }
+    }
+
+    // The page's corners, (x, y) on the flat page, seen by the camera.
+    const std::array<cv::Point2d, 4> pageCorners{cv::Point2d(0, 0), cv::Point2d(pageSize.width, 0),
+                                                 cv::Point2d(pageSize.width, pageSize.height),
+                                                 cv::Point2d(0, pageSize.height)};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double s = lengthwise ? pageCorners[k].y : pageCorners[k].x;
+        const double c = lengthwise ? pageCorners[k].x : pageCorners[k].y;
+        const double a = across(s) - centreX, z = height(s), b = c - halfCross;
+        const cv::Vec3d world = lengthwise ? cv::Vec3d(b, a, z) : cv::Vec3d(a, b, z);
+        const cv::Vec3d seen = toCamera * (world - eye);
+        bent.corners[k] = {focal * seen[0] / seen[2] + cx, focal * seen[1] / seen[2] + cy};
     }
 
     cv::Mat page;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ const std::vector<BendKind>& BendKinds();
 struct BentPage {
     cv::Mat flat;  // 8-bit BGR, the page itself
     cv::Mat photo; // 8-bit BGR, the page bent and photographed
+    // Where the page's corners lie in the photo, top-left, top-right,
+    // bottom-right, bottom-left.
+    std::array<cv::Point2d, 4> corners;
     std::string name;
 };
 

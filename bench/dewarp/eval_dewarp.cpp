@@ -2,7 +2,8 @@
 // straightens each as `scan` does, plainly and flattened, and prints per page
 // and per kind the local distortion (mean DIS flow at 620 px width) and the
 // structural similarity to the flat page, with the flattening's time on one
-// core. `--time` also times a 12-megapixel photo.
+// core; beside them the same from the page's true corners, which the finder
+// does not always find. `--time` also times a 12-megapixel photo.
 //
 //   eval_dewarp [--seeds N] [--first S] [--save DIR] [--time]
 
@@ -48,6 +49,8 @@ cv::Mat Plain(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
 struct Totals {
     int pages = 0, found = 0, flattened = 0;
     double plainLocal = 0, plainSsim = 0, local = 0, ssim = 0, ms = 0;
+    // With the page's true corners in place of the finder's.
+    double truePlain = 0, trueLocal = 0, trueSsim = 0;
 };
 
 void TimeLargePhoto() {
@@ -98,8 +101,8 @@ int main(int argc, char** argv) {
     if (!save.empty())
         std::filesystem::create_directories(save);
 
-    std::printf("%-14s %8s %8s | %8s %8s %-6s %6s %7s\n", "page", "plainLD", "plainSS", "LD", "SSIM", "by",
-                "bend%", "ms");
+    std::printf("%-14s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s\n", "page", "plainLD", "plainSS", "LD",
+                "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD", "cSSIM");
     std::map<std::string, Totals> kinds;
     Totals bentAll;
     for (BendKind kind : BendKinds()) {
@@ -107,6 +110,16 @@ int main(int argc, char** argv) {
             const BentPage bent = RenderBentPage(kind, std::uint32_t(seed));
             Totals& t = kinds[BendName(kind)];
             ++t.pages;
+            // The outline as the finder gives it, and the true one.
+            QuadF truth;
+            for (std::size_t k = 0; k < 4; ++k)
+                truth.corners[k] = {bent.corners[k].x, bent.corners[k].y};
+            const cv::Size trueSize = *TargetSize(truth, {SizeMode::Kind::True}, bent.photo.size());
+            const FlatPage trueFlat = FlattenPage(bent.photo, truth, trueSize, true, DewarpMode::Auto);
+            const cv::Mat truePlainPage = Plain(bent.photo, truth, trueSize);
+            const PageDistortion cPlain = MeasureDistortion(bent.flat, truePlainPage);
+            const PageDistortion cFlat =
+                MeasureDistortion(bent.flat, trueFlat.picture.empty() ? truePlainPage : trueFlat.picture);
             const std::optional<QuadF> quad = FindSheet(bent.photo);
             if (!quad) {
                 std::printf("%-14s NONE\n", bent.name.c_str());
@@ -121,8 +134,10 @@ int main(int argc, char** argv) {
             const cv::Mat result = flat.picture.empty() ? plain : flat.picture;
             const PageDistortion before = MeasureDistortion(bent.flat, plain);
             const PageDistortion after = MeasureDistortion(bent.flat, result);
-            std::printf("%-14s %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f\n", bent.name.c_str(), before.local,
-                        before.ssim, after.local, after.ssim, FlattenedByName(flat.by), 100 * flat.bend, ms);
+            std::printf("%-14s %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f | %8.2f %8.2f %8.3f\n", bent.name.c_str(),
+                        before.local, before.ssim, after.local, after.ssim, FlattenedByName(flat.by), 100 * flat.bend,
+                        ms, cPlain.local, cFlat.local, cFlat.ssim);
+            t.truePlain += cPlain.local, t.trueLocal += cFlat.local, t.trueSsim += cFlat.ssim;
             t.plainLocal += before.local, t.plainSsim += before.ssim;
             t.local += after.local, t.ssim += after.ssim, t.ms += ms;
             t.flattened += flat.by != FlattenedBy::None;
@@ -136,20 +151,23 @@ int main(int argc, char** argv) {
                 ++bentAll.found;
                 bentAll.plainLocal += before.local, bentAll.plainSsim += before.ssim;
                 bentAll.local += after.local, bentAll.ssim += after.ssim, bentAll.ms += ms;
+                bentAll.truePlain += cPlain.local, bentAll.trueLocal += cFlat.local, bentAll.trueSsim += cFlat.ssim;
             }
         }
     }
-    std::printf("\n%-12s %5s %8s %8s | %8s %8s %9s %7s\n", "kind", "found", "plainLD", "plainSS", "LD", "SSIM",
-                "flattened", "ms");
+    std::printf("\n%-12s %5s %8s %8s | %8s %8s %9s %7s | %8s %8s %8s\n", "kind", "found", "plainLD", "plainSS",
+                "LD", "SSIM", "flattened", "ms", "cPlainLD", "cLD", "cSSIM");
     for (const auto& [name, t] : kinds) {
         const double n = std::max(1, t.found);
-        std::printf("%-12s %2d/%-2d %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f\n", name.c_str(), t.found, t.pages,
-                    t.plainLocal / n, t.plainSsim / n, t.local / n, t.ssim / n, t.flattened, t.found, t.ms / n);
+        std::printf("%-12s %2d/%-2d %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f | %8.2f %8.2f %8.3f\n", name.c_str(),
+                    t.found, t.pages, t.plainLocal / n, t.plainSsim / n, t.local / n, t.ssim / n, t.flattened,
+                    t.found, t.ms / n, t.truePlain / n, t.trueLocal / n, t.trueSsim / n);
     }
     const double n = std::max(1, bentAll.found);
-    std::printf("%-12s %5d %8.2f %8.3f | %8.2f %8.3f %9s %7.1f\n", "all bent", bentAll.found,
+    std::printf("%-12s %5d %8.2f %8.3f | %8.2f %8.3f %9s %7.1f | %8.2f %8.2f %8.3f\n", "all bent", bentAll.found,
                 bentAll.plainLocal / n, bentAll.plainSsim / n, bentAll.local / n, bentAll.ssim / n, "",
-                bentAll.ms / n);
+                bentAll.ms / n, bentAll.truePlain / n, bentAll.trueLocal / n, bentAll.trueSsim / n);
+    std::printf("(c...: with the page's true corners in place of the finder's)\n");
     if (time)
         TimeLargePhoto();
     return 0;
