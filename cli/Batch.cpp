@@ -141,8 +141,9 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     if (settings.dewarp != DewarpMode::Off && settings.size.kind != SizeMode::Kind::Corner) {
         // A bent page is flattened instead of straightened by its corners; a
         // flat one keeps the plain transform's result.
-        const FlatPage flat = FlattenPage(corrector.Source(), *found, corrector.CurrentImage().size(),
-                                          settings.size.kind == SizeMode::Kind::True, settings.dewarp);
+        const FlatPage flat =
+            FlattenPage(corrector.Source(), *found, corrector.CurrentImage().size(),
+                        settings.size.kind == SizeMode::Kind::True, settings.dewarp);
         if (!flat.picture.empty())
             corrector.RestoreCurrent(flat.picture, true);
         result.flattened = flat.by;

@@ -364,7 +364,8 @@ DewarpMode ParseDewarp(const Arguments& a, DewarpMode fallback, const SizeMode& 
     if (!mode)
         throw UsageError("unknown --dewarp '" + *a.dewarp + "': auto, on or off");
     if (*mode != DewarpMode::Off && size.kind == SizeMode::Kind::Corner)
-        throw UsageError("--dewarp " + *a.dewarp + " takes the sizes true, edges and WxH, not corner");
+        throw UsageError("--dewarp " + *a.dewarp +
+                         " takes the sizes true, edges and WxH, not corner");
     return *mode;
 }
 
@@ -548,8 +549,9 @@ int Rectify(const Arguments& a, std::ostream& err) {
     if (outcome != Outcome::Done)
         return ExitCode(outcome);
     if (dewarp != DewarpMode::Off) {
-        const FlatPage flat = FlattenPage(corrector.Source(), QuadF{corners}, corrector.CurrentImage().size(),
-                                          mode.kind == SizeMode::Kind::True, dewarp);
+        const FlatPage flat =
+            FlattenPage(corrector.Source(), QuadF{corners}, corrector.CurrentImage().size(),
+                        mode.kind == SizeMode::Kind::True, dewarp);
         if (!flat.picture.empty())
             corrector.RestoreCurrent(flat.picture, true);
     }

@@ -104,9 +104,11 @@ Viewpoint SeenFrom(const PageEdges& edges, const cv::Matx33d& toSource, cv::Size
     const double focal = FocalLength(edges);
     if (!(focal > 0))
         return view;
-    const cv::Matx33d lens(focal, 0, 0.5 * edges.picture.width, 0, focal, 0.5 * edges.picture.height, 0, 0, 1);
+    const cv::Matx33d lens(focal, 0, 0.5 * edges.picture.width, 0, focal,
+                           0.5 * edges.picture.height, 0, 0, 1);
     const cv::Matx33d m = lens.inv() * toSource;
-    const cv::Vec3d m1(m(0, 0), m(1, 0), m(2, 0)), m2(m(0, 1), m(1, 1), m(2, 1)), m3(m(0, 2), m(1, 2), m(2, 2));
+    const cv::Vec3d m1(m(0, 0), m(1, 0), m(2, 0)), m2(m(0, 1), m(1, 1), m(2, 1)),
+        m3(m(0, 2), m(1, 2), m(2, 2));
     const double scale = std::sqrt(cv::norm(m1) * cv::norm(m2));
     if (!(scale > 0) || !std::isfinite(scale))
         return view;
@@ -195,8 +197,10 @@ PageMap CoonsMap(const PageEdges& edges, cv::Size size) {
     const int w = size.width, h = size.height;
     const Viewpoint view = SeenFrom(edges, toSource, size);
     double width = 0, height = 0;
-    const std::vector<double> across = ArcParameter(top, bottom, h, view.foot.x, view.distance, true, width);
-    const std::vector<double> down = ArcParameter(left, right, w, view.foot.y, view.distance, false, height);
+    const std::vector<double> across =
+        ArcParameter(top, bottom, h, view.foot.x, view.distance, true, width);
+    const std::vector<double> down =
+        ArcParameter(left, right, w, view.foot.y, view.distance, false, height);
     // Each column and row of the page at its fraction of the page's own length.
     std::vector<double> us(w), vs(h);
     std::vector<cv::Point2d> topAt(w), bottomAt(w), leftAt(h), rightAt(h);
@@ -221,10 +225,9 @@ PageMap CoonsMap(const PageEdges& edges, cv::Size size) {
             const double u = us[x];
             // Coons: the two ruled surfaces between opposite sides, less the
             // bilinear one between the corners that both count twice.
-            const cv::Point2d page = (1 - v) * topAt[x] + v * bottomAt[x] + (1 - u) * leftAt[y] +
-                                     u * rightAt[y] -
-                                     ((1 - u) * (1 - v) * c00 + u * (1 - v) * c10 + u * v * c11 +
-                                      (1 - u) * v * c01);
+            const cv::Point2d page =
+                (1 - v) * topAt[x] + v * bottomAt[x] + (1 - u) * leftAt[y] + u * rightAt[y] -
+                ((1 - u) * (1 - v) * c00 + u * (1 - v) * c10 + u * v * c11 + (1 - u) * v * c01);
             const cv::Vec3d q = toSource * cv::Vec3d(page.x, page.y, 1);
             mx[x] = float(q[0] / q[2]);
             my[x] = float(q[1] / q[2]);

@@ -57,7 +57,8 @@ FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, b
         return page;
     try {
         const std::optional<PageEdges> edges = FollowEdges(picture, quad);
-        if (!edges || std::none_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; }))
+        if (!edges ||
+            std::none_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; }))
             return page;
         page.bend = edges->Bend();
         if (mode == DewarpMode::Auto && page.bend < FlatBend)

@@ -25,9 +25,9 @@ const char* FlattenedByName(FlattenedBy by);
 inline constexpr double FlatBend = 0.004;
 
 struct FlatPage {
-    cv::Mat picture;   // the flattened page; empty when the page was left to the plain transform
+    cv::Mat picture; // the flattened page; empty when the page was left to the plain transform
     FlattenedBy by = FlattenedBy::None;
-    double bend = 0;   // the page's bend as PageEdges::Bend measures it, 0 when not measured
+    double bend = 0; // the page's bend as PageEdges::Bend measures it, 0 when not measured
 };
 
 // Flattens the page whose outline is `quad` (source pixels, Quad order, as

@@ -156,7 +156,8 @@ EdgeSamples FollowSide(const cv::Mat& grey, cv::Point2d a, cv::Point2d b, cv::Po
 
 // The straight line through points (at least two), as a point and a unit
 // direction.
-void LineThrough(const std::vector<cv::Point2d>& points, cv::Point2d& point, cv::Point2d& direction) {
+void LineThrough(const std::vector<cv::Point2d>& points, cv::Point2d& point,
+                 cv::Point2d& direction) {
     cv::Vec4d line;
     std::vector<cv::Point2f> floats(points.begin(), points.end());
     cv::fitLine(floats, line, cv::DIST_L2, 0, 0.01, 0.01);
@@ -242,7 +243,8 @@ std::optional<PageEdges> FollowEdges(const cv::Mat& picture, const QuadF& quad) 
         const double nearest = std::min(cv::norm(corners[k] - corners[(k + 1) % 4]),
                                         cv::norm(corners[k] - corners[(k + 3) % 4]));
         if (!before.points.empty() && !after.points.empty() &&
-            EndsMeet(before.points, after.points, where) && cv::norm(where - corners[k]) < 0.04 * nearest)
+            EndsMeet(before.points, after.points, where) &&
+            cv::norm(where - corners[k]) < 0.04 * nearest)
             moved[k] = where;
     }
 

@@ -48,8 +48,9 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
         return w;
     };
     const int margin = int(70 * unit);
-    cv::putText(page, "Quarterly report " + word(), {margin, int(110 * unit)}, cv::FONT_HERSHEY_DUPLEX,
-                1.3 * unit, cv::Scalar(30, 30, 30), std::max(1, int(2 * unit)), cv::LINE_AA);
+    cv::putText(page, "Quarterly report " + word(), {margin, int(110 * unit)},
+                cv::FONT_HERSHEY_DUPLEX, 1.3 * unit, cv::Scalar(30, 30, 30),
+                std::max(1, int(2 * unit)), cv::LINE_AA);
     int y = int(170 * unit);
     const auto paragraph = [&](int lines, double fontScale, int lineHeight) {
         for (int l = 0; l < lines && y < size.height - margin; ++l, y += lineHeight) {
@@ -57,11 +58,12 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
             while (true) {
                 const std::string w = word();
                 int base = 0;
-                const cv::Size extent = cv::getTextSize(w, cv::FONT_HERSHEY_SIMPLEX, fontScale, 1, &base);
+                const cv::Size extent =
+                    cv::getTextSize(w, cv::FONT_HERSHEY_SIMPLEX, fontScale, 1, &base);
                 if (x + extent.width > size.width - margin)
                     break;
-                cv::putText(page, w, {x, y}, cv::FONT_HERSHEY_SIMPLEX, fontScale, cv::Scalar(40, 35, 35),
-                            std::max(1, int(unit + 0.5)), cv::LINE_AA);
+                cv::putText(page, w, {x, y}, cv::FONT_HERSHEY_SIMPLEX, fontScale,
+                            cv::Scalar(40, 35, 35), std::max(1, int(unit + 0.5)), cv::LINE_AA);
                 x += extent.width + int(12 * unit);
             }
         }
@@ -71,16 +73,18 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
     // A ruled table of four columns.
     const int rows = 6, top = y, cell = int(38 * unit);
     for (int r = 0; r <= rows; ++r)
-        cv::line(page, {margin, top + r * cell}, {size.width - margin, top + r * cell}, cv::Scalar(60, 60, 60),
-                 std::max(1, int(unit + 0.5)));
+        cv::line(page, {margin, top + r * cell}, {size.width - margin, top + r * cell},
+                 cv::Scalar(60, 60, 60), std::max(1, int(unit + 0.5)));
     for (int c = 0; c <= 4; ++c) {
         const int x = margin + c * (size.width - 2 * margin) / 4;
-        cv::line(page, {x, top}, {x, top + rows * cell}, cv::Scalar(60, 60, 60), std::max(1, int(unit + 0.5)));
+        cv::line(page, {x, top}, {x, top + rows * cell}, cv::Scalar(60, 60, 60),
+                 std::max(1, int(unit + 0.5)));
     }
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 4; ++c)
-            cv::putText(page, word(), {margin + c * (size.width - 2 * margin) / 4 + int(10 * unit),
-                                       top + r * cell + int(26 * unit)},
+            cv::putText(page, word(),
+                        {margin + c * (size.width - 2 * margin) / 4 + int(10 * unit),
+                         top + r * cell + int(26 * unit)},
                         cv::FONT_HERSHEY_SIMPLEX, 0.55 * unit, cv::Scalar(40, 40, 40),
                         std::max(1, int(unit + 0.5)), cv::LINE_AA);
     y = top + rows * cell + int(50 * unit);
@@ -144,7 +148,8 @@ cv::Mat DrawDesk(cv::Size size, std::mt19937& random) {
         cv::Vec3b* row = desk.ptr<cv::Vec3b>(y);
         const float* n = noise.ptr<float>(y);
         for (int x = 0; x < size.width; ++x) {
-            const double grain = wood ? 14 * std::sin((y + 9 * std::sin(x / 90.0)) / period + phase) : 0;
+            const double grain =
+                wood ? 14 * std::sin((y + 9 * std::sin(x / 90.0)) / period + phase) : 0;
             const double v = grain + 30 * n[x];
             for (int c = 0; c < 3; ++c)
                 row[x][c] = cv::saturate_cast<uchar>(base[c] + v);
@@ -203,9 +208,12 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
     const double yaw = 0.15 * (u(random) - 0.5), roll = 0.2 * (u(random) - 0.5);
     const double fill = 0.78 * photoSize.height;
     const double distance = focal * pageSize.height / fill;
-    const cv::Matx33d rx(1, 0, 0, 0, std::cos(tilt), -std::sin(tilt), 0, std::sin(tilt), std::cos(tilt));
-    const cv::Matx33d ry(std::cos(yaw), 0, std::sin(yaw), 0, 1, 0, -std::sin(yaw), 0, std::cos(yaw));
-    const cv::Matx33d rz(std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll), 0, 0, 0, 1);
+    const cv::Matx33d rx(1, 0, 0, 0, std::cos(tilt), -std::sin(tilt), 0, std::sin(tilt),
+                         std::cos(tilt));
+    const cv::Matx33d ry(std::cos(yaw), 0, std::sin(yaw), 0, 1, 0, -std::sin(yaw), 0,
+                         std::cos(yaw));
+    const cv::Matx33d rz(std::cos(roll), -std::sin(roll), 0, std::sin(roll), std::cos(roll), 0, 0,
+                         0, 1);
     // World: x to the page's right, y down the page, z up from the desk; the
     // camera looks down, so its z is the world's -z.
     const cv::Matx33d flip(1, 0, 0, 0, 1, 0, 0, 0, -1);
@@ -260,7 +268,8 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
             if (!met)
                 continue;
             const double xa = across(s) - centreX, za = height(s);
-            const double lambda = std::abs(da) > std::abs(ray[2]) ? (xa - oa) / da : (za - eye[2]) / ray[2];
+            const double lambda =
+                std::abs(da) > std::abs(ray[2]) ? (xa - oa) / da : (za - eye[2]) / ray[2];
             const double c = oc + lambda * dc + halfCross;
             if (c < 0 || c > 2 * halfCross || s > along)
                 continue;
@@ -312,7 +321,8 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
     const double fall = 0.25 * u(random);
     for (int v = 0; v < photoSize.height; ++v)
         for (int col = 0; col < photoSize.width; ++col)
-            photo.at<cv::Vec3f>(v, col) *= float(1 - fall * double(col + v) / (photoSize.width + photoSize.height));
+            photo.at<cv::Vec3f>(v, col) *=
+                float(1 - fall * double(col + v) / (photoSize.width + photoSize.height));
     cv::GaussianBlur(photo, photo, cv::Size(), 0.7);
     cv::Mat noise(photoSize, CV_32FC3);
     cv::randn(noise, 0, 3);

@@ -41,7 +41,8 @@ double Ssim(const cv::Mat& a8, const cv::Mat& b8) {
 } // namespace
 
 PageDistortion MeasureDistortion(const cv::Mat& flat, const cv::Mat& result) {
-    const cv::Size size(MeasureWidth, int(std::lround(MeasureWidth * double(flat.rows) / flat.cols)));
+    const cv::Size size(MeasureWidth,
+                        int(std::lround(MeasureWidth * double(flat.rows) / flat.cols)));
     const cv::Mat a = GreyAt(flat, size), b = GreyAt(result, size);
     PageDistortion d;
     cv::Mat flow;

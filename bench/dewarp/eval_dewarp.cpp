@@ -42,7 +42,8 @@ cv::Mat Plain(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
                                         cv::Point2f(0, float(size.height))};
     cv::Mat transform, out;
     cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar::all(0));
     return out;
 }
 
@@ -71,9 +72,10 @@ void TimeLargePhoto() {
     start = Clock::now();
     const FlatPage flat = FlattenPage(large, *quad, size, true, DewarpMode::Auto);
     const double flatMs = Ms(start);
-    std::printf("12 MP photo (4000x3000, page %dx%d), one core: finder %.0f ms, plain warp %.0f ms, "
-                "flattening %.0f ms (%s, instead of the plain warp)\n",
-                size.width, size.height, findMs, plainMs, flatMs, FlattenedByName(flat.by));
+    std::printf(
+        "12 MP photo (4000x3000, page %dx%d), one core: finder %.0f ms, plain warp %.0f ms, "
+        "flattening %.0f ms (%s, instead of the plain warp)\n",
+        size.width, size.height, findMs, plainMs, flatMs, FlattenedByName(flat.by));
 }
 
 } // namespace
@@ -93,7 +95,8 @@ int main(int argc, char** argv) {
         else if (arg == "--time")
             time = true;
         else {
-            std::fprintf(stderr, "usage: eval_dewarp [--seeds N] [--first S] [--save DIR] [--time]\n");
+            std::fprintf(stderr,
+                         "usage: eval_dewarp [--seeds N] [--first S] [--save DIR] [--time]\n");
             return 2;
         }
     }
@@ -101,8 +104,8 @@ int main(int argc, char** argv) {
     if (!save.empty())
         std::filesystem::create_directories(save);
 
-    std::printf("%-14s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s\n", "page", "plainLD", "plainSS", "LD",
-                "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD", "cSSIM");
+    std::printf("%-14s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s\n", "page", "plainLD",
+                "plainSS", "LD", "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD", "cSSIM");
     std::map<std::string, Totals> kinds;
     Totals bentAll;
     for (BendKind kind : BendKinds()) {
@@ -115,11 +118,12 @@ int main(int argc, char** argv) {
             for (std::size_t k = 0; k < 4; ++k)
                 truth.corners[k] = {bent.corners[k].x, bent.corners[k].y};
             const cv::Size trueSize = *TargetSize(truth, {SizeMode::Kind::True}, bent.photo.size());
-            const FlatPage trueFlat = FlattenPage(bent.photo, truth, trueSize, true, DewarpMode::Auto);
+            const FlatPage trueFlat =
+                FlattenPage(bent.photo, truth, trueSize, true, DewarpMode::Auto);
             const cv::Mat truePlainPage = Plain(bent.photo, truth, trueSize);
             const PageDistortion cPlain = MeasureDistortion(bent.flat, truePlainPage);
-            const PageDistortion cFlat =
-                MeasureDistortion(bent.flat, trueFlat.picture.empty() ? truePlainPage : trueFlat.picture);
+            const PageDistortion cFlat = MeasureDistortion(
+                bent.flat, trueFlat.picture.empty() ? truePlainPage : trueFlat.picture);
             const std::optional<QuadF> quad = FindSheet(bent.photo);
             if (!quad) {
                 std::printf("%-14s NONE\n", bent.name.c_str());
@@ -134,9 +138,10 @@ int main(int argc, char** argv) {
             const cv::Mat result = flat.picture.empty() ? plain : flat.picture;
             const PageDistortion before = MeasureDistortion(bent.flat, plain);
             const PageDistortion after = MeasureDistortion(bent.flat, result);
-            std::printf("%-14s %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f | %8.2f %8.2f %8.3f\n", bent.name.c_str(),
-                        before.local, before.ssim, after.local, after.ssim, FlattenedByName(flat.by), 100 * flat.bend,
-                        ms, cPlain.local, cFlat.local, cFlat.ssim);
+            std::printf("%-14s %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f | %8.2f %8.2f %8.3f\n",
+                        bent.name.c_str(), before.local, before.ssim, after.local, after.ssim,
+                        FlattenedByName(flat.by), 100 * flat.bend, ms, cPlain.local, cFlat.local,
+                        cFlat.ssim);
             t.truePlain += cPlain.local, t.trueLocal += cFlat.local, t.trueSsim += cFlat.ssim;
             t.plainLocal += before.local, t.plainSsim += before.ssim;
             t.local += after.local, t.ssim += after.ssim, t.ms += ms;
@@ -151,22 +156,25 @@ int main(int argc, char** argv) {
                 ++bentAll.found;
                 bentAll.plainLocal += before.local, bentAll.plainSsim += before.ssim;
                 bentAll.local += after.local, bentAll.ssim += after.ssim, bentAll.ms += ms;
-                bentAll.truePlain += cPlain.local, bentAll.trueLocal += cFlat.local, bentAll.trueSsim += cFlat.ssim;
+                bentAll.truePlain += cPlain.local, bentAll.trueLocal += cFlat.local,
+                    bentAll.trueSsim += cFlat.ssim;
             }
         }
     }
-    std::printf("\n%-12s %5s %8s %8s | %8s %8s %9s %7s | %8s %8s %8s\n", "kind", "found", "plainLD", "plainSS",
-                "LD", "SSIM", "flattened", "ms", "cPlainLD", "cLD", "cSSIM");
+    std::printf("\n%-12s %5s %8s %8s | %8s %8s %9s %7s | %8s %8s %8s\n", "kind", "found", "plainLD",
+                "plainSS", "LD", "SSIM", "flattened", "ms", "cPlainLD", "cLD", "cSSIM");
     for (const auto& [name, t] : kinds) {
         const double n = std::max(1, t.found);
-        std::printf("%-12s %2d/%-2d %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f | %8.2f %8.2f %8.3f\n", name.c_str(),
-                    t.found, t.pages, t.plainLocal / n, t.plainSsim / n, t.local / n, t.ssim / n, t.flattened,
-                    t.found, t.ms / n, t.truePlain / n, t.trueLocal / n, t.trueSsim / n);
+        std::printf("%-12s %2d/%-2d %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f | %8.2f %8.2f %8.3f\n",
+                    name.c_str(), t.found, t.pages, t.plainLocal / n, t.plainSsim / n, t.local / n,
+                    t.ssim / n, t.flattened, t.found, t.ms / n, t.truePlain / n, t.trueLocal / n,
+                    t.trueSsim / n);
     }
     const double n = std::max(1, bentAll.found);
-    std::printf("%-12s %5d %8.2f %8.3f | %8.2f %8.3f %9s %7.1f | %8.2f %8.2f %8.3f\n", "all bent", bentAll.found,
-                bentAll.plainLocal / n, bentAll.plainSsim / n, bentAll.local / n, bentAll.ssim / n, "",
-                bentAll.ms / n, bentAll.truePlain / n, bentAll.trueLocal / n, bentAll.trueSsim / n);
+    std::printf("%-12s %5d %8.2f %8.3f | %8.2f %8.3f %9s %7.1f | %8.2f %8.2f %8.3f\n", "all bent",
+                bentAll.found, bentAll.plainLocal / n, bentAll.plainSsim / n, bentAll.local / n,
+                bentAll.ssim / n, "", bentAll.ms / n, bentAll.truePlain / n, bentAll.trueLocal / n,
+                bentAll.trueSsim / n);
     std::printf("(c...: with the page's true corners in place of the finder's)\n");
     if (time)
         TimeLargePhoto();

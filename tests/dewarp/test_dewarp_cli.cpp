@@ -33,7 +33,10 @@ class DewarpCli : public testing::Test {
 // scan flattens by default what is bent and leaves a flat page byte for byte
 // as without flattening; the report says which and how bent.
 TEST_F(DewarpCli, ScanFlattensTheBentAndLeavesTheFlat) {
-    ASSERT_EQ(Cli({"scan", "--dewarp", "off", "-o", Path("off"), Path("flat.png"), Path("curl.png")}).code, 0);
+    ASSERT_EQ(
+        Cli({"scan", "--dewarp", "off", "-o", Path("off"), Path("flat.png"), Path("curl.png")})
+            .code,
+        0);
     const CliRun run = Cli({"scan", "-j", "2", "-o", Path("auto"), "--report", Path("run.jsonl"),
                             Path("flat.png"), Path("curl.png")});
     ASSERT_EQ(run.code, 0) << run.err;

@@ -26,7 +26,8 @@ cv::Mat PlainStraightened(const cv::Mat& photo, const QuadF& quad, cv::Size size
                                         cv::Point2f(0, float(size.height))};
     cv::Mat transform, out;
     cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(0));
+    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar::all(0));
     return out;
 }
 
@@ -38,7 +39,9 @@ struct BentCase {
     double remains;
 };
 
-void PrintTo(const BentCase& c, std::ostream* os) { *os << BendName(c.kind) << "-" << c.seed; }
+void PrintTo(const BentCase& c, std::ostream* os) {
+    *os << BendName(c.kind) << "-" << c.seed;
+}
 
 class FlattenBent : public testing::TestWithParam<BentCase> {};
 
@@ -59,18 +62,20 @@ TEST_P(FlattenBent, ComesOutNearerTheFlatPage) {
     const FlatPage flat = FlattenPage(bent.photo, *quad, size, true, DewarpMode::Auto);
     ASSERT_EQ(flat.by, FlattenedBy::Edges);
     EXPECT_GT(flat.bend, FlatBend);
-    const PageDistortion plain = MeasureDistortion(bent.flat, PlainStraightened(bent.photo, *quad, size));
+    const PageDistortion plain =
+        MeasureDistortion(bent.flat, PlainStraightened(bent.photo, *quad, size));
     const PageDistortion after = MeasureDistortion(bent.flat, flat.picture);
     EXPECT_LT(after.local, GetParam().remains * plain.local) << "plain " << plain.local;
     EXPECT_GT(after.ssim, plain.ssim + 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FlattenBent,
-                         testing::Values(BentCase{BendKind::Curl, 1, 0.5}, BentCase{BendKind::Curl, 2, 0.5},
-                                         BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5}),
-                         [](const testing::TestParamInfo<BentCase>& info) {
-                             return std::string(BendName(info.param.kind)) + "_" + std::to_string(info.param.seed);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FlattenBent,
+    testing::Values(BentCase{BendKind::Curl, 1, 0.5}, BentCase{BendKind::Curl, 2, 0.5},
+                    BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5}),
+    [](const testing::TestParamInfo<BentCase>& info) {
+        return std::string(BendName(info.param.kind)) + "_" + std::to_string(info.param.seed);
+    });
 
 // A flat page's edges are straight: auto leaves it to the plain transform,
 // and on flattens it onto much the same picture.
@@ -87,7 +92,8 @@ TEST(FlattenFlat, AutoLeavesItOnFlattensItAlike) {
     const FlatPage forced = FlattenPage(bent.photo, *quad, size, false, DewarpMode::On);
     ASSERT_EQ(forced.by, FlattenedBy::Edges);
     ASSERT_EQ(forced.picture.size(), size);
-    const PageDistortion apart = MeasureDistortion(PlainStraightened(bent.photo, *quad, size), forced.picture);
+    const PageDistortion apart =
+        MeasureDistortion(PlainStraightened(bent.photo, *quad, size), forced.picture);
     EXPECT_LT(apart.local, 0.6);
 
     EXPECT_TRUE(FlattenPage(bent.photo, *quad, size, true, DewarpMode::Off).picture.empty());
@@ -119,8 +125,9 @@ TEST(CoonsMap, StraightEdgesGiveThePerspectiveTransform) {
         for (int x = 0; x < size.width; x += 7) {
             std::vector<cv::Point2f> from{cv::Point2f(float(x), float(y))}, to;
             cv::perspectiveTransform(from, to, toPhoto);
-            worst = std::max(worst, double(cv::norm(to[0] - cv::Point2f(map.mapX.at<float>(y, x),
-                                                                        map.mapY.at<float>(y, x)))));
+            worst =
+                std::max(worst, double(cv::norm(to[0] - cv::Point2f(map.mapX.at<float>(y, x),
+                                                                    map.mapY.at<float>(y, x)))));
         }
     }
     EXPECT_LT(worst, 0.05);
@@ -148,10 +155,12 @@ TEST(FlattenAnyPicture, KeepsTheTypeAndNeverThrows) {
         EXPECT_EQ(flat.picture.type(), picture.type());
     }
     const QuadF far{{PointF{-5e8, 0}, PointF{1, 0}, PointF{1, 1}, PointF{0, 1}}};
-    const QuadF notFinite{{PointF{std::nan(""), 0}, PointF{100, 0}, PointF{100, 100}, PointF{0, 100}}};
+    const QuadF notFinite{
+        {PointF{std::nan(""), 0}, PointF{100, 0}, PointF{100, 100}, PointF{0, 100}}};
     const cv::Mat tiny(3, 3, CV_8UC3, cv::Scalar::all(200));
-    for (const auto& [picture, corners] : {std::pair{cv::Mat(), *quad}, std::pair{tiny, *quad},
-                                           std::pair{bent.photo, far}, std::pair{bent.photo, notFinite}}) {
+    for (const auto& [picture, corners] :
+         {std::pair{cv::Mat(), *quad}, std::pair{tiny, *quad}, std::pair{bent.photo, far},
+          std::pair{bent.photo, notFinite}}) {
         FlatPage flat;
         EXPECT_NO_THROW(flat = FlattenPage(picture, corners, {200, 300}, true, DewarpMode::On));
         EXPECT_EQ(flat.by, FlattenedBy::None);
