@@ -126,6 +126,18 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         for (PointF& corner : found->corners)
             corner = {double(Round(corner.x)), double(Round(corner.y))};
     }
+    if (settings.dewarp != DewarpMode::Off && settings.size.kind != SizeMode::Kind::Corner) {
+        // A bent page is flattened instead of straightened by its corners; a
+        // flat one keeps the plain transform's result.
+        const FlatPage flat =
+            FlattenPage(corrector.Source(), *found, corrector.CurrentImage().size(),
+                        settings.size.kind == SizeMode::Kind::True, settings.dewarp);
+        if (!flat.picture.empty())
+            corrector.RestoreCurrent(flat.picture, true);
+        result.flattened = flat.by;
+        if (flat.bend > 0)
+            result.bend = flat.bend;
+    }
     SaveToSink(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
@@ -261,6 +273,11 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
     line["size"] = nullptr;
     if (result.size)
         line["size"] = {result.size->width, result.size->height};
+    if (options.settings.dewarp != DewarpMode::Off) {
+        line["dewarp"] = FlattenedByName(result.flattened);
+        line["bend"] = result.bend ? nlohmann::json(std::round(*result.bend * 10000) / 100)
+                                   : nlohmann::json(nullptr);
+    }
     line["message"] = result.message;
     line["ms"] = std::round(result.ms * 10) / 10;
     if (options.reportFilter) {

@@ -3,6 +3,7 @@
 #include "cli/Destinations.h"
 #include "core/SizeMode.h"
 #include "core/Types.h"
+#include "dewarp/FlattenPage.h"
 #include "page/PageFilter.h"
 #include "pdf/PdfDocument.h"
 
@@ -21,6 +22,8 @@ struct PictureSettings {
     SizeMode size;
     bool upright = true;            // turned as the photo's EXIF orientation says
     bool workFileRoundTrip = false; // results through "1.png", as the window's
+    // Whether a bent page is flattened (sizes other than corner only).
+    DewarpMode dewarp = DewarpMode::Auto;
     PageFilterOptions enhance;      // run on the straightened picture before it is saved
     PdfPageOptions page;            // the page of a PDF output
     // A PDF output gets a text layer read with these OCR models ("chi_sim+eng").
@@ -62,6 +65,10 @@ struct PictureResult {
     // search and where nothing was found.
     std::optional<double> confidence;
     std::optional<cv::Size> size; // the saved picture's
+    // What the page's flattening went by, and the bend of its edges (0 to 1
+    // of a side's length); the bend is empty when no edge was followed.
+    FlattenedBy flattened = FlattenedBy::None;
+    std::optional<double> bend;
     std::string message;          // empty when done
     double ms = 0;                // wall-clock time of the picture's work
     // The page filter that ran (for Auto the one it chose), its time and

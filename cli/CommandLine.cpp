@@ -12,6 +12,7 @@
 #include "core/OrderCorners.h"
 #include "core/PictureHeader.h"
 #include "core/SizeMode.h"
+#include "dewarp/FlattenPage.h"
 #include "core/WorkFolder.h"
 #include "ocr/OcrLanguages.h"
 #include "document/PageOutput.h"
@@ -45,7 +46,8 @@ Commands:
       Straighten INPUT onto the four corners clicked at display points
       (Xi, Yi) while the picture was shown at PERCENT (default 100), and
       save the result as OUTPUT; its extension chooses the format.
-  rectify [--size corner|edges|true|WxH] [--order] INPUT OUTPUT X1 Y1 ... X4 Y4
+  rectify [--size corner|edges|true|WxH] [--order] [--dewarp on|off]
+          INPUT OUTPUT X1 Y1 ... X4 Y4
       Straighten INPUT onto the corners (Xi, Yi), given in picture pixels
       (decimals with '.') as top-left, top-right, bottom-right, bottom-left,
       or in any order with --order, and save the result as OUTPUT. The size
@@ -54,6 +56,7 @@ Commands:
       bottom sides by the longer of the left and right sides; corner from the
       picture's origin to the bottom-right corner, as manual does; WxH
       exactly W by H pixels (at most 65535 a side, 250 million in all).
+      --dewarp on flattens a bent page between the corners (default off).
   detect [--method border|sheet] INPUT
       Look for the subject's outline and print its corners (top-left,
       top-right, bottom-right, bottom-left) as "x y x y x y x y". border
@@ -64,10 +67,13 @@ Commands:
       Straighten INPUT onto the border that detect finds and save the result
       as OUTPUT; --method and --size as for detect and rectify, by default
       the border and the corner size, as the window's automatic correction.
-  scan [--method border|sheet] [--size MODE] INPUT OUTPUT
+  scan [--method border|sheet] [--size MODE] [--dewarp auto|on|off] INPUT OUTPUT
       Find the sheet in the photograph INPUT (--method sheet by default),
       straighten it to its true proportions (--size true by default), turn it
       upright as the photo's EXIF orientation says and save it as OUTPUT.
+      --dewarp: auto (the default) flattens a page whose edges are bent and
+      leaves a flat one to the plain perspective transform; on flattens
+      every page whose edges it can follow; off never flattens.
 
 Batch form of scan and auto:
   scan|auto [OPTIONS] -o OUTDIR INPUT...
@@ -215,6 +221,7 @@ struct Arguments {
     std::optional<std::string> report;
     bool overwrite = false;
     // What becomes of the straightened page.
+    std::optional<std::string> dewarp;
     std::optional<std::string> enhance;
     bool despeckle = false;
     std::optional<std::string> pdf;
@@ -293,6 +300,7 @@ Arguments Split(const std::vector<std::string>& args) {
                    !TakeValue(args, k, "-j", "a number of jobs", parsed.jobs) &&
                    !TakeValue(args, k, "--jobs", "a number of jobs", parsed.jobs) &&
                    !TakeValue(args, k, "--report", "a FILE", parsed.report) &&
+                   !TakeValue(args, k, "--dewarp", "auto, on or off", parsed.dewarp) &&
                    !TakeValue(args, k, "--enhance", "none, whiten, grey, bw or auto",
                               parsed.enhance) &&
                    !TakeValue(args, k, "--pdf", "a FILE", parsed.pdf) &&
@@ -346,6 +354,20 @@ PictureSettings::Method ParseMethod(const std::string& method) {
     if (method == "sheet")
         return PictureSettings::Method::Sheet;
     throw UsageError("unknown method '" + method + "': give border or sheet");
+}
+
+// The flattening of bent pages: `fallback` when the option is not given. The
+// corner size is the plain transform's rectangle, which no flattening makes.
+DewarpMode ParseDewarp(const Arguments& a, DewarpMode fallback, const SizeMode& size) {
+    if (!a.dewarp)
+        return fallback;
+    const std::optional<DewarpMode> mode = ParseDewarpMode(*a.dewarp);
+    if (!mode)
+        throw UsageError("unknown --dewarp '" + *a.dewarp + "': auto, on or off");
+    if (*mode != DewarpMode::Off && size.kind == SizeMode::Kind::Corner)
+        throw UsageError("--dewarp " + *a.dewarp +
+                         " takes the sizes true, edges and WxH, not corner");
+    return *mode;
 }
 
 SizeMode ParseSize(const std::string& text) {
@@ -512,6 +534,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     if (a.order)
         OrderCorners(corners);
     const SizeMode mode = ParseSize(a.size.value_or("true"));
+    const DewarpMode dewarp = ParseDewarp(a, DewarpMode::Off, mode);
     const OutputChoice to = ParseOutputChoice(a, a.positional[1]);
 
     ConsoleView view(err);
@@ -521,6 +544,13 @@ int Rectify(const Arguments& a, std::ostream& err) {
     const Outcome outcome = corrector.RectifyOnto(a.positional[0], QuadF{corners}, mode);
     if (outcome != Outcome::Done)
         return ExitCode(outcome);
+    if (dewarp != DewarpMode::Off) {
+        const FlatPage flat =
+            FlattenPage(corrector.Source(), QuadF{corners}, corrector.CurrentImage().size(),
+                        mode.kind == SizeMode::Kind::True, dewarp);
+        if (!flat.picture.empty())
+            corrector.RestoreCurrent(flat.picture, true);
+    }
     return SaveResult(corrector, to);
 }
 
@@ -570,6 +600,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         settings.method = ParseMethod(*a.method);
     if (a.size)
         settings.size = ParseSize(*a.size);
+    settings.dewarp = ParseDewarp(a, settings.dewarp, settings.size);
     settings.enhance = ParseEnhance(a);
 
     if (!a.outDir && !a.pdf) {
@@ -656,6 +687,7 @@ int Auto(const Arguments& a, std::ostream& err, bool terminal) {
     settings.size = {SizeMode::Kind::Corner};
     settings.upright = false;
     settings.workFileRoundTrip = true;
+    settings.dewarp = DewarpMode::Off;
     return Correction(a, err, terminal, settings);
 }
 
@@ -682,6 +714,7 @@ void CheckOptionsBelong(const Arguments& a) {
         {a.jobs.has_value(), "--jobs", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.report.has_value(), "--report", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
         {a.overwrite, "--overwrite", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.dewarp.has_value(), "--dewarp", {"rectify", "scan"}, "rectify and scan"},
         {a.enhance.has_value(), "--enhance", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
         {a.despeckle, "--despeckle", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
         {a.page.has_value(), "--page", {"manual", "rectify", "scan", "auto"},

@@ -30,3 +30,10 @@ add_library(Zarquent::OpenCVFreetype INTERFACE IMPORTED)
 set_target_properties(Zarquent::OpenCVFreetype PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${ZARQUENT_OPENCV_FREETYPE_INCLUDE_DIR}"
   INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_freetype_LIBRARY};Zarquent::OpenCV")
+
+# Dense optical flow (DIS), with which the flattening of bent pages is
+# measured; only the benchmarks link it.
+find_library(ZARQUENT_OPENCV_video_LIBRARY opencv_video REQUIRED)
+add_library(Zarquent::OpenCVVideo INTERFACE IMPORTED)
+set_target_properties(Zarquent::OpenCVVideo PROPERTIES
+  INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_video_LIBRARY};Zarquent::OpenCV")

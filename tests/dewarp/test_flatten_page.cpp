@@ -1,0 +1,170 @@
+#include "BentPages.h"
+#include "PageDistortion.h"
+
+#include "core/SizeMode.h"
+#include "dewarp/CoonsMap.h"
+#include "dewarp/FlattenPage.h"
+#include "dewarp/PageEdges.h"
+#include "sheet/FindSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// Small renders keep the tests quick; the evaluation measures larger ones.
+constexpr int PageWidth = 360;
+const cv::Size PhotoSize{720, 540};
+
+cv::Mat PlainStraightened(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
+    std::array<cv::Point2f, 4> from;
+    for (std::size_t k = 0; k < 4; ++k)
+        from[k] = {float(quad.corners[k].x), float(quad.corners[k].y)};
+    const std::array<cv::Point2f, 4> to{cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
+                                        cv::Point2f(float(size.width), float(size.height)),
+                                        cv::Point2f(0, float(size.height))};
+    cv::Mat transform, out;
+    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
+    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                        cv::Scalar::all(0));
+    return out;
+}
+
+struct BentCase {
+    BendKind kind;
+    std::uint32_t seed;
+    // The most of the plain transform's local distortion that may remain: a
+    // gentle wave leaves less to take away than a curl or a fold.
+    double remains;
+};
+
+void PrintTo(const BentCase& c, std::ostream* os) {
+    *os << BendName(c.kind) << "-" << c.seed;
+}
+
+class FlattenBent : public testing::TestWithParam<BentCase> {};
+
+QuadF TrueCorners(const BentPage& bent) {
+    QuadF quad;
+    for (std::size_t k = 0; k < 4; ++k)
+        quad.corners[k] = {bent.corners[k].x, bent.corners[k].y};
+    return quad;
+}
+
+// A bent page comes out much nearer its flat self than the plain transform
+// leaves it: straight edges, true proportions, lines where they belong. The
+// page's own corners stand in for the finder's, whose misses are its own.
+TEST_P(FlattenBent, ComesOutNearerTheFlatPage) {
+    const BentPage bent = RenderBentPage(GetParam().kind, GetParam().seed, PageWidth, PhotoSize);
+    const std::optional<QuadF> quad = TrueCorners(bent);
+    const cv::Size size = *TargetSize(*quad, {SizeMode::Kind::True}, bent.photo.size());
+    const FlatPage flat = FlattenPage(bent.photo, *quad, size, true, DewarpMode::Auto);
+    ASSERT_EQ(flat.by, FlattenedBy::Edges);
+    EXPECT_GT(flat.bend, FlatBend);
+    const PageDistortion plain =
+        MeasureDistortion(bent.flat, PlainStraightened(bent.photo, *quad, size));
+    const PageDistortion after = MeasureDistortion(bent.flat, flat.picture);
+    EXPECT_LT(after.local, GetParam().remains * plain.local) << "plain " << plain.local;
+    EXPECT_GT(after.ssim, plain.ssim + 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FlattenBent,
+    testing::Values(BentCase{BendKind::Curl, 1, 0.5}, BentCase{BendKind::Curl, 2, 0.5},
+                    BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5}),
+    [](const testing::TestParamInfo<BentCase>& info) {
+        return std::string(BendName(info.param.kind)) + "_" + std::to_string(info.param.seed);
+    });
+
+// A flat page's edges are straight: auto leaves it to the plain transform,
+// and on flattens it onto much the same picture.
+TEST(FlattenFlat, AutoLeavesItOnFlattensItAlike) {
+    const BentPage bent = RenderBentPage(BendKind::Flat, 1, PageWidth, PhotoSize);
+    const std::optional<QuadF> quad = FindSheet(bent.photo);
+    ASSERT_TRUE(quad);
+    const cv::Size size = *TargetSize(*quad, {SizeMode::Kind::True}, bent.photo.size());
+    const FlatPage left = FlattenPage(bent.photo, *quad, size, true, DewarpMode::Auto);
+    EXPECT_EQ(left.by, FlattenedBy::None);
+    EXPECT_TRUE(left.picture.empty());
+    EXPECT_LT(left.bend, FlatBend);
+
+    const FlatPage forced = FlattenPage(bent.photo, *quad, size, false, DewarpMode::On);
+    ASSERT_EQ(forced.by, FlattenedBy::Edges);
+    ASSERT_EQ(forced.picture.size(), size);
+    const PageDistortion apart =
+        MeasureDistortion(PlainStraightened(bent.photo, *quad, size), forced.picture);
+    EXPECT_LT(apart.local, 0.6);
+
+    EXPECT_TRUE(FlattenPage(bent.photo, *quad, size, true, DewarpMode::Off).picture.empty());
+}
+
+// Straight edges make the Coons patch the perspective transform itself,
+// checked against the library's own transform of the same corners.
+TEST(CoonsMap, StraightEdgesGiveThePerspectiveTransform) {
+    PageEdges edges;
+    edges.picture = {1000, 800};
+    edges.corners = QuadF{{PointF{120, 90}, PointF{830, 140}, PointF{780, 700}, PointF{170, 640}}};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const PointF a = edges.corners.corners[k], b = edges.corners.corners[(k + 1) % 4];
+        for (int i = 0; i <= 10; ++i)
+            edges.sides[k].push_back({a.x + (b.x - a.x) * i / 10, a.y + (b.y - a.y) * i / 10});
+        edges.followed[k] = true;
+    }
+    EXPECT_NEAR(edges.Bend(), 0, 1e-12);
+    const cv::Size size(300, 240);
+    const PageMap map = CoonsMap(edges, size);
+    std::array<cv::Point2f, 4> page{cv::Point2f(0, 0), cv::Point2f(300, 0), cv::Point2f(300, 240),
+                                    cv::Point2f(0, 240)};
+    std::array<cv::Point2f, 4> photo;
+    for (std::size_t k = 0; k < 4; ++k)
+        photo[k] = {float(edges.corners.corners[k].x), float(edges.corners.corners[k].y)};
+    const cv::Mat toPhoto = cv::getPerspectiveTransform(page.data(), photo.data());
+    double worst = 0;
+    for (int y = 0; y < size.height; y += 7) {
+        for (int x = 0; x < size.width; x += 7) {
+            std::vector<cv::Point2f> from{cv::Point2f(float(x), float(y))}, to;
+            cv::perspectiveTransform(from, to, toPhoto);
+            worst =
+                std::max(worst, double(cv::norm(to[0] - cv::Point2f(map.mapX.at<float>(y, x),
+                                                                    map.mapY.at<float>(y, x)))));
+        }
+    }
+    EXPECT_LT(worst, 0.05);
+    const cv::Size2d lengths = EdgeLengths(edges, size);
+    EXPECT_NEAR(lengths.width, 300, 0.5);
+    EXPECT_NEAR(lengths.height, 240, 0.5);
+}
+
+// Any decoded picture: flattened into its own type, or left to the plain
+// transform, never an exception.
+TEST(FlattenAnyPicture, KeepsTheTypeAndNeverThrows) {
+    const BentPage bent = RenderBentPage(BendKind::Curl, 3, PageWidth, PhotoSize);
+    const std::optional<QuadF> quad = FindSheet(bent.photo);
+    ASSERT_TRUE(quad);
+    const cv::Size size = *TargetSize(*quad, {SizeMode::Kind::True}, bent.photo.size());
+    cv::Mat grey, alpha, deep, floating;
+    cv::cvtColor(bent.photo, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(bent.photo, alpha, cv::COLOR_BGR2BGRA);
+    bent.photo.convertTo(deep, CV_16UC3, 257);
+    grey.convertTo(floating, CV_32F, 1 / 255.0);
+    for (const cv::Mat& picture : {grey, alpha, deep, floating}) {
+        SCOPED_TRACE(cv::typeToString(picture.type()));
+        const FlatPage flat = FlattenPage(picture, *quad, size, true, DewarpMode::On);
+        ASSERT_EQ(flat.by, FlattenedBy::Edges);
+        EXPECT_EQ(flat.picture.type(), picture.type());
+    }
+    const QuadF far{{PointF{-5e8, 0}, PointF{1, 0}, PointF{1, 1}, PointF{0, 1}}};
+    const QuadF notFinite{
+        {PointF{std::nan(""), 0}, PointF{100, 0}, PointF{100, 100}, PointF{0, 100}}};
+    const cv::Mat tiny(3, 3, CV_8UC3, cv::Scalar::all(200));
+    for (const auto& [picture, corners] :
+         {std::pair{cv::Mat(), *quad}, std::pair{tiny, *quad}, std::pair{bent.photo, far},
+          std::pair{bent.photo, notFinite}}) {
+        FlatPage flat;
+        EXPECT_NO_THROW(flat = FlattenPage(picture, corners, {200, 300}, true, DewarpMode::On));
+        EXPECT_EQ(flat.by, FlattenedBy::None);
+    }
+}
+
+} // namespace
