@@ -37,6 +37,21 @@ constexpr double AreaFrom = 0.04, AreaTo = 0.2;
 // beyond it, is that much less sure: a shelf or a wall closed by the border
 // looks like a sheet cut by it.
 constexpr double BorderDoubt = 0.7;
+// An outline gives way to a larger one (at most OuterGrowth times its area)
+// that shares three of its sides, within SameSide of the outline's diagonal,
+// shows its own sides with OuterSupport and holds paper with OuterLikeness,
+// where what lies between their fourth sides is the same paper printed on:
+// its level within SameLevel of the inside's, its colour within SameColour,
+// and between OuterBackgroundFrom and OuterBackgroundTo of it at the paper's
+// level. A strip without marks may as well be a second sheet under the first,
+// a pale desk or a wall.
+constexpr double OuterGrowth = 2;
+constexpr double SameSide = 0.015;
+constexpr double OuterSupport = 0.85;
+constexpr double OuterLikeness = 0.8;
+constexpr double SameLevel = 0.08;
+constexpr double SameColour = 10;
+constexpr double OuterBackgroundFrom = 0.4, OuterBackgroundTo = 0.8;
 // A choice less sure than this is no sheet.
 constexpr double MinimumConfidence = 0.4;
 
@@ -94,6 +109,57 @@ const SheetOutline* Inner(const std::vector<SheetOutline>& outlines, const Paper
     return chosen;
 }
 
+// How far `p` lies from the outline's sides.
+double Off(const std::array<cv::Point2d, 4>& outline, cv::Point2d p) {
+    const std::vector<cv::Point2f> polygon(outline.begin(), outline.end());
+    return std::abs(cv::pointPolygonTest(polygon, cv::Point2f(p), true));
+}
+
+// Whether `larger` shares three sides with `outline` and reaches beyond its
+// fourth: two corners in common, and the other two on larger's sides.
+bool SharesThreeSides(const std::array<cv::Point2d, 4>& outline,
+                      const std::array<cv::Point2d, 4>& larger, double near) {
+    int common = 0, onSide = 0;
+    for (const cv::Point2d& c : outline) {
+        const bool same = std::any_of(larger.begin(), larger.end(),
+                                      [&](const cv::Point2d& d) { return cv::norm(c - d) <= near; });
+        common += same;
+        onSide += !same && Off(larger, c) <= near;
+    }
+    return common == 2 && onSide == 2;
+}
+
+// The sheet across a rule printed on it: the largest outline that shares
+// three sides with `chosen` and reaches beyond its fourth over more of the
+// same printed paper (a table's top rule taken for the sheet's edge where a
+// cup hides the sheet's own corner). `inside` is updated to the outline's
+// region.
+const SheetOutline* Outer(const std::vector<SheetOutline>& outlines, const PaperRegions& regions,
+                          const SheetOutline* chosen, PaperRegion& inside) {
+    const double area = Area(chosen->corners);
+    const double near = SameSide * std::sqrt(2 * area);
+    const SheetOutline* outer = nullptr;
+    double outerArea = area;
+    for (const SheetOutline& o : outlines) {
+        const double a = Area(o.corners);
+        if (a <= outerArea || a > OuterGrowth * area || o.support < OuterSupport ||
+            !SharesThreeSides(chosen->corners, o.corners, near))
+            continue;
+        const PaperRegion strip = regions.Ring(o.corners, chosen->corners, inside);
+        if (std::abs(strip.level - inside.level) > SameLevel * inside.level ||
+            strip.colour > inside.colour + SameColour || strip.background < OuterBackgroundFrom ||
+            strip.background > OuterBackgroundTo ||
+            regions.Measure(o.corners).likeness < OuterLikeness)
+            continue;
+        outer = &o;
+        outerArea = a;
+    }
+    if (!outer)
+        return chosen;
+    inside = regions.Measure(outer->corners);
+    return outer;
+}
+
 bool LeansOnBorder(const SheetOutline& outline, cv::Size picture) {
     const auto beyond = [&](const cv::Point2d& c) {
         return c.x < 0 || c.y < 0 || c.x > picture.width - 1 || c.y > picture.height - 1;
@@ -126,7 +192,7 @@ std::optional<SheetChoice> ChooseSheet(const std::vector<SheetOutline>& outlines
     }
     if (!chosen)
         return std::nullopt;
-    chosen = Inner(outlines, regions, chosen, inside);
+    chosen = Outer(outlines, regions, Inner(outlines, regions, chosen, inside), inside);
     const double area = Area(chosen->corners) / picture.area();
     const double confidence = Ramp(inside.likeness, LikenessFrom, LikenessTo) *
                               Ramp(chosen->support, SupportFrom, SupportTo) *

@@ -389,4 +389,18 @@ TEST(FindSheetAccuracyTest, TellsThePaperByItsInside) {
     std::fflush(stdout);
 }
 
+// A cup over a corner hides part of two sides, and the top rule of a table
+// printed across the sheet makes a quad of stronger sides with the other
+// three: the sheet runs on past that rule over more of the same printed paper.
+// The outline of the table's rule was taken on these photos before.
+TEST(FindSheetAccuracyTest, RunsOnPastARulePrintedAcrossTheSheet) {
+    for (std::uint32_t seed : {7u, 19u, 29u}) {
+        SCOPED_TRACE("Occluded-" + std::to_string(seed));
+        const Photo photo = MakePhoto(PhotoKind::Occluded, seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    }
+}
+
 } // namespace
