@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
+#include "ocr/OrientationFinder.h"
 #include "ocr/ReadPage.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
@@ -55,14 +56,25 @@ double MillisecondsSince(Clock::time_point start) {
 // file, encoded once.
 void SavePage(const PictureTask& task, const PictureSettings& settings, const PageSink& sink,
               const cv::Mat& straightened, PictureResult& result) {
+    // The orientation is found on the black-and-white copy, as the text is
+    // read, and the page turned before anything else is made of it.
+    cv::Mat upright = straightened;
+    if (sink.orientation) {
+        const cv::Mat bw = FilterPage(straightened, {PageFilter::Bw, false}).picture;
+        const int turns = sink.orientation->Find(bw, PagePpi(bw.size(), settings.page)).quarterTurns;
+        upright = TurnedClockwise(straightened, turns);
+        result.turn = turns;
+        result.size = upright.size();
+    }
+
     const Clock::time_point start = Clock::now();
-    FilteredPage page = FilterPage(straightened, settings.enhance);
+    FilteredPage page = FilterPage(upright, settings.enhance);
     result.filterMs = MillisecondsSince(start);
 
     const bool toPdf = task.output.empty() || IsPdfName(task.output);
     std::vector<PdfWord> text;
     if (sink.recogniser && (toPdf || sink.document)) {
-        const PageReading reading = ReadForPdf(*sink.recogniser, straightened, page, settings.page);
+        const PageReading reading = ReadForPdf(*sink.recogniser, upright, page, settings.page);
         text = reading.layer;
         result.ocr = PictureResult::Reading{reading.page.WordCount(), reading.page.meanConfidence,
                                             reading.ms};
@@ -139,7 +151,8 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
             corner = {double(Round(corner.x)), double(Round(corner.y))};
     }
     const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
-                       !IsPdfName(task.output) && !sink.recogniser;
+                       !IsPdfName(task.output) && !sink.recogniser && !sink.orientation;
+    result.size = corrector.CurrentImage().size();
     if (plain)
         corrector.SaveCurrent(task.output);
     else
@@ -147,7 +160,6 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     result.status = PictureResult::Status::Done;
     result.quad = found;
     result.confidence = confidence;
-    result.size = corrector.CurrentImage().size();
     return result;
 }
 
@@ -291,6 +303,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
     }
     if (options.pdf)
         line["pdf_page"] = pdfPage ? nlohmann::json(*pdfPage) : nlohmann::json(nullptr);
+    if (options.settings.rotate)
+        line["turn"] = result.turn ? nlohmann::json(*result.turn * 90) : nlohmann::json(nullptr);
     if (options.settings.ocr) {
         const auto& ocr = result.ocr;
         line["ocr_words"] = ocr ? nlohmann::json(ocr->words) : nlohmann::json(nullptr);
@@ -447,10 +461,13 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         const auto work = [&] {
             // One engine for each worker, started before its first page.
             std::optional<Recogniser> recogniser;
+            std::optional<OrientationFinder> orientation;
             std::string engineFailed;
             try {
                 if (options.settings.ocr)
                     recogniser.emplace(*options.settings.ocr);
+                if (options.settings.rotate)
+                    orientation.emplace();
             } catch (const std::exception& e) {
                 engineFailed = e.what();
             }
@@ -461,7 +478,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 if (k >= tasks.size())
                     return;
                 const PageSink sink{document ? &*document : nullptr, k,
-                                    recogniser ? &*recogniser : nullptr};
+                                    recogniser ? &*recogniser : nullptr,
+                                    orientation ? &*orientation : nullptr};
                 // Once the PDF cannot be written, a page meant only for it
                 // is not worked on.
                 const std::optional<std::string> pdfFailed =

@@ -351,6 +351,7 @@ TEST_F(Completion, OffersTheValuesThatTheProgramTakes) {
         {"zarquent-cli rectify --enhance=", {"auto", "bw", "grey", "none", "whiten"}, rectify},
         {"zarquent-cli scan --enhance=w", {"whiten"}, rectify},
         {"zarquent-cli scan --page ", {"a4", "auto", "letter", "true"}, rectify},
+        {"zarquent-cli scan --rotate ", {"auto", "off"}, rectify},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
