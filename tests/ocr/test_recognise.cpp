@@ -198,3 +198,31 @@ TEST_F(Recognise, LinesRunningIntoTheMarginKeepTheirLastCharacters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Recognise, HeadingsInLargeTypeAreReadWithTheirPage) {
+    // Headings of 36 and 24 points over body text of 12, at 300 pixels per inch.
+    TextPrinter printer;
+    cv::Mat colour(900, 1700, CV_8UC3, cv::Scalar::all(255));
+    const struct {
+        const char* text;
+        int em;
+        int top;
+    } lines[] = {{"增值税发票", 150, 60},
+                 {"SALES INVOICE", 100, 260},
+                 {"每个词都放在图片上对应的位置。", 50, 420},
+                 {"Quartz glyphs vex the jumping fox.", 50, 520}};
+    std::string text;
+    for (const auto& line : lines) {
+        printer.Print(colour, line.text, {120, line.top}, line.em);
+        text += std::string(line.text) + "\n";
+    }
+    cv::Mat grey, page;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, page, 127, 255, cv::THRESH_BINARY);
+    const OcrPage read = s_recogniser->Recognise(page, 300);
+    EXPECT_EQ(NormalisedText(read.text), NormalisedText(text)) << read.text;
+}
+
+} // namespace
