@@ -66,8 +66,8 @@ TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     if (!told || !std::isfinite(margin))
         return found;
     found.confidence = margin;
-    // The engine gives how far the text is turned anticlockwise from
-    // upright; as many quarter turns clockwise bring it back.
+    // The engine gives how far the page is turned clockwise from upright;
+    // what is left of a whole turn brings it back.
     if (margin >= SureOrientation)
         found.quarterTurns = (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
     return found;

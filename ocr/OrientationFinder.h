@@ -26,9 +26,11 @@ struct TextOrientation {
     double confidence = 0;
 };
 
-// The margin from which the orientation found is taken. Upright and turned
-// real pages of print and handwriting give 4 and more; pages without text
-// (photographs, patterns) give less than 1.5, or no answer at all.
+// The margin from which the orientation found is taken. Real printed pages
+// (a letter, a packing list, a card's back) gave 5 to 29 in every quarter,
+// and a page of dense handwriting 4 to 6 when turned; pictures without text
+// (photographs, patterns, a sudoku) less than 2, and a card's front with a
+// few lines of print up to 2.3, sometimes for a wrong way.
 inline constexpr double SureOrientation = 4.0;
 
 // Finds the orientation of pages with the OCR engine's orientation model

@@ -190,7 +190,7 @@ TEST(FilterPage, WhitenAndGreyKeepThePicturePrintedOnThePage) {
     const cv::Mat darker = inside & (divided < 150);
     ASSERT_GT(cv::countNonZero(darker), 2000);
     cv::Mat paper = printed.paper.clone();
-    paper(picture + cv::Size(0, 0) - cv::Point(4, 4) + cv::Size(8, 8)) = 0;
+    paper(cv::Rect(picture.x - 4, picture.y - 4, picture.width + 8, picture.height + 8)) = 0;
     for (PageFilter filter : {PageFilter::Whiten, PageFilter::Grey, PageFilter::Auto}) {
         SCOPED_TRACE(PageFilterName(filter));
         const cv::Mat grey = GreyOf(Filter(photo, filter).picture);
