@@ -10,6 +10,7 @@
 #include "detect/AutoCorrect.h"
 #include "ocr/GlyphlessFont.h"
 #include "document/PageOutput.h"
+#include "ocr/OrientationFinder.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
 
@@ -61,8 +62,13 @@ void SaveToSink(const PictureTask& task, const PictureSettings& settings, const 
         task.pageFormat.empty() ? fs::path(task.output).extension().string() : task.pageFormat,
         task.output,
         sink.document != nullptr,
-        sink.recogniser};
+        sink.recogniser,
+        sink.orientation};
     FinishedPage page = SavePage(straightened, output);
+    if (page.quarterTurns) {
+        result.turn = *page.quarterTurns;
+        result.size = page.filtered.picture.size();
+    }
     result.filterMs = page.filterMs;
     if (page.reading) {
         result.ocr = PictureResult::Reading{page.reading->page.WordCount(),
@@ -73,7 +79,7 @@ void SaveToSink(const PictureTask& task, const PictureSettings& settings, const 
     // A page kept as straightened in a picture file of its own and nowhere
     // else is reported as one that no filter ran on.
     const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
-                       !sink.recogniser && !IsPdfName(task.output);
+                       !sink.recogniser && !sink.orientation && !IsPdfName(task.output);
     page.filtered.picture.release();
     if (!plain)
         result.filtered = std::move(page.filtered);
@@ -138,11 +144,11 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         if (flat.bend > 0)
             result.bend = flat.bend;
     }
+    result.size = corrector.CurrentImage().size();
     SaveToSink(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
     result.confidence = confidence;
-    result.size = corrector.CurrentImage().size();
     return result;
 }
 
@@ -291,6 +297,8 @@ nlohmann::json ReportLine(const PictureTask& task, const PictureResult& result,
     }
     if (options.pdf)
         line["pdf_page"] = pdfPage ? nlohmann::json(*pdfPage) : nlohmann::json(nullptr);
+    if (options.settings.rotate)
+        line["turn"] = result.turn ? nlohmann::json(*result.turn * 90) : nlohmann::json(nullptr);
     if (options.settings.ocr) {
         const auto& ocr = result.ocr;
         line["ocr_words"] = ocr ? nlohmann::json(ocr->words) : nlohmann::json(nullptr);
@@ -448,10 +456,13 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         const auto work = [&] {
             // One engine for each worker, started before its first page.
             std::optional<Recogniser> recogniser;
+            std::optional<OrientationFinder> orientation;
             std::string engineFailed;
             try {
                 if (options.settings.ocr)
                     recogniser.emplace(*options.settings.ocr);
+                if (options.settings.rotate)
+                    orientation.emplace();
             } catch (const std::exception& e) {
                 engineFailed = e.what();
             }
@@ -462,7 +473,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 if (k >= tasks.size())
                     return;
                 const PageSink sink{document ? &*document : nullptr, k,
-                                    recogniser ? &*recogniser : nullptr};
+                                    recogniser ? &*recogniser : nullptr,
+                                    orientation ? &*orientation : nullptr};
                 // Once the PDF cannot be written, a page meant only for it
                 // is not worked on.
                 const std::optional<FileError> pdfFailed =

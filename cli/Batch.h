@@ -28,6 +28,9 @@ struct PictureSettings {
     PdfPageOptions page;            // the page of a PDF output
     // A PDF output gets a text layer read with these OCR models ("chi_sim+eng").
     std::optional<std::string> ocr;
+    // The straightened page is turned by quarter turns until its text runs
+    // upright, before it is filtered, saved and read.
+    bool rotate = false;
 };
 
 // One picture to correct: where it comes from and where it goes.
@@ -47,14 +50,17 @@ struct PictureTask {
 // has several ("fax.tif, frame 2").
 std::string InputName(const PictureTask& task);
 
+class OrientationFinder;
 class Recogniser;
 
-// A PDF that each corrected page goes into as well, at its place, and the
-// recogniser of the worker for the text of PDF pages.
+// A PDF that each corrected page goes into as well, at its place, the
+// recogniser of the worker for the text of PDF pages, and its orientation
+// finder for turning pages upright (with PictureSettings::rotate).
 struct PageSink {
     PdfDocument* document = nullptr;
     std::size_t order = 0;
     Recogniser* recogniser = nullptr;
+    OrientationFinder* orientation = nullptr;
 };
 
 struct PictureResult {
@@ -82,6 +88,9 @@ struct PictureResult {
         double ms = 0;
     };
     std::optional<Reading> ocr;
+    // The quarter turns clockwise that turned the page upright (0 to 3),
+    // where its orientation was looked for.
+    std::optional<int> turn;
 };
 
 // Corrects one picture on a Corrector and work folder of its own: loads the

@@ -13,9 +13,10 @@
 #include "core/PictureHeader.h"
 #include "core/SizeMode.h"
 #include "dewarp/FlattenPage.h"
+#include "document/PageOutput.h"
 #include "core/WorkFolder.h"
 #include "ocr/OcrLanguages.h"
-#include "document/PageOutput.h"
+#include "ocr/OrientationFinder.h"
 #include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
 #include "pdf/PageFile.h"
@@ -101,6 +102,9 @@ The page (rectify, scan and auto, single and batch forms):
                       grey; bw black ink on white, coloured marks kept in
                       colour; auto whiten for a page with colour, else grey
   --despeckle         with --enhance bw: remove specks of ink
+  --rotate auto|off   auto (the default with --ocr): turn the page by quarter
+                      turns until its text runs upright, before it is saved
+                      or read; a page without text stays as it is
 PDF output (an OUTPUT ending in .pdf, --format pdf or --pdf FILE):
   --page SIZE         true (the default): the picture's own size at --dpi;
                       a4 or letter: the picture fitted into that paper,
@@ -118,8 +122,9 @@ PDF output (an OUTPUT ending in .pdf, --format pdf or --pdf FILE):
                       chi_sim+eng); the page picture stays the same bytes
 
 Text of a straightened picture:
-  text [--ocr=LANGS] [--dpi N] INPUT
-      Print what OCR reads on INPUT (default chi_sim+eng at 300 dpi).
+  text [--ocr=LANGS] [--dpi N] [--rotate auto|off] INPUT
+      Print what OCR reads on INPUT (default chi_sim+eng at 300 dpi), turned
+      upright by its text unless --rotate off.
 
 Options:
   -h, --help      show this help and exit
@@ -228,6 +233,7 @@ struct Arguments {
     std::optional<std::string> page;
     std::optional<std::string> dpi;
     std::optional<std::string> ocr; // the OCR models, "chi_sim+eng" for a bare --ocr
+    std::optional<std::string> rotate;
 };
 
 // An option is given once: the second of two would otherwise win silently.
@@ -305,7 +311,8 @@ Arguments Split(const std::vector<std::string>& args) {
                               parsed.enhance) &&
                    !TakeValue(args, k, "--pdf", "a FILE", parsed.pdf) &&
                    !TakeValue(args, k, "--page", "true, a4, letter or auto", parsed.page) &&
-                   !TakeValue(args, k, "--dpi", "a number of dots per inch", parsed.dpi)) {
+                   !TakeValue(args, k, "--dpi", "a number of dots per inch", parsed.dpi) &&
+                   !TakeValue(args, k, "--rotate", "auto or off", parsed.rotate)) {
             throw UsageError("unknown option '" + arg + "'");
         }
     }
@@ -434,6 +441,20 @@ std::optional<std::string> ParseOcr(const Arguments& a, bool pdfOutput) {
     return a.ocr;
 }
 
+// Whether pages are turned upright by their text: as --rotate says, and by
+// default with --ocr. The orientation model is checked before any work.
+bool ParseRotate(const Arguments& a) {
+    bool rotate = a.ocr.has_value();
+    if (a.rotate) {
+        if (*a.rotate != "auto" && *a.rotate != "off")
+            throw UsageError("unknown --rotate '" + *a.rotate + "': give auto or off");
+        rotate = *a.rotate == "auto";
+    }
+    if (rotate)
+        RequireOcrLanguages("osd");
+    return rotate;
+}
+
 // Refuses, before any work, files that the run cannot write as asked.
 void RefuseDestinations(const RunFiles& files) {
     if (const std::optional<std::string> problem = DestinationProblem(files))
@@ -457,12 +478,13 @@ struct OutputChoice {
     PageFilterOptions enhance;
     PdfPageOptions page;
     std::optional<std::string> ocr;
+    bool rotate = false;
 };
 
 OutputChoice ParseOutputChoice(const Arguments& a, const std::string& output) {
     RefuseDestinations(SingleFiles(a.positional[0], output));
     return {output, ParseEnhance(a), ParsePdfPage(a, IsPdfName(output)),
-            ParseOcr(a, IsPdfName(output))};
+            ParseOcr(a, IsPdfName(output)), ParseRotate(a)};
 }
 
 // Saves the corrected picture as the output asks: filtered, and for a PDF
@@ -473,8 +495,12 @@ int SaveResult(Corrector& corrector, const OutputChoice& to) {
     std::optional<Recogniser> recogniser;
     if (to.ocr)
         recogniser.emplace(*to.ocr);
-    SavePage(corrector.CurrentImage(), {to.enhance, to.page, FormatOf(corrector.SourcePath()),
-                                        to.output, false, recogniser ? &*recogniser : nullptr});
+    std::optional<OrientationFinder> orientation;
+    if (to.rotate)
+        orientation.emplace();
+    SavePage(corrector.CurrentImage(),
+             {to.enhance, to.page, FormatOf(corrector.SourcePath()), to.output, false,
+              recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr});
     return ExitSuccess;
 }
 
@@ -612,13 +638,17 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         RefuseDestinations(SingleFiles(a.positional[0], output));
         settings.page = ParsePdfPage(a, IsPdfName(output));
         settings.ocr = ParseOcr(a, IsPdfName(output));
+        settings.rotate = ParseRotate(a);
         std::optional<Recogniser> recogniser;
         if (settings.ocr)
             recogniser.emplace(*settings.ocr);
+        std::optional<OrientationFinder> orientation;
+        if (settings.rotate)
+            orientation.emplace();
         NoteFrames(a.positional[0], err);
-        const PictureResult result =
-            CorrectPicture({a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
-                           {nullptr, 0, recogniser ? &*recogniser : nullptr});
+        const PictureResult result = CorrectPicture(
+            {a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
+            {nullptr, 0, recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr});
         if (result.status != PictureResult::Status::Done)
             err << Program << ": " << result.message << '\n';
         switch (result.status) {
@@ -640,6 +670,7 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
     const std::string format = a.format.value_or("");
     settings.page = ParsePdfPage(a, a.pdf || IsPdfName("page." + format));
     settings.ocr = ParseOcr(a, a.pdf || IsPdfName("page." + format));
+    settings.rotate = ParseRotate(a);
     BatchOptions options;
     options.settings = settings;
     options.overwrite = a.overwrite;
@@ -658,7 +689,8 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
 }
 
 // Prints what OCR reads on a straightened picture, made black and white as
-// the bw filter makes it, at --dpi.
+// the bw filter makes it, at --dpi, and turned upright by its text unless
+// --rotate off.
 int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
     Expect(a, 1, "text [--ocr=LANGS] [--dpi N] INPUT");
     if (a.page)
@@ -667,6 +699,7 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
     asPdf.ocr = a.ocr.value_or(DefaultOcrLanguages);
     const std::string languages = *ParseOcr(asPdf, true);
     const double dpi = ParsePdfPage(asPdf, true).dpi;
+    const bool rotate = ParseRotate(asPdf);
     const std::string& input = a.positional[0];
     const cv::Mat decoded = DecodeFile(input);
     const cv::Mat picture = decoded.empty() ? decoded : Upright(decoded, ExifOrientation(input));
@@ -676,8 +709,10 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     NoteFrames(input, err);
     Recogniser recogniser(languages);
-    const FilteredPage bw = FilterPage(picture, {PageFilter::Bw, false});
-    out << recogniser.Recognise(bw.picture, dpi).text;
+    cv::Mat bw = FilterPage(picture, {PageFilter::Bw, false}).picture;
+    if (rotate)
+        bw = TurnedClockwise(bw, OrientationFinder().Find(bw, dpi).quarterTurns);
+    out << recogniser.Recognise(bw, dpi).text;
     return ExitSuccess;
 }
 
@@ -722,6 +757,8 @@ void CheckOptionsBelong(const Arguments& a) {
         {a.dpi.has_value(), "--dpi", {"manual", "rectify", "scan", "auto", "text"},
          "manual, rectify, scan, auto and text"},
         {a.ocr.has_value(), "--ocr", {"rectify", "scan", "auto", "text"},
+         "rectify, scan, auto and text"},
+        {a.rotate.has_value(), "--rotate", {"rectify", "scan", "auto", "text"},
          "rectify, scan, auto and text"},
     };
     for (const auto& o : options) {

@@ -1,6 +1,7 @@
 #include "document/PageOutput.h"
 
 #include "core/ImageFile.h"
+#include "ocr/OrientationFinder.h"
 #include "pdf/PageFile.h"
 
 #include <chrono>
@@ -9,13 +10,30 @@ std::vector<PageWord> FinishedPage::Words() const {
     return reading ? reading->layer : std::vector<PageWord>{};
 }
 
+namespace {
+
+// The quarter turns that bring the page's text upright, found on its
+// black-and-white copy as the text is read.
+int UprightTurns(OrientationFinder& finder, const cv::Mat& straightened,
+                 const PdfPageOptions& page) {
+    const cv::Mat bw = FilterPage(straightened, {PageFilter::Bw, false}).picture;
+    return finder.Find(bw, PagePpi(bw.size(), page)).quarterTurns;
+}
+
+} // namespace
+
 FinishedPage FinishPage(const cv::Mat& straightened, const PageOutput& output) {
+    std::optional<int> turns;
+    if (output.orientation)
+        turns = UprightTurns(*output.orientation, straightened, output.page);
+    const cv::Mat upright = turns ? TurnedClockwise(straightened, *turns) : straightened;
     const auto start = std::chrono::steady_clock::now();
-    FilteredPage filtered = FilterPage(straightened, output.filter);
+    FilteredPage filtered = FilterPage(upright, output.filter);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    FinishedPage page = FinishPage(straightened, std::move(filtered), output);
+    FinishedPage page = FinishPage(upright, std::move(filtered), output);
     page.filterMs = ms;
+    page.quarterTurns = turns;
     return page;
 }
 

@@ -11,6 +11,7 @@
 
 #include <opencv2/core/mat.hpp>
 
+class OrientationFinder;
 class Recogniser;
 
 // What a straightened page is made into, and where it goes.
@@ -29,6 +30,9 @@ struct PageOutput {
     // Reads the text layer of a page that goes into a PDF (file or
     // document); none when null. Used on the calling thread only.
     Recogniser* reader = nullptr;
+    // Turns the page upright by its text before anything is made of it; the
+    // page stays as it is when null. Used on the calling thread only.
+    OrientationFinder* orientation = nullptr;
 };
 
 // A page ready to be stored.
@@ -42,13 +46,16 @@ struct FinishedPage {
     std::optional<PdfImage> pdfImage;
     // What the reader read, when the page goes into a PDF and one was given.
     std::optional<PageReading> reading;
+    // The quarter turns clockwise the page was given to stand upright, when
+    // an orientation finder looked at it.
+    std::optional<int> quarterTurns;
 
     // The text layer: the words read, or none.
     std::vector<PageWord> Words() const;
 };
 
 // Makes the page of a straightened picture (any picture FilterPage takes):
-// runs the filter, reads the text layer when asked and encodes the bytes that
+// turns it upright when asked, runs the filter, reads the text layer when asked and encodes the bytes that
 // the output stores. Writes no file. Throws what FilterPage, the reader and
 // the encoders throw (SaveError naming the file for an extension that no
 // encoder takes).

@@ -1,7 +1,13 @@
 #include "ocr/EngineWords.h"
 
+#include "ocr/MarginJunk.h"
+
 #include "core/Utf8.h"
 
+#include <algorithm>
+#include <string_view>
+
+#include <array>
 #include <cstddef>
 
 namespace {
@@ -101,7 +107,49 @@ void WidenPunctuation(std::vector<Piece>& pieces) {
     }
 }
 
+std::string WordText(const EngineWord& word) {
+    std::string text;
+    for (const EngineGlyph& glyph : word.glyphs)
+        text += glyph.text;
+    return text;
+}
+
+// Whether a character is punctuation that ends or parts the words of a line
+// of text, or a character that is one stroke: beside text it is text.
+bool LinePunctuation(char32_t c) {
+    static constexpr std::u32string_view punctuation =
+        U".,:;!?、。一！，．：；？";
+    return punctuation.find(c) != std::u32string_view::npos || IsCjk(c) ||
+           (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
+}
+
+bool Beside(const EngineWord& a, const EngineWord& b) {
+    if (!SameLine(a, b))
+        return false;
+    return a.box.x <= b.box.x ? !WideGap(a.box, b.box) : !WideGap(b.box, a.box);
+}
+
 } // namespace
+
+std::vector<EngineWord> WithoutMarginJunk(std::vector<EngineWord> words, cv::Size page) {
+    std::vector<unsigned char> junk(words.size(), 0);
+    for (std::size_t k = 0; k < words.size(); ++k)
+        junk[k] = IsMarginJunk(WordText(words[k]), words[k].box, words[k].confidence, page);
+    std::vector<EngineWord> kept;
+    kept.reserve(words.size());
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        bool keep = !junk[k];
+        if (!keep) {
+            const std::u32string text = DecodeUtf8(WordText(words[k]));
+            const bool textLike = std::any_of(text.begin(), text.end(), LinePunctuation);
+            for (std::size_t j = 0; textLike && !keep && j < words.size(); ++j)
+                keep = j != k && !junk[j] && Beside(words[j], words[k]);
+        }
+        if (keep)
+            kept.push_back(std::move(words[k]));
+    }
+    return kept;
+}
 
 std::vector<EngineWord> WithoutShadowWords(std::vector<EngineWord> words) {
     std::vector<unsigned char> shadow(words.size(), 0);
@@ -122,6 +170,27 @@ std::vector<EngineWord> WithoutShadowWords(std::vector<EngineWord> words) {
         if (!shadow[k])
             kept.push_back(std::move(words[k]));
     return kept;
+}
+
+std::vector<OcrWord> WithoutDoubtfulWords(std::vector<OcrWord> words) {
+    std::erase_if(words, [](const OcrWord& word) { return word.confidence < DoubtfulWord; });
+    // Numbered anew, so that every block, paragraph and line left has words.
+    int block = -1, paragraph = -1, line = -1;
+    std::array<int, 3> last{-1, -1, -1}; // the numbers the word before had
+    for (OcrWord& word : words) {
+        const std::array<int, 3> was{word.block, word.paragraph, word.line};
+        if (was[0] != last[0])
+            ++block;
+        if (was[0] != last[0] || was[1] != last[1])
+            ++paragraph;
+        if (was != last)
+            ++line;
+        last = was;
+        word.block = block;
+        word.paragraph = paragraph;
+        word.line = line;
+    }
+    return words;
 }
 
 std::vector<OcrWord> JoinEngineWords(const std::vector<EngineWord>& words) {

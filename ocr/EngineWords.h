@@ -22,6 +22,15 @@ struct EngineWord {
     int block = 0, paragraph = 0, line = 0;
 };
 
+// The words without what is left of the sheet's surroundings (IsMarginJunk
+// on each word's text, box and confidence), but for a word that continues a
+// line of text: one beside a word of its line that is not such junk, no wide
+// gap (WideGap) between them, and not made only of strokes that edges leave
+// (| _ — ~ and the like; the full stops, commas and colons of both scripts
+// and 一 are text there). A line of Chinese that runs into the margin thus
+// keeps its last characters and punctuation.
+std::vector<EngineWord> WithoutMarginJunk(std::vector<EngineWord> words, cv::Size page);
+
 // The words without those that lie mostly (half their box or more) over a
 // word of another line that the engine is surer of: it at times reads the
 // tops of a line's Chinese characters as a line of their own.
@@ -37,3 +46,18 @@ std::vector<EngineWord> WithoutShadowWords(std::vector<EngineWord> words);
 // full-width form, as Chinese writes it. Spaces and empty words are dropped. Blocks, paragraphs and
 // lines are numbered anew from 0, so that every number has words.
 std::vector<OcrWord> JoinEngineWords(const std::vector<EngineWord>& words);
+
+// The engine's confidence (0 to 100) below which a word is left out of the
+// text: what it reads of handwriting, noise and ornament comes out as junk
+// ("probdyl", "srchebycligch", "~") at low confidence, and print read right
+// far above. On real phone photos read in black and white, 60 left out 88 %
+// of the words read on a page of dense handwriting (299 of 339) and 2 of 759
+// on printed pages, both misread.
+inline constexpr float DoubtfulWord = 60;
+
+// The words without those whose confidence is below DoubtfulWord, in the
+// same order; blocks, paragraphs and lines numbered anew as JoinEngineWords
+// numbers them. A run of Chinese characters is one word with the
+// mean of its characters' confidence, so one doubtful character in a line of
+// clear ones stays.
+std::vector<OcrWord> WithoutDoubtfulWords(std::vector<OcrWord> words);

@@ -44,7 +44,7 @@ cv::Rect Box(const tesseract::ResultIterator& iterator, tesseract::PageIteratorL
 
 // The engine's words in reading order, each with its glyphs and the ordinal
 // numbers of its block, paragraph and line.
-std::vector<EngineWord> EngineWords(tesseract::TessBaseAPI& engine, cv::Size page) {
+std::vector<EngineWord> EngineWords(tesseract::TessBaseAPI& engine) {
     std::vector<EngineWord> words;
     const std::unique_ptr<tesseract::ResultIterator> iterator(engine.GetIterator());
     if (!iterator)
@@ -67,8 +67,6 @@ std::vector<EngineWord> EngineWords(tesseract::TessBaseAPI& engine, cv::Size pag
         word.block = std::max(block, 0);
         word.paragraph = std::max(paragraph, 0);
         word.line = std::max(line, 0);
-        if (IsMarginJunk(Text(*iterator, RIL_WORD), word.box, word.confidence, page))
-            continue;
         tesseract::ResultIterator glyph(*iterator);
         do {
             if (!glyph.Empty(RIL_SYMBOL))
@@ -246,7 +244,8 @@ OcrPage Recogniser::Recognise(const cv::Mat& page, double ppi) {
         engine.Clear();
         throw OcrError("the OCR engine could not read the page");
     }
-    result.words = JoinEngineWords(WithoutShadowWords(EngineWords(engine, picture.size())));
+    result.words = WithoutDoubtfulWords(JoinEngineWords(
+        WithoutShadowWords(WithoutMarginJunk(EngineWords(engine), picture.size()))));
     engine.Clear();
     BoxInk(result.words, picture);
     for (OcrWord& word : result.words)

@@ -122,7 +122,7 @@ void MeasurePaper(FilteredPage& result, const PaperEstimate& paper, const cv::Ma
 FilteredPage Whitened(const cv::Mat& page, const PaperEstimate& paper, PageFilter applied) {
     FilteredPage result;
     result.applied = applied;
-    result.picture = paper.WhitenKeepingInk(page);
+    result.picture = paper.AroundPictures().WhitenKeepingInk(page);
     MeasurePaper(result, paper, page);
     return result;
 }

@@ -33,6 +33,17 @@ constexpr double ShadeShare = 0.9;
 // division leaves them: ink, print in grey, pencil.
 constexpr float InkKnee = 0.65f;
 constexpr float InkDarker = 0.12f;
+// A picture on the page: its closing darker than this share of the paper
+// around it, at least this wide and high (a smaller one the median removes,
+// as a logo or a stamp), with a border that steps from the paper to it
+// within a few reduced pixels: the steepest slope just across its border,
+// in the mean, at least this share of its contrast per reduced pixel. The
+// borders of printed pictures and of a card's watermark and stripe gave 0.24
+// to 0.45 on real photos, the soft shadows and fall-off of light on rendered
+// photos 0.15 to 0.22.
+constexpr double PictureShare = 0.8;
+constexpr double PictureMm = 20;
+constexpr double PictureEdge = 0.24;
 // The darkest paper the estimate takes (0 to 255): a black page is not
 // stretched without bound.
 constexpr float DarkestPaper = 8;
@@ -137,6 +148,118 @@ PaperEstimate PaperEstimate::UnderShades(double floor) const {
     local.m_paper = under;
     local.m_gain = cv::Mat();
     cv::divide(255.0 / PaperWhite, under, local.m_gain);
+    return local;
+}
+
+PaperEstimate PaperEstimate::AroundPictures() const {
+    const double perMm = PageScale(m_reduced.page).pixelsPerMm / m_reduced.factor;
+    cv::Mat closed;
+    m_closed.convertTo(closed, CV_32F);
+    const cv::Mat grey = GreyOf(closed);
+    // The paper around each point: the brightest closing within half the
+    // median's window.
+    const int reach = OddWindow(MedianMm / 2 * perMm);
+    cv::Mat around;
+    cv::dilate(grey, around, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1},
+               1, cv::BORDER_REPLICATE);
+    cv::Mat dark;
+    cv::compare(grey, around * PictureShare, dark, cv::CMP_LT);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 4, CV_32S);
+    const int least = static_cast<int>(std::lround(PictureMm * perMm));
+    std::vector<unsigned char> candidate(std::size_t(count), 0);
+    bool any = false;
+    for (int k = 1; k < count; ++k) {
+        candidate[std::size_t(k)] = stats.at<int>(k, cv::CC_STAT_WIDTH) >= least &&
+                                    stats.at<int>(k, cv::CC_STAT_HEIGHT) >= least;
+        any = any || candidate[std::size_t(k)];
+    }
+    if (!any)
+        return *this;
+    // The slope at each region's border against its contrast with the paper.
+    cv::Mat dx, dy, slope;
+    cv::Sobel(grey, dx, CV_32F, 1, 0, 3, 0.125, 0, cv::BORDER_REPLICATE);
+    cv::Sobel(grey, dy, CV_32F, 0, 1, 3, 0.125, 0, cv::BORDER_REPLICATE);
+    cv::magnitude(dx, dy, slope);
+    std::vector<double> border(std::size_t(count), 0), borderCount(border.size(), 0),
+        contrast(border.size(), 0);
+    for (int y = 0; y < labels.rows; ++y) {
+        const int* label = labels.ptr<int>(y);
+        for (int x = 0; x < labels.cols; ++x) {
+            const int k = label[x];
+            if (!candidate[std::size_t(k)])
+                continue;
+            contrast[std::size_t(k)] += around.at<float>(y, x) - grey.at<float>(y, x);
+            const bool edge = x == 0 || y == 0 || x + 1 == labels.cols || y + 1 == labels.rows ||
+                              label[x - 1] != k || label[x + 1] != k ||
+                              labels.at<int>(y - 1, x) != k || labels.at<int>(y + 1, x) != k;
+            if (edge) {
+                // The steepest slope just across the border.
+                float steepest = 0;
+                for (int v = std::max(0, y - 1); v <= std::min(labels.rows - 1, y + 1); ++v)
+                    for (int u = std::max(0, x - 1); u <= std::min(labels.cols - 1, x + 1); ++u)
+                        steepest = std::max(steepest, slope.at<float>(v, u));
+                border[std::size_t(k)] += steepest;
+                ++borderCount[std::size_t(k)];
+            }
+        }
+    }
+    cv::Mat pictures(labels.size(), CV_8UC1, cv::Scalar(0));
+    any = false;
+    for (int k = 1; k < count; ++k) {
+        if (!candidate[std::size_t(k)] || borderCount[std::size_t(k)] == 0)
+            continue;
+        const double meanContrast = contrast[std::size_t(k)] / stats.at<int>(k, cv::CC_STAT_AREA);
+        if (border[std::size_t(k)] / borderCount[std::size_t(k)] < PictureEdge * meanContrast)
+            continue;
+        pictures.setTo(255, labels == k);
+        any = true;
+    }
+    if (!any)
+        return *this;
+
+    // Under the pictures, the paper's level filled in from the closing
+    // beside them; around them, where the median's window reached into them,
+    // the same, blended into the estimate over the window's half.
+    // The fill is a mean of the paper beside them weighted by nearness (two
+    // box filters as wide as the median's window, over the closing where it
+    // is paper and over the weights), which reaches the middle of a picture
+    // as wide as the window.
+    cv::dilate(pictures, pictures, cv::Mat(), {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    cv::Mat weight;
+    cv::Mat(pictures == 0).convertTo(weight, CV_32F, 1.0 / 255);
+    cv::Mat weighted = closed.mul(m_paper.channels() == 3 ? [&] {
+        cv::Mat three;
+        cv::cvtColor(weight, three, cv::COLOR_GRAY2BGR);
+        return three;
+    }()
+                                                          : weight);
+    const int box = 2 * reach + 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        cv::blur(weighted, weighted, {box, box}, {-1, -1}, cv::BORDER_REPLICATE);
+        cv::blur(weight, weight, {box, box}, {-1, -1}, cv::BORDER_REPLICATE);
+    }
+    cv::max(weight, 1e-6, weight);
+    if (m_paper.channels() == 3)
+        cv::cvtColor(weight, weight, cv::COLOR_GRAY2BGR);
+    cv::Mat filled;
+    cv::divide(weighted, weight, filled);
+    cv::Mat zone;
+    cv::dilate(pictures, zone, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1},
+               1, cv::BORDER_CONSTANT, cv::Scalar(0));
+    zone.convertTo(zone, CV_32F, 1.0 / 255);
+    cv::GaussianBlur(zone, zone, {0, 0}, reach / 4.0, reach / 4.0, cv::BORDER_REPLICATE);
+    cv::Mat under;
+    pictures.convertTo(under, CV_32F, 1.0 / 255);
+    cv::max(zone, under, zone);
+    if (m_paper.channels() == 3)
+        cv::cvtColor(zone, zone, cv::COLOR_GRAY2BGR);
+    PaperEstimate local = *this;
+    cv::Mat paper = m_paper.mul(cv::Scalar::all(1) - zone) + filled.mul(zone);
+    cv::max(paper, DarkestPaper, paper);
+    local.m_paper = paper;
+    local.m_gain = cv::Mat();
+    cv::divide(255.0 / PaperWhite, paper, local.m_gain);
     return local;
 }
 

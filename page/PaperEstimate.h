@@ -57,6 +57,17 @@ class PaperEstimate {
     // darker than that (a heading's wide stroke, a black box) stays ink.
     PaperEstimate UnderShades(double floor) const;
 
+    // The estimate with pictures printed on the page (a photograph, a shaded
+    // figure) taken for what lies on the paper, not for paper: the median
+    // takes a picture wider than half its window for the paper itself, and
+    // the division would flatten it to white. A picture is a region where
+    // the closing is darker than PictureShare of the paper around it, at
+    // least PictureMm across both ways, whose border is sharp (a soft
+    // shadow's is not, and stays paper, to be evened out); under it and
+    // around it the paper's level is filled in from the paper beside it. The
+    // estimate itself where the page holds no such picture.
+    PaperEstimate AroundPictures() const;
+
     const ReducedPage& Reduced() const { return m_reduced; }
     // The estimate itself, at the reduced scale: 32-bit floating point from 0
     // to 255, the page's channels.

@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils
   clang libfuzzer-14-dev libomp-dev
   fonts-wqy-zenhei
-  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng
+  libtesseract-dev tesseract-ocr-chi-sim tesseract-ocr-eng tesseract-ocr-osd
   bash-completion desktop-file-utils appstream man-db
   "$@"
 )

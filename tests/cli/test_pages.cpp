@@ -2,6 +2,7 @@
 // filters and PDF output, checked with the PDF tools that readers rely on.
 #include "cli/CommandLine.h"
 #include "tests/cli/CliRun.h"
+#include "tests/ocr/PrintedText.h"
 
 #include "tests/support/TempDir.h"
 
@@ -350,4 +351,86 @@ TEST_F(PageOutput, OcrModelsAreCheckedBeforeAnyWork) {
     EXPECT_EQ(Cli({"scan", "--ocr", photos[0], dir.File("page.png")}).code, ExitUsage);
     EXPECT_EQ(Cli({"detect", "--ocr", photos[0]}).code, ExitUsage);
     EXPECT_FALSE(fs::exists(out));
+}
+
+namespace {
+
+// A photo of a letter: fifteen lines of print (12 points at 300 pixels per
+// inch), enough for the orientation search to be sure which way they run.
+cv::Mat LetterPhoto() {
+    cv::Mat photo(2200, 1700, CV_8UC3, cv::Scalar(60, 65, 70));
+    const std::vector<cv::Point> corners{{100, 80}, {1600, 104}, {1584, 2120}, {120, 2100}};
+    cv::fillConvexPoly(photo, corners, cv::Scalar(225, 230, 232), cv::LINE_AA);
+    const char* lines[] = {"Dear customer, thank you for your order.",
+                           "Payment is due within thirty days.", "Invoice number 2048 of May",
+                           "Quality goods delivered by road.", "Please keep this letter safe."};
+    TextPrinter printer;
+    for (int k = 0; k < 15; ++k)
+        printer.Print(photo, lines[k % 5], {200, 200 + 120 * k}, 50);
+    return photo;
+}
+
+} // namespace
+
+TEST_F(PageOutput, RotateAutoTurnsPagesUprightByTheirTextAndTheReportSaysHowFar) {
+    const cv::Mat upright = LetterPhoto();
+    const struct {
+        const char* name;
+        int photoTurns; // quarter turns clockwise of the photo
+        int turn;       // degrees clockwise that make the page upright again
+    } cases[] = {{"upright", 0, 0}, {"text running down", 1, 270}, {"upside down", 2, 180},
+                 {"text running up", 3, 90}};
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(dir.File(std::string(c.name) + ".png"));
+        cv::Mat photo;
+        if (c.photoTurns == 0)
+            photo = upright;
+        else
+            cv::rotate(upright, photo, c.photoTurns == 1   ? cv::ROTATE_90_CLOCKWISE
+                                       : c.photoTurns == 2 ? cv::ROTATE_180
+                                                           : cv::ROTATE_90_COUNTERCLOCKWISE);
+        ASSERT_TRUE(cv::imwrite(inputs.back(), photo));
+    }
+    for (const bool rotate : {true, false}) {
+        SCOPED_TRACE(rotate ? "auto" : "off");
+        fs::remove_all(outDir);
+        std::vector<std::string> args{"scan",     "-o", outDir.string(), "--rotate",
+                                      rotate ? "auto" : "off", "--report", report};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        const CliRun run = Cli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::vector<nlohmann::json> lines = ReportLines(report);
+        ASSERT_EQ(lines.size(), std::size(cases));
+        for (std::size_t k = 0; k < std::size(cases); ++k) {
+            SCOPED_TRACE(cases[k].name);
+            const cv::Mat page = cv::imread(Out(std::string(cases[k].name) + ".png"));
+            ASSERT_FALSE(page.empty());
+            if (!rotate) {
+                EXPECT_FALSE(lines[k].contains("turn"));
+                EXPECT_EQ(page.rows > page.cols, cases[k].photoTurns % 2 == 0);
+                continue;
+            }
+            EXPECT_EQ(lines[k]["turn"], cases[k].turn);
+            EXPECT_GT(page.rows, page.cols);
+            EXPECT_EQ(lines[k]["size"], nlohmann::json({page.cols, page.rows}));
+        }
+    }
+
+    // With --ocr the pages are turned by default, and read upright.
+    const std::string searchable = dir.File("sideways.pdf");
+    ASSERT_EQ(Cli({"scan", "--ocr=eng", inputs[1], searchable}).code, 0);
+    EXPECT_NE(Tool({"pdftotext", searchable, "-"}).find("Payment is due"), std::string::npos);
+    const std::vector<std::pair<double, double>> sizes = PageSizes(searchable);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_GT(sizes[0].second, sizes[0].first);
+}
+
+TEST_F(PageOutput, RotateTakesAutoOrOffOnThePageCommandsOnly) {
+    EXPECT_EQ(Cli({"scan", "--rotate", "left", photos[0], dir.File("page.png")}).code, ExitUsage);
+    EXPECT_EQ(Cli({"scan", "--rotate", photos[0], dir.File("page.png")}).code, ExitUsage);
+    EXPECT_EQ(Cli({"detect", "--rotate", "auto", photos[0]}).code, ExitUsage);
+    EXPECT_EQ(Cli({"scan", "--rotate=auto", "--rotate=off", photos[0], dir.File("page.png")}).code,
+              ExitUsage);
+    EXPECT_FALSE(fs::exists(dir.File("page.png")));
 }

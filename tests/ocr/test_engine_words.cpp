@@ -115,3 +115,33 @@ TEST(WithoutShadowWords, DropsWordsOverASurerWordOfAnotherLine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WithoutDoubtfulWords, LeavesOutWhatTheEngineIsUnsureOfAndNumbersTheRestAnew) {
+    // As JoinEngineWords gives them: text, box, confidence, block, paragraph, line.
+    const std::vector<OcrWord> words{
+        {"Dear", {0, 0, 80, 40}, 95, 0, 0, 0},
+        {"probdyl", {90, 0, 120, 40}, 12, 0, 0, 0},
+        {"~", {0, 60, 20, 40}, 45, 0, 0, 1}, // its line holds nothing else
+        {"文档扫描", {0, 120, 172, 40}, 82.5f, 0, 1, 2},
+        {"srchebycligch", {0, 180, 220, 40}, DoubtfulWord - 0.1f, 1, 2, 3},
+        {"fox", {0, 240, 56, 40}, DoubtfulWord, 2, 3, 4},
+    };
+    const std::vector<OcrWord> kept = WithoutDoubtfulWords(words);
+    ASSERT_EQ(kept.size(), 3u);
+    const struct {
+        const char* text;
+        int block, paragraph, line;
+    } expected[] = {{"Dear", 0, 0, 0}, {"文档扫描", 0, 1, 1}, {"fox", 1, 2, 2}};
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        SCOPED_TRACE(expected[k].text);
+        EXPECT_EQ(kept[k].text, expected[k].text);
+        EXPECT_EQ(kept[k].block, expected[k].block);
+        EXPECT_EQ(kept[k].paragraph, expected[k].paragraph);
+        EXPECT_EQ(kept[k].line, expected[k].line);
+    }
+    EXPECT_EQ(PageText(kept), "Dear\n\n文档扫描\n\nfox\n");
+}
+
+} // namespace

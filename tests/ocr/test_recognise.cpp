@@ -168,3 +168,61 @@ TEST_F(Recognise, ASlantedPageIsReadLevelWithBoxesOnThePage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Recognise, LinesRunningIntoTheMarginKeepTheirLastCharacters) {
+    // A page cut tight: each line ends within the outer 5 % of the page's
+    // width, some with characters after a full stop.
+    const std::vector<std::string> lines{"文档扫描后生成可以搜索的页面。每个词",
+                                         "都放在图片上对应的位置。拍照时纸张",
+                                         "常常横放在桌上，文字就从下往上排。列",
+                                         "程序先找出文字的方向。再把页面转正"};
+    TextPrinter printer;
+    int widest = 0;
+    for (const std::string& line : lines)
+        widest = std::max(widest, printer.Advance(line, 50));
+    cv::Mat colour(120 + 100 * int(lines.size()), 60 + widest + 8, CV_8UC3,
+                   cv::Scalar::all(255));
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const int advance = printer.Advance(lines[k], 50);
+        printer.Print(colour, lines[k], {colour.cols - 8 - advance, 60 + 100 * int(k)}, 50);
+        text += lines[k] + "\n";
+    }
+    cv::Mat grey, page;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, page, 127, 255, cv::THRESH_BINARY);
+    const OcrPage read = s_recogniser->Recognise(page, 300);
+    EXPECT_EQ(NormalisedText(read.text), NormalisedText(text)) << read.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Recognise, HeadingsInLargeTypeAreReadWithTheirPage) {
+    // Headings of 36 and 24 points over body text of 12, at 300 pixels per inch.
+    TextPrinter printer;
+    cv::Mat colour(900, 1700, CV_8UC3, cv::Scalar::all(255));
+    const struct {
+        const char* text;
+        int em;
+        int top;
+    } lines[] = {{"增值税发票", 150, 60},
+                 {"SALES INVOICE", 100, 260},
+                 {"每个词都放在图片上对应的位置。", 50, 420},
+                 {"Quartz glyphs vex the jumping fox.", 50, 520}};
+    std::string text;
+    for (const auto& line : lines) {
+        printer.Print(colour, line.text, {120, line.top}, line.em);
+        text += std::string(line.text) + "\n";
+    }
+    cv::Mat grey, page;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::threshold(grey, page, 127, 255, cv::THRESH_BINARY);
+    const OcrPage read = s_recogniser->Recognise(page, 300);
+    EXPECT_EQ(NormalisedText(read.text), NormalisedText(text)) << read.text;
+}
+
+} // namespace

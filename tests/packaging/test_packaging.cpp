@@ -352,6 +352,7 @@ TEST_F(Completion, OffersTheValuesThatTheProgramTakes) {
         {"zarquent-cli scan --enhance=w", {"whiten"}, rectify},
         {"zarquent-cli scan --page ", {"a4", "auto", "letter", "true"}, rectify},
         {"zarquent-cli scan --dewarp ", {"auto", "off", "on"}, rectify},
+        {"zarquent-cli scan --rotate ", {"auto", "off"}, rectify},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -167,6 +167,40 @@ TEST(FilterPage, WhitenAndGreyKeepInkAsDarkAsTheDivisionByThePaper) {
     }
 }
 
+TEST(FilterPage, WhitenAndGreyKeepThePicturePrintedOnThePage) {
+    // A photograph printed on the page, 60 by 45 mm: tones from dark to
+    // light across it, in bands. Wider than half the paper's median window,
+    // it would be taken for paper and flattened.
+    const TestPage printed = PrintedPage(false);
+    cv::Mat page = printed.picture.clone();
+    const cv::Rect picture(200, 420, 170, 127);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const double tone = 60 + 150.0 * x / picture.width + 25 * std::sin(y / 6.0);
+            page.at<cv::Vec3b>(picture.y + y, picture.x + x) =
+                cv::Vec3b::all(cv::saturate_cast<uchar>(tone));
+        }
+    const cv::Mat photo = Photographed(page);
+    const cv::Mat blank = Photographed(cv::Mat(page.size(), CV_8UC3, cv::Scalar::all(255)));
+    cv::Mat divided;
+    cv::divide(GreyOf(photo), GreyOf(blank), divided, 255);
+    // Its darker part, which the filters keep as the division leaves it.
+    cv::Mat inside(page.size(), CV_8UC1, cv::Scalar(0));
+    inside(cv::Rect(picture.x + 4, picture.y + 4, picture.width - 8, picture.height - 8)) = 255;
+    const cv::Mat darker = inside & (divided < 150);
+    ASSERT_GT(cv::countNonZero(darker), 2000);
+    cv::Mat paper = printed.paper.clone();
+    paper(cv::Rect(picture.x - 4, picture.y - 4, picture.width + 8, picture.height + 8)) = 0;
+    for (PageFilter filter : {PageFilter::Whiten, PageFilter::Grey, PageFilter::Auto}) {
+        SCOPED_TRACE(PageFilterName(filter));
+        const cv::Mat grey = GreyOf(Filter(photo, filter).picture);
+        cv::Mat difference;
+        cv::absdiff(grey, divided, difference);
+        EXPECT_LE(LevelOver(difference, darker).mean, 12);
+        EXPECT_GE(LevelOver(grey, paper).mean, 250);
+    }
+}
+
 // ---- Black and white
 
 TEST(FilterPage, BwGivesBlackAndWhiteKeepingTheFaintLine) {
