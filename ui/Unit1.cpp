@@ -70,7 +70,7 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
-      CheckBox3(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      CheckBox3(&Panel1), Button17(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
       m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
@@ -81,7 +81,9 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
     ShowPickState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    ListBox1.setModel(nullptr);
+}
 
 CorrectorOptions TForm1::Options() {
     // Photos stand as their EXIF orientation says, as `scan` turns them.
@@ -132,7 +134,18 @@ void TForm1::ConnectEvents() {
     };
     PaintBox1.OnLeave = [this] { Guarded([this] { PaintBox1MouseLeave(); }); };
     PaintBox1.OnScroll = [this] { ShowPickState(); };
-    PaintBox1.setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the picture too, where the arrow keys move a corner.
+    PaintBox1.setFocusPolicy(Qt::StrongFocus);
+    // The specification's six first, in its order (the automatic correction
+    // last although it stands third), then the rest of the toolbar as it
+    // reads, the strip and the picture.
+    QWidget* const chain[] = {&Button2,   &Button1,   &Button3,   &Edit1,     &Button4,
+                              &Button5,   &Button6,   &Button7,   &CheckBox1, &CheckBox2,
+                              &Button11,  &Button8,   &Button9,   &Button10,  &Button12,
+                              &Button13,  &ComboBox1, &ComboBox2, &Button15,  &Button16,
+                              &CheckBox3, &ListBox1,  &PaintBox1};
+    for (std::size_t k = 1; k < std::size(chain); ++k)
+        setTabOrder(chain[k - 1], chain[k]);
 
     const std::pair<QCheckBox*, const char*> remembered[] = {
         {&CheckBox1, WindowSettings::TrueProportions}, {&CheckBox2, WindowSettings::Loupe}};
@@ -170,8 +183,14 @@ void TForm1::ConnectShortcuts() {
         auto& shortcut =
             m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence(sequence), this));
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut.get(), &QShortcut::activated, this,
-                [this, handler = handler] { Command([&] { (this->*handler)(); }); });
+        connect(shortcut.get(), &QShortcut::activated, this, [this, handler = handler] {
+            // Esc also stops a command that can be stopped.
+            if (handler == &TForm1::Button8Click && m_work.Running()) {
+                m_work.Cancel();
+                return;
+            }
+            Command([&] { (this->*handler)(); });
+        });
     }
     auto& loupe = m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence("L"), this));
     loupe->setContext(Qt::WindowShortcut);
@@ -250,10 +269,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    const bool unsaved =
-        m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
-    if (unsaved && !m_dialogs->AskToGoOn(this, QString::fromLatin1(ProgramName),
-                                         QString::fromUtf8(Hints::Unsaved))) {
+    bool close = false;
+    Guarded([&] { close = ConfirmClose(); });
+    if (!close) {
         event->ignore();
         return;
     }
@@ -276,14 +294,20 @@ void TForm1::AlignAreas() {
         Button14.raise();
     }
     // The strip of pages, while there are any, takes the right of the area.
-    const int strip = m_pages.empty() ? 0 : std::min(StripWidth, width() / 3);
+    const int strip = PageList1.rowCount() == 0 ? 0 : std::min(StripWidth, width() / 3);
     PaintBox1.setGeometry(0, PanelHeight, width() - strip, std::max(0, height() - PanelHeight));
     ListBox1.setGeometry(width() - strip, PanelHeight, strip, std::max(0, height() - PanelHeight));
     Overlay1.setGeometry(PaintBox1.rect());
 }
 
 void TForm1::FormCreate() {
+    ForgetPicture();
+    UndoStack1.clear();
+}
+
+void TForm1::ForgetPicture() {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
+    m_pageAtWork.reset();
     m_loadedSize = QSize();
     m_showsResult = false;
     m_drag.reset();
@@ -291,7 +315,6 @@ void TForm1::FormCreate() {
     m_result.release();
     m_snap.Forget();
     m_savedResult = nullptr;
-    UndoStack1.clear();
     SetViewZoom("100", 100);
     m_sourceZoomText = "100";
     ShowPickState();
@@ -339,9 +362,14 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
     const auto push = [&] {
         PictureState after = CurrentState();
         if (!after.SameWork(before)) {
+            // The step goes back to its own page or picture first.
             UndoStack1.push(new StateStep(
                 QString::fromUtf8(what), std::move(before), std::move(after),
-                [this](const PictureState& state) { RestoreState(state); })); // owned by the stack
+                [this, page = m_pageAtWork,
+                 source = m_corrector->SourcePath()](const PictureState& state) {
+                    BringToWork(page, source);
+                    RestoreState(state);
+                })); // owned by the stack
         }
     };
     try {
@@ -426,7 +454,7 @@ void TForm1::Button2Click() {
     }
 }
 
-void TForm1::LoadPicture(const std::string& path) {
+void TForm1::LoadPicture(const std::string& path, bool afresh) {
     // The page at work keeps what was done to it before another photo comes.
     KeepPageAtWork();
     Corrector::DecodedSource decoded;
@@ -454,7 +482,8 @@ void TForm1::LoadPicture(const std::string& path) {
         m_source.release();
         m_result.release();
         const Outcome outcome = m_corrector->LoadDecoded(std::move(decoded));
-        UndoStack1.clear();
+        if (afresh)
+            UndoStack1.clear();
         m_savedResult = nullptr;
         m_pageAtWork.reset();
         if (outcome == Outcome::Done) {

@@ -4,10 +4,13 @@
 #include "core/ImageView.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DeferredView.h"
 #include "ui/Dialogs.h"
 #include "ui/EdgeSnap.h"
+#include "ui/PageListModel.h"
 #include "ui/TClickLabel.h"
+#include "ui/TPageStrip.h"
 #include "ui/TPaintBox.h"
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
@@ -25,7 +28,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QFileDialog>
 #include <QFrame>
 #include <QImage>
@@ -102,7 +104,9 @@ class TForm1 : public QWidget, public ImageView {
     QPushButton Button15;  // add photos as pages, "添加页面"
     QPushButton Button16;  // all pages into one PDF, "导出PDF"
     QCheckBox CheckBox3;   // a text layer for the PDFs saved, "识别文字"
-    QListWidget ListBox1;  // the pages, as thumbnails, beside the image area
+    QPushButton Button17;  // stops the export that runs, "取消"
+    PageListModel PageList1; // the document's pages, in their order
+    TPageStrip ListBox1;   // the pages, as thumbnails, beside the image area
     QFileDialog AddPagesDialog1;
     QFileDialog ExportPdfDialog1;
     // The steps that 撤销 and 重做 go through: picks, drags, detections,
@@ -175,8 +179,25 @@ class TForm1 : public QWidget, public ImageView {
     // Shows page `row` of the strip for work: its photo, turn and corners,
     // and its proportions and filter in the toolbar.
     void ShowPage(int row);
-    // Takes the selected pages out of the document.
+    // Takes the selected pages out of the document, as one step that can be
+    // undone; the photo of the page at work goes with it.
     void RemoveSelectedPages();
+    // Moves the pages at `rows` before the page at `before` (count() for the
+    // end), as one step; false when that changes nothing.
+    bool MovePages(std::vector<int> rows, int before);
+    // Moves the selected pages one place up (-1) or down (1), as one step.
+    void MoveSelectedPages(int by);
+    // Turns the selected pages, their corners with them, as one step.
+    void TurnSelectedPages(int quarterTurns);
+    // Gives every page the proportions and the filter chosen in the toolbar,
+    // as one step.
+    void ApplyToAllPages();
+    // The document has pages whose present state was never exported.
+    bool DocumentUnexported();
+    // Asks, when closing would lose work (a result not saved, a document
+    // not exported), whether to go on; exports first when the user asks for
+    // it. True when the window may close.
+    bool ConfirmClose();
 
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
     // checked to be installed (a Chinese error names the package to install).
@@ -240,6 +261,11 @@ class TForm1 : public QWidget, public ImageView {
     // The side handles' centres in area pixels, side k from corner k to the
     // next in corner order; empty unless four corners show.
     std::vector<QPointF> SideHandles() const;
+
+  signals:
+    // The export has put `done` of its `total` pages into the PDF; heard on
+    // the window's thread while the export waits.
+    void ExportProgressed(int done, int total);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -318,7 +344,24 @@ class TForm1 : public QWidget, public ImageView {
     // The source's copy, size and edges after it turned.
     void AfterTurn();
 
-    void LoadPicture(const std::string& path);
+    // Loads the picture for work; `afresh`: as a new start, without the undo
+    // history (a page shown for work keeps it).
+    void LoadPicture(const std::string& path, bool afresh = true);
+    // Shows the page at `row` for work as the document holds it.
+    void OpenPage(int row);
+    // No picture at work any more, the undo history kept.
+    void ForgetPicture();
+    // Brings back to work the page (or, without one, the picture at
+    // `source`) that an undo step was made on.
+    void BringToWork(std::optional<int> pageId, const std::string& source);
+    // Runs a change of the pages as one undo step named `what`.
+    void AsPageStep(const char* what, const std::function<void()>& change);
+    // Puts the pages back as a step had them.
+    void RestorePages(const std::vector<PageListModel::Entry>& entries);
+    // The page at work as the picture state stands.
+    DocumentPage WorkAsPage() const;
+    // The strip's items after the pages changed: shown while there are pages.
+    void AfterPagesChanged();
     // Opens the address, or shows it in an information box when no browser
     // takes it.
     void OpenLink(const char* address);
@@ -396,15 +439,12 @@ class TForm1 : public QWidget, public ImageView {
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;
 
-    // The document: its pages in the strip's order, each known by an id that
-    // the strip's items carry.
-    struct PageEntry {
-        int id = 0;
-        DocumentPage page;
-        QImage thumbnail;
-    };
-    std::vector<PageEntry> m_pages;
+    // The id the next page added gets.
     int m_nextPageId = 0;
+    // The pages as they were last exported; empty when never.
+    std::optional<std::vector<DocumentPage>> m_exported;
+    // Runs the long commands beside the window.
+    BackgroundWork m_work;
     // The strip's viewport, which takes the drops of photos; compared, never
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;

@@ -173,13 +173,6 @@ void TForm1::BuildToolbarAdditions() {
     Button14.hide();
     PopupMenu1.setObjectName("PopupMenu1");
     connect(&PopupMenu1, &QMenu::aboutToShow, this, &TForm1::FillOverflowMenu);
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             &Button6, &Button7, &CheckBox1, &CheckBox2, &Label5, &Button8, &Button9, &Button10,
-             &Button11, &Button12, &Button13}) {
-        // The keyboard reaches them by their shortcuts; the tab order stays
-        // that of the controls before them.
-        widget->setFocusPolicy(Qt::NoFocus);
-    }
     Overlay1.setObjectName("Overlay1");
     Button6.setText(QStringLiteral("适合窗口"));
     Button7.setText(QStringLiteral("智能检测"));

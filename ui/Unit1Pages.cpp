@@ -22,7 +22,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QSettings>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include <opencv2/imgproc.hpp>
 
@@ -108,11 +111,6 @@ int TForm1::BuildDocumentControls(int left) {
     ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
     Button15.setToolTip(QStringLiteral("把照片添加为文档的页面（Ctrl+Shift+O）"));
     Button16.setToolTip(QStringLiteral("把所有页面校正后导出为一个 PDF（Ctrl+E）"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{&ComboBox1, &ComboBox2, &Button15,
-                                                            &Button16, &CheckBox3}) {
-        widget->setFocusPolicy(Qt::NoFocus);
-    }
-
     const QSettings settings;
     ComboBox1.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
@@ -121,24 +119,23 @@ int TForm1::BuildDocumentControls(int left) {
     CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
 
     ListBox1.setObjectName("ListBox1");
-    ListBox1.setViewMode(QListView::IconMode);
-    ListBox1.setFlow(QListView::TopToBottom);
-    ListBox1.setWrapping(false);
-    ListBox1.setMovement(QListView::Snap);
-    ListBox1.setDragDropMode(QAbstractItemView::InternalMove);
-    ListBox1.setDefaultDropAction(Qt::MoveAction);
-    ListBox1.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1.setModel(&PageList1);
     ListBox1.setIconSize(QSize(ThumbnailSide, ThumbnailSide));
     ListBox1.setSpacing(4);
-    ListBox1.setWordWrap(true);
-    // Reached by a click, not in the toolbar's tab order.
-    ListBox1.setFocusPolicy(Qt::ClickFocus);
+    ListBox1.setContextMenuPolicy(Qt::CustomContextMenu);
     // Photos dropped on the strip become pages; a drop elsewhere on the
     // window loads one picture.
-    ListBox1.setAcceptDrops(true);
-    ListBox1.viewport()->setAcceptDrops(true);
     ListBox1.viewport()->installEventFilter(this);
     m_stripArea = ListBox1.viewport();
+    PageList1.OnMove = [this](std::vector<int> rows, int before) {
+        bool moved = false;
+        Command([&] { moved = MovePages(std::move(rows), before); });
+        return moved;
+    };
+    Button17.setObjectName("Button17");
+    Button17.setText(QStringLiteral("取消"));
+    Button17.setToolTip(QStringLiteral("停止导出，不写入文件（Esc）"));
+    Button17.hide();
     ListBox1.hide();
 
     // A result saves as a PDF of its one page too.
@@ -174,28 +171,43 @@ void TForm1::ConnectDocument() {
             [](bool on) { QSettings().setValue(WindowSettings::ReadText, on); });
     connect(&Button15, &QPushButton::clicked, this, [this] { Command([this] { Button15Click(); }); });
     connect(&Button16, &QPushButton::clicked, this, [this] { Command([this] { Button16Click(); }); });
-    connect(&ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Command([this, item] { ShowPage(ListBox1.row(item)); });
+    connect(&ListBox1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        Command([this, row = index.row()] { ShowPage(row); });
     });
-    // A drag in the strip reorders the pages: the items carry their ids.
-    connect(ListBox1.model(), &QAbstractItemModel::rowsMoved, this, [this] {
-        std::vector<PageEntry> ordered;
-        for (int row = 0; row < ListBox1.count(); ++row) {
-            const int id = ListBox1.item(row)->data(Qt::UserRole).toInt();
-            const auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                                         [id](const PageEntry& entry) { return entry.id == id; });
-            if (it != m_pages.end())
-                ordered.push_back(std::move(*it));
+    connect(&Button17, &QPushButton::clicked, this, [this] { m_work.Cancel(); });
+    const std::pair<QKeySequence, std::function<void()>> keys[] = {
+        {QKeySequence::Delete, [this] { RemoveSelectedPages(); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { MoveSelectedPages(-1); }},
+        {QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { MoveSelectedPages(1); }},
+    };
+    for (const auto& [sequence, handler] : keys) {
+        auto& key = m_shortcuts.emplace_back(std::make_unique<QShortcut>(sequence, &ListBox1));
+        key->setContext(Qt::WidgetShortcut);
+        connect(key.get(), &QShortcut::activated, this,
+                [this, handler = handler] { Command(handler); });
+    }
+    connect(&ListBox1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        const QModelIndex index = ListBox1.indexAt(at);
+        if (!index.isValid() || Busy())
+            return;
+        if (!ListBox1.selectionModel()->isSelected(index))
+            ListBox1.setCurrentIndex(index);
+        QMenu menu(this);
+        const std::pair<const char*, std::function<void()>> items[] = {
+            {"上移", [this] { MoveSelectedPages(-1); }},
+            {"下移", [this] { MoveSelectedPages(1); }},
+            {"向左旋转", [this] { TurnSelectedPages(-1); }},
+            {"向右旋转", [this] { TurnSelectedPages(1); }},
+            {"删除", [this] { RemoveSelectedPages(); }},
+            {"应用到全部页面", [this] { ApplyToAllPages(); }},
+        };
+        for (const auto& [caption, handler] : items) {
+            QAction* action = menu.addAction(QString::fromUtf8(caption)); // owned by the menu
+            connect(action, &QAction::triggered, this,
+                    [this, handler = handler] { Command(handler); });
         }
-        m_pages = std::move(ordered);
-        for (int row = 0; row < ListBox1.count(); ++row)
-            ShowPageItem(row);
+        menu.exec(ListBox1.viewport()->mapToGlobal(at));
     });
-    auto& remove =
-        m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence::Delete, &ListBox1));
-    remove->setContext(Qt::WidgetShortcut);
-    connect(remove.get(), &QShortcut::activated, this,
-            [this] { Command([this] { RemoveSelectedPages(); }); });
 }
 
 PageFilterOptions TForm1::ChosenFilter() const {
@@ -292,10 +304,11 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
         QString refusal;
         std::optional<QuadF> corners;
         QImage thumbnail;
+        QSize photo;
     };
     std::vector<Added> added;
     for (const std::string& path : paths)
-        added.push_back({path, RefusalToLoad(path), std::nullopt, {}});
+        added.push_back({path, RefusalToLoad(path), std::nullopt, {}, {}});
     {
         const BusyScope busy(*this, Hints::AddingPages);
         // One photo in memory at a time: each is decoded, searched and
@@ -309,11 +322,13 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
                 if (decoded.picture.empty())
                     continue;
                 page.thumbnail = Thumbnail(decoded.picture);
+                page.photo = QSize(decoded.picture.cols, decoded.picture.rows);
                 page.corners = FindSheet(decoded.picture);
             }
         });
     }
     QStringList refused;
+    std::vector<PageListModel::Entry> fresh;
     for (Added& page : added) {
         if (page.refusal.isEmpty() && page.thumbnail.isNull())
             page.refusal = NotAPictureToLoad(page.path);
@@ -321,21 +336,26 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
             refused << page.refusal;
             continue;
         }
-        PageEntry entry;
+        PageListModel::Entry entry;
         entry.id = m_nextPageId++;
         entry.thumbnail = page.thumbnail;
+        entry.photo = page.photo;
         entry.page.source = page.path;
         entry.page.corners = page.corners;
-        entry.page.size = ChosenSizeMode();
+        // A page of a document comes out in its true proportions unless the
+        // user says otherwise for it.
+        entry.page.size = SizeMode{SizeMode::Kind::True};
         entry.page.filter = ChosenFilter();
-        m_pages.push_back(std::move(entry));
-        auto* item = new QListWidgetItem(&ListBox1); // owned by the strip
-        item->setData(Qt::UserRole, m_pages.back().id);
-        item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
-        ShowPageItem(ListBox1.count() - 1);
+        fresh.push_back(std::move(entry));
     }
-    ListBox1.setVisible(!m_pages.empty());
-    AlignAreas();
+    if (!fresh.empty()) {
+        AsPageStep("添加页面", [&] {
+            for (PageListModel::Entry& entry : fresh)
+                PageList1.Append(std::move(entry));
+        });
+        // The pages added last are in view.
+        ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
+    }
     if (!refused.isEmpty())
         ShowInfo((QString::fromUtf8(Hints::PagesNotAdded) + refused.join('\n')).toStdString());
     m_notice = QString::fromUtf8(Hints::PagesAdded).arg(int(paths.size()) - int(refused.size()));
@@ -360,68 +380,6 @@ void TForm1::OpenPhotosWhenShown(std::vector<std::string> paths) {
         Qt::QueuedConnection);
 }
 
-void TForm1::ShowPageItem(int row) {
-    QListWidgetItem* item = ListBox1.item(row);
-    const int id = item->data(Qt::UserRole).toInt();
-    const auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                                 [id](const PageEntry& entry) { return entry.id == id; });
-    if (it == m_pages.end())
-        return;
-    QString caption = QString::number(row + 1) + QStringLiteral(" ") +
-                      ShortName(it->page.source);
-    if (!it->page.corners)
-        caption += QStringLiteral("\n") + QString::fromUtf8(Hints::PageWithoutSheet);
-    item->setText(caption);
-    item->setIcon(QIcon(QPixmap::fromImage(it->thumbnail)));
-    item->setForeground(it->page.corners ? palette().color(QPalette::Text) : QColor(200, 0, 0));
-}
-
-void TForm1::KeepPageAtWork() {
-    if (!m_pageAtWork)
-        return;
-    const auto it = std::find_if(m_pages.begin(), m_pages.end(), [this](const PageEntry& entry) {
-        return entry.id == *m_pageAtWork;
-    });
-    if (it == m_pages.end() || m_corrector->SourcePath() != it->page.source)
-        return;
-    DocumentPage& page = it->page;
-    page.turns = m_corrector->SourceTurns();
-    if (m_corrector->PickIndex() >= 3)
-        page.corners = PicksAsCorners(m_corrector->PickedPoints());
-    else
-        page.corners.reset();
-    page.size = ChosenSizeMode();
-    page.filter = ChosenFilter();
-    ShowPageItem(int(it - m_pages.begin()));
-}
-
-void TForm1::ShowPage(int row) {
-    if (row < 0 || row >= int(m_pages.size()))
-        return;
-    KeepPageAtWork();
-    const PageEntry entry = m_pages[row];
-    LoadPicture(entry.page.source);
-    if (m_corrector->SourcePath() != entry.page.source || m_loadedSize.isEmpty())
-        return; // the photo can no longer be read; the load said why
-    m_pageAtWork = entry.id;
-    if (entry.page.turns != 0) {
-        m_corrector->TurnSource(entry.page.turns);
-        AfterTurn();
-    }
-    if (entry.page.corners) {
-        std::array<TPoint, 4> picks;
-        for (std::size_t k = 0; k < 4; ++k)
-            picks[k] = {Round(entry.page.corners->corners[k].x),
-                        Round(entry.page.corners->corners[k].y)};
-        m_corrector->RestorePicks(picks, 3);
-    }
-    CheckBox1.setChecked(entry.page.size.kind == SizeMode::Kind::True);
-    const auto filter = std::find(std::begin(Filters), std::end(Filters), entry.page.filter.filter);
-    ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
-    Button6Click();
-    ListBox1.setCurrentRow(row);
-}
-
 bool TForm1::DropOnStrip(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     // A drag within the strip reorders it; files from elsewhere are pages.
@@ -444,26 +402,255 @@ bool TForm1::DropOnStrip(QEvent* event) {
     return true;
 }
 
-void TForm1::RemoveSelectedPages() {
-    for (QListWidgetItem* item : ListBox1.selectedItems()) {
-        const int id = item->data(Qt::UserRole).toInt();
-        std::erase_if(m_pages, [id](const PageEntry& entry) { return entry.id == id; });
-        if (m_pageAtWork == id)
-            m_pageAtWork.reset();
-        delete item; // the strip lets it go
+DocumentPage TForm1::WorkAsPage() const {
+    DocumentPage page;
+    page.source = m_corrector->SourcePath();
+    page.turns = m_corrector->SourceTurns();
+    if (m_corrector->PickIndex() >= 3)
+        page.corners = PicksAsCorners(m_corrector->PickedPoints());
+    page.size = ChosenSizeMode();
+    page.filter = ChosenFilter();
+    return page;
+}
+
+void TForm1::KeepPageAtWork() {
+    if (!m_pageAtWork)
+        return;
+    const std::optional<int> row = PageList1.RowOf(*m_pageAtWork);
+    if (!row)
+        return;
+    PageListModel::Entry entry = PageList1.Entries()[std::size_t(*row)];
+    if (m_corrector->SourcePath() != entry.page.source)
+        return;
+    const DocumentPage now = WorkAsPage();
+    if (SamePage(now, entry.page))
+        return;
+    if (now.turns != entry.page.turns)
+        entry.thumbnail = TurnedThumbnail(entry.thumbnail, now.turns - entry.page.turns);
+    entry.page = now;
+    PageList1.Replace(*row, std::move(entry));
+}
+
+void TForm1::ShowPage(int row) {
+    if (row < 0 || row >= PageList1.rowCount())
+        return;
+    KeepPageAtWork();
+    OpenPage(row);
+}
+
+void TForm1::OpenPage(int row) {
+    const PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
+    LoadPicture(entry.page.source, false);
+    if (m_corrector->SourcePath() != entry.page.source || m_loadedSize.isEmpty())
+        return; // the photo can no longer be read; the load said why
+    m_pageAtWork = entry.id;
+    if (entry.page.turns != 0) {
+        m_corrector->TurnSource(entry.page.turns);
+        AfterTurn();
     }
-    for (int row = 0; row < ListBox1.count(); ++row)
-        ShowPageItem(row);
-    ListBox1.setVisible(!m_pages.empty());
-    AlignAreas();
+    if (entry.page.corners) {
+        std::array<TPoint, 4> picks;
+        for (std::size_t k = 0; k < 4; ++k)
+            picks[k] = {Round(entry.page.corners->corners[k].x),
+                        Round(entry.page.corners->corners[k].y)};
+        m_corrector->RestorePicks(picks, 3);
+    }
+    {
+        // The page's own choices; the settings stay those of the picture.
+        const QSignalBlocker proportions(CheckBox1);
+        CheckBox1.setChecked(entry.page.size.kind == SizeMode::Kind::True);
+    }
+    const auto filter = std::find(std::begin(Filters), std::end(Filters), entry.page.filter.filter);
+    {
+        const QSignalBlocker choice(ComboBox1);
+        ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
+    }
+    Button6Click();
+    ListBox1.setCurrentRow(row);
+}
+
+void TForm1::BringToWork(std::optional<int> pageId, const std::string& source) {
+    if (pageId) {
+        if (m_pageAtWork == pageId)
+            return;
+        if (const std::optional<int> row = PageList1.RowOf(*pageId))
+            ShowPage(*row);
+        return;
+    }
+    if (m_pageAtWork || m_corrector->SourcePath() != source) {
+        KeepPageAtWork();
+        LoadPicture(source, false);
+    }
+}
+
+void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
+    KeepPageAtWork();
+    std::vector<PageListModel::Entry> before = PageList1.Entries();
+    change();
+    std::vector<PageListModel::Entry> after = PageList1.Entries();
+    const bool same =
+        before.size() == after.size() &&
+        std::equal(before.begin(), before.end(), after.begin(), [](const auto& a, const auto& b) {
+            return a.id == b.id && SamePage(a.page, b.page);
+        });
+    AfterPagesChanged();
+    if (same)
+        return;
+    UndoStack1.push(new ChangeStep(
+        QString::fromUtf8(what), [this, before] { RestorePages(before); },
+        [this, after] { RestorePages(after); })); // owned by the stack
+}
+
+void TForm1::RestorePages(const std::vector<PageListModel::Entry>& entries) {
+    const std::optional<int> atWork = m_pageAtWork;
+    const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
+    PageList1.SetEntries(entries);
+    AfterPagesChanged();
+    if (!atWork)
+        return;
+    const std::optional<int> row = PageList1.RowOf(*atWork);
+    if (!row) {
+        // The page at work has gone, and its photo with it.
+        ForgetPicture();
+        ClearView(true);
+        return;
+    }
+    ListBox1.setCurrentRow(*row);
+    if (!SamePage(work, PageList1.Entries()[std::size_t(*row)].page))
+        OpenPage(*row);
+}
+
+void TForm1::AfterPagesChanged() {
+    const bool shown = PageList1.rowCount() > 0;
+    if (ListBox1.isVisibleTo(this) != shown) {
+        ListBox1.setVisible(shown);
+        AlignAreas();
+    }
+}
+
+void TForm1::RemoveSelectedPages() {
+    std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty() && ListBox1.currentRow() >= 0)
+        rows.push_back(ListBox1.currentRow());
+    if (rows.empty())
+        return;
+    AsPageStep("删除页面", [&] {
+        std::vector<PageListModel::Entry> kept;
+        for (int row = 0; row < PageList1.rowCount(); ++row) {
+            if (!std::binary_search(rows.begin(), rows.end(), row))
+                kept.push_back(PageList1.Entries()[std::size_t(row)]);
+        }
+        PageList1.SetEntries(std::move(kept));
+        if (m_pageAtWork && !PageList1.RowOf(*m_pageAtWork)) {
+            ForgetPicture();
+            ClearView(true);
+        }
+    });
+    if (m_pageAtWork)
+        ListBox1.setCurrentRow(*PageList1.RowOf(*m_pageAtWork));
+}
+
+bool TForm1::MovePages(std::vector<int> rows, int before) {
+    bool moved = false;
+    std::vector<int> ids;
+    for (const int row : rows) {
+        if (row >= 0 && row < PageList1.rowCount())
+            ids.push_back(PageList1.Entries()[std::size_t(row)].id);
+    }
+    AsPageStep("移动页面", [&] {
+        const std::vector<PageListModel::Entry> order = PageList1.Moved(rows, before);
+        moved = !std::equal(order.begin(), order.end(), PageList1.Entries().begin(),
+                            PageList1.Entries().end(),
+                            [](const auto& a, const auto& b) { return a.id == b.id; });
+        if (moved)
+            PageList1.Move(rows, before);
+    });
+    // The moved pages stay selected where they went.
+    QItemSelection selection;
+    for (const int id : ids) {
+        if (const std::optional<int> row = PageList1.RowOf(id))
+            selection.select(PageList1.index(*row), PageList1.index(*row));
+    }
+    ListBox1.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return moved;
+}
+
+void TForm1::MoveSelectedPages(int by) {
+    const std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty())
+        return;
+    // Up: before the page above the first; down: after the page below the last.
+    const int before = by < 0 ? rows.front() - 1 : rows.back() + 2;
+    if (before < 0 || before > PageList1.rowCount())
+        return;
+    MovePages(rows, before);
+}
+
+void TForm1::TurnSelectedPages(int quarterTurns) {
+    const std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty())
+        return;
+    AsPageStep(quarterTurns < 0 ? "向左旋转页面" : "向右旋转页面", [&] {
+        for (const int row : rows) {
+            PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
+            TurnPage(entry, quarterTurns);
+            PageList1.Replace(row, std::move(entry));
+        }
+    });
+}
+
+void TForm1::ApplyToAllPages() {
+    if (PageList1.rowCount() == 0)
+        return;
+    const SizeMode size = ChosenSizeMode();
+    const PageFilterOptions filter = ChosenFilter();
+    AsPageStep("应用到全部页面", [&] {
+        for (int row = 0; row < PageList1.rowCount(); ++row) {
+            PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
+            entry.page.size = size;
+            entry.page.filter = filter;
+            PageList1.Replace(row, std::move(entry));
+        }
+    });
 }
 
 std::vector<DocumentPage> TForm1::Pages() {
     KeepPageAtWork();
     std::vector<DocumentPage> pages;
-    for (const PageEntry& entry : m_pages)
+    for (const PageListModel::Entry& entry : PageList1.Entries())
         pages.push_back(entry.page);
     return pages;
+}
+
+bool TForm1::DocumentUnexported() {
+    const std::vector<DocumentPage> pages = Pages();
+    if (pages.empty())
+        return false;
+    return !m_exported || m_exported->size() != pages.size() ||
+           !std::equal(pages.begin(), pages.end(), m_exported->begin(), SamePage);
+}
+
+bool TForm1::ConfirmClose() {
+    if (DocumentUnexported()) {
+        const bool canExport = !PageWithoutCorners(Pages());
+        switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
+                                      QString::fromUtf8(Hints::Unexported), canExport)) {
+        case Dialogs::CloseChoice::Cancel:
+            return false;
+        case Dialogs::CloseChoice::Export:
+            Button16Click();
+            if (DocumentUnexported())
+                return false;
+            break;
+        case Dialogs::CloseChoice::Close:
+            break;
+        }
+    }
+    const bool unsaved =
+        m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
+    return !unsaved || m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
+                                             QString::fromUtf8(Hints::Unsaved), false) ==
+                           Dialogs::CloseChoice::Close;
 }
 
 void TForm1::Button16Click() {
@@ -474,9 +661,11 @@ void TForm1::Button16Click() {
     }
     if (const std::optional<std::size_t> missing = PageWithoutCorners(pages)) {
         ShowPage(int(*missing));
-        ShowInfo(QString::fromUtf8(Hints::PageNeedsCorners)
-                     .arg(int(*missing) + 1)
-                     .toStdString());
+        const QString message = QString::fromUtf8(Hints::PageNeedsCorners)
+                                    .arg(int(*missing) + 1)
+                                    .arg(ShortName(pages[*missing].source));
+        ShowInfo(message.toStdString());
+        m_notice = message;
         return;
     }
     const std::optional<std::string> path = m_dialogs->RunFileDialog(ExportPdfDialog1);
@@ -484,20 +673,49 @@ void TForm1::Button16Click() {
         return;
     const PdfPageOptions paper = ChosenPage();
     const std::optional<std::string> ocr = ChosenOcr();
-    {
+    const char* each = ocr ? Hints::ExportingPageWithText : Hints::ExportingPage;
+    const int total = int(pages.size());
+    try {
         const BusyScope busy(*this, ocr ? Hints::ExportingWithText : Hints::Exporting);
-        OffThread([&] {
+        m_busyHint = QString::fromUtf8(each).arg(1).arg(total);
+        ShowPickState();
+        Button17.setGeometry(Label5.geometry().left() - 44, 9, 42, 22);
+        Button17.show();
+        Button17.raise();
+        m_work.OnProgress = [this, each, total](int done, int) {
+            m_busyHint = QString::fromUtf8(each).arg(std::min(done + 1, total)).arg(total);
+            ShowPickState();
+            emit ExportProgressed(done, total);
+        };
+        const auto hide = qScopeGuard([this] {
+            Button17.hide();
+            m_work.OnProgress = nullptr;
+        });
+        m_work.Start([&](BackgroundWork::Run& run) {
             std::optional<Recogniser> recogniser;
             if (ocr)
                 recogniser.emplace(*ocr);
             PageReader read;
             if (recogniser) {
                 read = [&](const cv::Mat& straightened, const FilteredPage& filtered) {
+                    run.ThrowIfCancelled();
                     return ReadForPdf(*recogniser, straightened, filtered, paper).layer;
                 };
             }
-            ExportPages(*path, pages, paper, {}, read);
+            run.ThrowIfCancelled();
+            ExportPages(*path, pages, paper,
+                        [&](std::size_t done) {
+                            // The last page in, the file is written whole.
+                            if (int(done) < total)
+                                run.ThrowIfCancelled();
+                            run.Progress(int(done), total);
+                        },
+                        read);
         });
+    } catch (const BackgroundWork::WorkCancelled&) {
+        m_notice = QString::fromUtf8(Hints::ExportCancelled);
+        return;
     }
+    m_exported = pages;
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));
 }

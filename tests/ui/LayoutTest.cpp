@@ -3,6 +3,8 @@
 #include "tests/ui/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -120,7 +122,19 @@ TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
     } while (widget != &form.Button2);
     const std::vector<QWidget*> expected{&form.Button2, &form.Button1, &form.Button3,
                                          &form.Edit1,   &form.Button4, &form.Button5};
-    EXPECT_EQ(order, expected);
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(std::vector<QWidget*>(order.begin(), order.begin() + 6), expected);
+    // After them the keyboard reaches every other control of the toolbar, the
+    // strip of pages and the picture.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             &form.Button6, &form.Button7, &form.CheckBox1, &form.CheckBox2, &form.Button8,
+             &form.Button9, &form.Button10, &form.Button11, &form.Button12, &form.Button13,
+             &form.ComboBox1, &form.ComboBox2, &form.Button15, &form.Button16, &form.CheckBox3,
+             &form.ListBox1, &form.PaintBox1}) {
+        const auto at = std::find(order.begin(), order.end(), control);
+        EXPECT_NE(at, order.end()) << control->objectName().toStdString();
+        EXPECT_GE(at - order.begin(), 6) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
@@ -145,8 +159,6 @@ TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
         for (const QRect& other : taken)
             EXPECT_FALSE(at.intersects(other));
         taken.push_back(at);
-        // Reached by their shortcuts; the tab order stays that of the layout.
-        EXPECT_EQ(a.widget->focusPolicy(), Qt::NoFocus);
         if (a.text) {
             EXPECT_EQ(TextOf(a.widget), QString::fromUtf8(a.text));
             EXPECT_LT(a.widget->fontMetrics().horizontalAdvance(TextOf(a.widget)), at.width());
