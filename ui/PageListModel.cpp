@@ -34,13 +34,12 @@ QImage TurnedThumbnail(const QImage& thumbnail, int quarterTurns) {
     return thumbnail.transformed(QTransform().rotate(90.0 * turns));
 }
 
-void TurnPage(PageListModel::Entry& entry, int quarterTurns) {
+void TurnPage(DocumentPage& page, PageListModel::Look& look, int quarterTurns) {
     const int turns = ((quarterTurns % 4) + 4) % 4;
     if (turns == 0)
         return;
-    DocumentPage& page = entry.page;
     // The photo as the page shows it now.
-    QSize size = entry.photo;
+    QSize size = look.photo;
     if (((page.turns % 4) + 4) % 2 == 1)
         size.transpose();
     if (page.corners) {
@@ -53,33 +52,34 @@ void TurnPage(PageListModel::Entry& entry, int quarterTurns) {
         OrderCorners(page.corners->corners);
     }
     page.turns = (page.turns + turns) % 4;
-    entry.thumbnail = TurnedThumbnail(entry.thumbnail, turns);
+    look.thumbnail = TurnedThumbnail(look.thumbnail, turns);
 }
 
 int PageListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(Pages().Count());
 }
 
 QVariant PageListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= int(m_entries.size()))
+    if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const Entry& entry = m_entries[std::size_t(index.row())];
+    const DocumentPage& page = PageAt(index.row());
+    const Look& look = LookAt(index.row());
     switch (role) {
     case Qt::DisplayRole: {
         QString caption = QString::number(index.row() + 1) + QStringLiteral(" ") +
-                          ShortName(entry.page.source);
-        if (!entry.page.corners)
+                          ShortName(page.source);
+        if (!page.corners)
             caption += QStringLiteral("\n") + QString::fromUtf8(Hints::PageWithoutSheet);
         return caption;
     }
     case Qt::DecorationRole:
-        return entry.thumbnail.isNull() ? QVariant() : QVariant(QIcon(QPixmap::fromImage(entry.thumbnail)));
+        return look.thumbnail.isNull() ? QVariant() : QVariant(QIcon(QPixmap::fromImage(look.thumbnail)));
     case Qt::ForegroundRole:
-        return entry.page.corners ? QVariant() : QVariant(QColor(200, 0, 0));
+        return page.corners ? QVariant() : QVariant(QColor(200, 0, 0));
     case Qt::ToolTipRole:
-        return QString::fromStdString(entry.page.source);
+        return QString::fromStdString(page.source);
     case IdRole:
-        return entry.id;
+        return page.id;
     default:
         return {};
     }
@@ -153,69 +153,82 @@ bool PageListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int
     return true;
 }
 
-void PageListModel::SetEntries(std::vector<Entry> entries) {
+const PageListModel::Look& PageListModel::LookAt(int row) const {
+    static const Look none;
+    const auto it = m_state.looks.find(PageAt(row).id);
+    return it == m_state.looks.end() ? none : it->second;
+}
+
+void PageListModel::SetState(State state) {
     beginResetModel();
-    m_entries = std::move(entries);
+    m_state = std::move(state);
     endResetModel();
 }
 
-void PageListModel::Append(Entry entry) {
+PageId PageListModel::Append(DocumentPage page, Look look) {
     const int row = rowCount();
     beginInsertRows({}, row, row);
-    m_entries.push_back(std::move(entry));
+    const PageId id = m_state.document.Add(std::move(page));
+    m_state.looks[id] = std::move(look);
     endInsertRows();
+    return id;
 }
 
-void PageListModel::Replace(int row, Entry entry) {
+void PageListModel::Replace(int row, DocumentPage page) {
     if (row < 0 || row >= rowCount())
         return;
-    m_entries[std::size_t(row)] = std::move(entry);
+    const PageId id = PageAt(row).id;
+    m_state.document.Replace(id, std::move(page));
     emit dataChanged(index(row), index(row));
 }
 
-std::optional<int> PageListModel::RowOf(int id) const {
-    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [id](const Entry& entry) { return entry.id == id; });
-    if (it == m_entries.end())
-        return std::nullopt;
-    return int(it - m_entries.begin());
+void PageListModel::Replace(int row, DocumentPage page, Look look) {
+    if (row < 0 || row >= rowCount())
+        return;
+    m_state.looks[PageAt(row).id] = std::move(look);
+    Replace(row, std::move(page));
 }
 
-std::vector<PageListModel::Entry> PageListModel::Moved(std::vector<int> rows, int before) const {
+std::optional<int> PageListModel::RowOf(PageId id) const {
+    const std::optional<std::size_t> position = Pages().PositionOf(id);
+    return position ? std::optional<int>(int(*position)) : std::nullopt;
+}
+
+std::vector<PageId> PageListModel::Moved(std::vector<int> rows, int before) const {
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     std::erase_if(rows, [this](int r) { return r < 0 || r >= rowCount(); });
     before = std::clamp(before, 0, rowCount());
-    std::vector<Entry> moving, staying;
-    int insertAt = 0;
+    std::vector<PageId> moving, staying;
+    std::size_t insertAt = 0;
     for (int r = 0; r < rowCount(); ++r) {
         if (r == before)
-            insertAt = int(staying.size());
+            insertAt = staying.size();
         if (std::binary_search(rows.begin(), rows.end(), r))
-            moving.push_back(m_entries[std::size_t(r)]);
+            moving.push_back(PageAt(r).id);
         else
-            staying.push_back(m_entries[std::size_t(r)]);
+            staying.push_back(PageAt(r).id);
     }
     if (before == rowCount())
-        insertAt = int(staying.size());
-    staying.insert(staying.begin() + insertAt, moving.begin(), moving.end());
+        insertAt = staying.size();
+    staying.insert(staying.begin() + std::ptrdiff_t(insertAt), moving.begin(), moving.end());
     return staying;
 }
 
 void PageListModel::Move(const std::vector<int>& rows, int before) {
-    std::vector<Entry> moved = Moved(rows, before);
+    const std::vector<PageId> order = Moved(rows, before);
     // Same rows, new order: the captions' numbers change with it.
     emit layoutAboutToBeChanged();
     const QModelIndexList old = persistentIndexList();
-    std::vector<int> to(m_entries.size());
-    for (std::size_t k = 0; k < moved.size(); ++k)
-        to[std::size_t(*RowOf(moved[k].id))] = int(k);
-    QModelIndexList now;
+    std::vector<PageId> ids;
     for (const QModelIndex& index : old)
-        now << (index.isValid() ? this->index(to[std::size_t(index.row())]) : index);
-    m_entries = std::move(moved);
+        ids.push_back(index.isValid() ? PageAt(index.row()).id : 0);
+    m_state.document.Reorder(order);
+    QModelIndexList now;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+        now << (old[qsizetype(k)].isValid() ? index(*RowOf(ids[k])) : old[qsizetype(k)]);
     changePersistentIndexList(old, now);
     emit layoutChanged();
-    if (!m_entries.empty())
+    if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1));
 }

@@ -1,37 +1,42 @@
 #pragma once
 
-#include "pdf/PageExport.h"
+#include "document/Document.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
 #include <QAbstractListModel>
 #include <QImage>
+#include <QSize>
 
 // The same page for the export: the same photo, turn, corners, size and
-// filter.
+// filter, whatever its id.
 bool SamePage(const DocumentPage& a, const DocumentPage& b);
 
 // The thumbnail turned by quarter turns clockwise.
 QImage TurnedThumbnail(const QImage& thumbnail, int quarterTurns);
 
-// The document's pages as the strip shows them, in their order: each with the
-// id that stays with it through moves, its page and its thumbnail. Row r is
-// page r + 1. The strip moves rows by dragging; a move, from the view or from
-// elsewhere, goes through OnMove, so that the window makes it a step that can
-// be undone.
+// The document as the strip shows it: its pages in their order, row r being
+// page r + 1, each with its thumbnail. A move of rows, from a drag in the view
+// or from elsewhere, goes through OnMove, so that the window makes it a step
+// that can be undone.
 class PageListModel : public QAbstractListModel {
     Q_OBJECT
 
   public:
-    struct Entry {
-        int id = 0;
-        DocumentPage page;
+    // How a page shows, beside what the document holds of it.
+    struct Look {
         QImage thumbnail;
         // The photo's size upright as its EXIF orientation says, before the
         // page's own turns.
         QSize photo;
+    };
+    // Everything the model holds, as an undo step keeps it.
+    struct State {
+        Document document;
+        std::map<PageId, Look> looks;
     };
 
     // The role that gives a page's id.
@@ -60,24 +65,28 @@ class PageListModel : public QAbstractListModel {
     // model moves them itself (Move).
     std::function<bool(std::vector<int> rows, int before)> OnMove;
 
-    const std::vector<Entry>& Entries() const { return m_entries; }
-    // Replaces all pages, as a reset of the view.
-    void SetEntries(std::vector<Entry> entries);
-    void Append(Entry entry);
+    const Document& Pages() const { return m_state.document; }
+    const State& Current() const { return m_state; }
+    const DocumentPage& PageAt(int row) const { return Pages().At(std::size_t(row)); }
+    const Look& LookAt(int row) const;
+    // Replaces everything, as a reset of the view.
+    void SetState(State state);
+    // Adds the page at the end; gives its id.
+    PageId Append(DocumentPage page, Look look);
     // Puts the page at `row` in place, keeping its id.
-    void Replace(int row, Entry entry);
+    void Replace(int row, DocumentPage page);
+    void Replace(int row, DocumentPage page, Look look);
     // The row of the page with the id; empty when it is no page.
-    std::optional<int> RowOf(int id) const;
+    std::optional<int> RowOf(PageId id) const;
 
-    // The order of pages after moving `rows` before `before`, as Move makes
-    // it; the same order when the move changes nothing.
-    std::vector<Entry> Moved(std::vector<int> rows, int before) const;
+    // The ids in the order that moving `rows` before `before` makes.
+    std::vector<PageId> Moved(std::vector<int> rows, int before) const;
     void Move(const std::vector<int>& rows, int before);
 
   private:
-    std::vector<Entry> m_entries;
+    State m_state;
 };
 
 // The page turned by quarter turns clockwise: its turn, its corners (kept in
 // corner order, in the turned photo's pixels) and its thumbnail.
-void TurnPage(PageListModel::Entry& entry, int quarterTurns);
+void TurnPage(DocumentPage& page, PageListModel::Look& look, int quarterTurns);

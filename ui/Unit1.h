@@ -15,7 +15,7 @@
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
 #include "page/PageFilter.h"
-#include "pdf/PageExport.h"
+#include "document/DocumentExport.h"
 #include "pdf/PdfDocument.h"
 
 #include <cstdint>
@@ -353,11 +353,11 @@ class TForm1 : public QWidget, public ImageView {
     void ForgetPicture();
     // Brings back to work the page (or, without one, the picture at
     // `source`) that an undo step was made on.
-    void BringToWork(std::optional<int> pageId, const std::string& source);
+    void BringToWork(std::optional<PageId> pageId, const std::string& source);
     // Runs a change of the pages as one undo step named `what`.
     void AsPageStep(const char* what, const std::function<void()>& change);
     // Puts the pages back as a step had them.
-    void RestorePages(const std::vector<PageListModel::Entry>& entries);
+    void RestorePages(const PageListModel::State& state);
     // The page at work as the picture state stands.
     DocumentPage WorkAsPage() const;
     // The strip's items after the pages changed: shown while there are pages.
@@ -439,8 +439,6 @@ class TForm1 : public QWidget, public ImageView {
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;
 
-    // The id the next page added gets.
-    int m_nextPageId = 0;
     // The pages as they were last exported; empty when never.
     std::optional<std::vector<DocumentPage>> m_exported;
     // Runs the long commands beside the window.
@@ -450,7 +448,7 @@ class TForm1 : public QWidget, public ImageView {
     const QObject* m_stripArea = nullptr;
     // The page whose photo is loaded for work; picks, turns and the options
     // go back into it.
-    std::optional<int> m_pageAtWork;
+    std::optional<PageId> m_pageAtWork;
     // The filtered result, and what it was made of.
     cv::Mat m_filtered;
     const uchar* m_filteredFrom = nullptr;

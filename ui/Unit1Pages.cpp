@@ -328,7 +328,7 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
         });
     }
     QStringList refused;
-    std::vector<PageListModel::Entry> fresh;
+    std::vector<std::pair<DocumentPage, PageListModel::Look>> fresh;
     for (Added& page : added) {
         if (page.refusal.isEmpty() && page.thumbnail.isNull())
             page.refusal = NotAPictureToLoad(page.path);
@@ -336,22 +336,19 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
             refused << page.refusal;
             continue;
         }
-        PageListModel::Entry entry;
-        entry.id = m_nextPageId++;
-        entry.thumbnail = page.thumbnail;
-        entry.photo = page.photo;
-        entry.page.source = page.path;
-        entry.page.corners = page.corners;
+        DocumentPage fromPhoto;
+        fromPhoto.source = page.path;
+        fromPhoto.corners = page.corners;
         // A page of a document comes out in its true proportions unless the
         // user says otherwise for it.
-        entry.page.size = SizeMode{SizeMode::Kind::True};
-        entry.page.filter = ChosenFilter();
-        fresh.push_back(std::move(entry));
+        fromPhoto.size = SizeMode{SizeMode::Kind::True};
+        fromPhoto.filter = ChosenFilter();
+        fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
     }
     if (!fresh.empty()) {
         AsPageStep("添加页面", [&] {
-            for (PageListModel::Entry& entry : fresh)
-                PageList1.Append(std::move(entry));
+            for (auto& [fromPhoto, look] : fresh)
+                PageList1.Append(std::move(fromPhoto), std::move(look));
         });
         // The pages added last are in view.
         ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
@@ -419,16 +416,15 @@ void TForm1::KeepPageAtWork() {
     const std::optional<int> row = PageList1.RowOf(*m_pageAtWork);
     if (!row)
         return;
-    PageListModel::Entry entry = PageList1.Entries()[std::size_t(*row)];
-    if (m_corrector->SourcePath() != entry.page.source)
+    const DocumentPage& kept = PageList1.PageAt(*row);
+    if (m_corrector->SourcePath() != kept.source)
         return;
     const DocumentPage now = WorkAsPage();
-    if (SamePage(now, entry.page))
+    if (SamePage(now, kept))
         return;
-    if (now.turns != entry.page.turns)
-        entry.thumbnail = TurnedThumbnail(entry.thumbnail, now.turns - entry.page.turns);
-    entry.page = now;
-    PageList1.Replace(*row, std::move(entry));
+    PageListModel::Look look = PageList1.LookAt(*row);
+    look.thumbnail = TurnedThumbnail(look.thumbnail, now.turns - kept.turns);
+    PageList1.Replace(*row, now, std::move(look));
 }
 
 void TForm1::ShowPage(int row) {
@@ -439,28 +435,28 @@ void TForm1::ShowPage(int row) {
 }
 
 void TForm1::OpenPage(int row) {
-    const PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
-    LoadPicture(entry.page.source, false);
-    if (m_corrector->SourcePath() != entry.page.source || m_loadedSize.isEmpty())
+    const DocumentPage page = PageList1.PageAt(row);
+    LoadPicture(page.source, false);
+    if (m_corrector->SourcePath() != page.source || m_loadedSize.isEmpty())
         return; // the photo can no longer be read; the load said why
-    m_pageAtWork = entry.id;
-    if (entry.page.turns != 0) {
-        m_corrector->TurnSource(entry.page.turns);
+    m_pageAtWork = page.id;
+    if (page.turns != 0) {
+        m_corrector->TurnSource(page.turns);
         AfterTurn();
     }
-    if (entry.page.corners) {
+    if (page.corners) {
         std::array<TPoint, 4> picks;
         for (std::size_t k = 0; k < 4; ++k)
-            picks[k] = {Round(entry.page.corners->corners[k].x),
-                        Round(entry.page.corners->corners[k].y)};
+            picks[k] = {Round(page.corners->corners[k].x),
+                        Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
     }
     {
         // The page's own choices; the settings stay those of the picture.
         const QSignalBlocker proportions(CheckBox1);
-        CheckBox1.setChecked(entry.page.size.kind == SizeMode::Kind::True);
+        CheckBox1.setChecked(page.size.kind == SizeMode::Kind::True);
     }
-    const auto filter = std::find(std::begin(Filters), std::end(Filters), entry.page.filter.filter);
+    const auto filter = std::find(std::begin(Filters), std::end(Filters), page.filter.filter);
     {
         const QSignalBlocker choice(ComboBox1);
         ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
@@ -469,7 +465,7 @@ void TForm1::OpenPage(int row) {
     ListBox1.setCurrentRow(row);
 }
 
-void TForm1::BringToWork(std::optional<int> pageId, const std::string& source) {
+void TForm1::BringToWork(std::optional<PageId> pageId, const std::string& source) {
     if (pageId) {
         if (m_pageAtWork == pageId)
             return;
@@ -485,14 +481,15 @@ void TForm1::BringToWork(std::optional<int> pageId, const std::string& source) {
 
 void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
     KeepPageAtWork();
-    std::vector<PageListModel::Entry> before = PageList1.Entries();
+    PageListModel::State before = PageList1.Current();
     change();
-    std::vector<PageListModel::Entry> after = PageList1.Entries();
-    const bool same =
-        before.size() == after.size() &&
-        std::equal(before.begin(), before.end(), after.begin(), [](const auto& a, const auto& b) {
-            return a.id == b.id && SamePage(a.page, b.page);
-        });
+    PageListModel::State after = PageList1.Current();
+    const std::vector<DocumentPage>& was = before.document.Pages();
+    const std::vector<DocumentPage>& now = after.document.Pages();
+    const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end(),
+                                 [](const DocumentPage& a, const DocumentPage& b) {
+                                     return a.id == b.id && SamePage(a, b);
+                                 });
     AfterPagesChanged();
     if (same)
         return;
@@ -501,10 +498,10 @@ void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
         [this, after] { RestorePages(after); })); // owned by the stack
 }
 
-void TForm1::RestorePages(const std::vector<PageListModel::Entry>& entries) {
-    const std::optional<int> atWork = m_pageAtWork;
+void TForm1::RestorePages(const PageListModel::State& state) {
+    const std::optional<PageId> atWork = m_pageAtWork;
     const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
-    PageList1.SetEntries(entries);
+    PageList1.SetState(state);
     AfterPagesChanged();
     if (!atWork)
         return;
@@ -516,7 +513,7 @@ void TForm1::RestorePages(const std::vector<PageListModel::Entry>& entries) {
         return;
     }
     ListBox1.setCurrentRow(*row);
-    if (!SamePage(work, PageList1.Entries()[std::size_t(*row)].page))
+    if (!SamePage(work, PageList1.PageAt(*row)))
         OpenPage(*row);
 }
 
@@ -535,12 +532,13 @@ void TForm1::RemoveSelectedPages() {
     if (rows.empty())
         return;
     AsPageStep("删除页面", [&] {
-        std::vector<PageListModel::Entry> kept;
-        for (int row = 0; row < PageList1.rowCount(); ++row) {
-            if (!std::binary_search(rows.begin(), rows.end(), row))
-                kept.push_back(PageList1.Entries()[std::size_t(row)]);
+        PageListModel::State kept = PageList1.Current();
+        for (const int row : rows) {
+            const PageId id = PageList1.PageAt(row).id;
+            kept.document.Remove(id);
+            kept.looks.erase(id);
         }
-        PageList1.SetEntries(std::move(kept));
+        PageList1.SetState(std::move(kept));
         if (m_pageAtWork && !PageList1.RowOf(*m_pageAtWork)) {
             ForgetPicture();
             ClearView(true);
@@ -555,13 +553,13 @@ bool TForm1::MovePages(std::vector<int> rows, int before) {
     std::vector<int> ids;
     for (const int row : rows) {
         if (row >= 0 && row < PageList1.rowCount())
-            ids.push_back(PageList1.Entries()[std::size_t(row)].id);
+            ids.push_back(PageList1.PageAt(row).id);
     }
     AsPageStep("移动页面", [&] {
-        const std::vector<PageListModel::Entry> order = PageList1.Moved(rows, before);
-        moved = !std::equal(order.begin(), order.end(), PageList1.Entries().begin(),
-                            PageList1.Entries().end(),
-                            [](const auto& a, const auto& b) { return a.id == b.id; });
+        const std::vector<PageId> order = PageList1.Moved(rows, before);
+        const std::vector<DocumentPage>& now = PageList1.Pages().Pages();
+        moved = !std::equal(order.begin(), order.end(), now.begin(), now.end(),
+                            [](PageId id, const DocumentPage& page) { return id == page.id; });
         if (moved)
             PageList1.Move(rows, before);
     });
@@ -592,9 +590,10 @@ void TForm1::TurnSelectedPages(int quarterTurns) {
         return;
     AsPageStep(quarterTurns < 0 ? "向左旋转页面" : "向右旋转页面", [&] {
         for (const int row : rows) {
-            PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
-            TurnPage(entry, quarterTurns);
-            PageList1.Replace(row, std::move(entry));
+            DocumentPage page = PageList1.PageAt(row);
+            PageListModel::Look look = PageList1.LookAt(row);
+            TurnPage(page, look, quarterTurns);
+            PageList1.Replace(row, std::move(page), std::move(look));
         }
     });
 }
@@ -606,20 +605,17 @@ void TForm1::ApplyToAllPages() {
     const PageFilterOptions filter = ChosenFilter();
     AsPageStep("应用到全部页面", [&] {
         for (int row = 0; row < PageList1.rowCount(); ++row) {
-            PageListModel::Entry entry = PageList1.Entries()[std::size_t(row)];
-            entry.page.size = size;
-            entry.page.filter = filter;
-            PageList1.Replace(row, std::move(entry));
+            DocumentPage page = PageList1.PageAt(row);
+            page.size = size;
+            page.filter = filter;
+            PageList1.Replace(row, std::move(page));
         }
     });
 }
 
 std::vector<DocumentPage> TForm1::Pages() {
     KeepPageAtWork();
-    std::vector<DocumentPage> pages;
-    for (const PageListModel::Entry& entry : PageList1.Entries())
-        pages.push_back(entry.page);
-    return pages;
+    return PageList1.Pages().Pages();
 }
 
 bool TForm1::DocumentUnexported() {

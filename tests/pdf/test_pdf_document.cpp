@@ -1,5 +1,5 @@
 #include "pdf/PdfDocument.h"
-#include "pdf/PageExport.h"
+#include "document/DocumentExport.h"
 
 #include "core/Errors.h"
 #include "core/ImageFile.h"

@@ -174,8 +174,8 @@ namespace {
 // The pages' photos, by name, in the strip's order.
 QStringList Order(const TForm1& form) {
     QStringList names;
-    for (const PageListModel::Entry& entry : form.PageList1.Entries())
-        names << QString::fromStdString(std::filesystem::path(entry.page.source).filename().string());
+    for (const DocumentPage& page : form.PageList1.Pages().Pages())
+        names << QString::fromStdString(std::filesystem::path(page.source).filename().string());
     return names;
 }
 
@@ -246,8 +246,8 @@ TEST_F(Pages, DraggedOrMovedByKeysThePagesGoIntoThePdfInTheirNewOrderAndEachMove
 TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueShape) {
     form->AddPages({tall, wide});
     ASSERT_EQ(form->ListBox1.count(), 2);
-    for (const PageListModel::Entry& entry : form->PageList1.Entries())
-        EXPECT_EQ(entry.page.size.kind, SizeMode::Kind::True) << "whatever 真实比例 says";
+    for (const DocumentPage& page : form->PageList1.Pages().Pages())
+        EXPECT_EQ(page.size.kind, SizeMode::Kind::True) << "whatever 真实比例 says";
     EXPECT_FALSE(form->CheckBox1.isChecked());
     form->ShowPage(0);
     EXPECT_TRUE(form->CheckBox1.isChecked()) << "the page's own proportions";
@@ -262,17 +262,18 @@ TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueSha
     form->Button9.click();
     EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "wide.jpg"}));
 
-    const PageListModel::Entry before = form->PageList1.Entries()[1];
-    ASSERT_TRUE(before.page.corners);
+    const DocumentPage before = form->PageList1.PageAt(1);
+    const PageListModel::Look look = form->PageList1.LookAt(1);
+    ASSERT_TRUE(before.corners);
     form->ListBox1.setCurrentRow(1);
     form->TurnSelectedPages(1);
-    const PageListModel::Entry turned = form->PageList1.Entries()[1];
-    EXPECT_EQ(turned.page.turns, 1);
-    EXPECT_EQ(turned.thumbnail.size(), before.thumbnail.size().transposed());
-    ASSERT_TRUE(turned.page.corners);
+    const DocumentPage turned = form->PageList1.PageAt(1);
+    EXPECT_EQ(turned.turns, 1);
+    EXPECT_EQ(form->PageList1.LookAt(1).thumbnail.size(), look.thumbnail.size().transposed());
+    ASSERT_TRUE(turned.corners);
     // The sheet's top-left corner is now where its bottom-left was, turned.
-    const PointF bottomLeft = before.page.corners->BottomLeft();
-    EXPECT_EQ(turned.page.corners->TopLeft(), (PointF{before.photo.height() - 1 - bottomLeft.y, bottomLeft.x}));
+    const PointF bottomLeft = before.corners->BottomLeft();
+    EXPECT_EQ(turned.corners->TopLeft(), (PointF{look.photo.height() - 1 - bottomLeft.y, bottomLeft.x}));
     script->answers.push_back(pdf);
     form->Button16.click();
     const std::vector<PageSize> sizes = PageSizes(pdf, 2);
@@ -280,10 +281,10 @@ TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueSha
     EXPECT_LT(sizes[1].width / sizes[1].height, 1) << "the wide page turned stands tall";
 
     form->Button9.click();
-    EXPECT_EQ(form->PageList1.Entries()[1].page.turns, 0);
-    EXPECT_EQ(form->PageList1.Entries()[1].page.corners, before.page.corners);
+    EXPECT_EQ(form->PageList1.PageAt(1).turns, 0);
+    EXPECT_EQ(form->PageList1.PageAt(1).corners, before.corners);
     form->Button10.click();
-    EXPECT_EQ(form->PageList1.Entries()[1].page.turns, 1);
+    EXPECT_EQ(form->PageList1.PageAt(1).turns, 1);
     while (form->UndoStack1.canUndo())
         form->Button9.click();
     EXPECT_EQ(form->ListBox1.count(), 0) << "back before the pages were added";

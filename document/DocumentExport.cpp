@@ -1,4 +1,4 @@
-#include "pdf/PageExport.h"
+#include "document/DocumentExport.h"
 
 #include "core/Corrector.h"
 #include "core/ImageView.h"
@@ -16,14 +16,6 @@ namespace {
 }
 
 } // namespace
-
-std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& pages) {
-    for (std::size_t k = 0; k < pages.size(); ++k) {
-        if (!pages[k].corners)
-            return k;
-    }
-    return std::nullopt;
-}
 
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options, const std::function<void(std::size_t)>& done,

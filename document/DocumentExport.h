@@ -1,33 +1,13 @@
 #pragma once
 
-#include "core/SizeMode.h"
-#include "core/Types.h"
+#include "document/DocumentPage.h"
 #include "page/PageFilter.h"
 #include "pdf/PdfDocument.h"
 
 #include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-
-// One page of a document of photos: the photo, how it is turned, where its
-// sheet lies and what becomes of it.
-struct DocumentPage {
-    std::string source;
-    // Quarter turns clockwise after the photo is turned upright as its EXIF
-    // orientation says.
-    int turns = 0;
-    // The sheet's corners in the upright, turned photo's pixels, in corner
-    // order; empty while they are not known.
-    std::optional<QuadF> corners;
-    SizeMode size;
-    PageFilterOptions filter;
-};
-
-// The page that has no corners yet, the first one; empty when every page has
-// them.
-std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& pages);
 
 // Straightens every page onto its corners, runs its filter and writes all of
 // them, in their order, into one PDF at `path`, put in place only when it is

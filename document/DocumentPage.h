@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/SizeMode.h"
+#include "core/Types.h"
+#include "page/PageFilter.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Known to a Document for as long as the page is in it, whatever its place;
+// never given twice by one Document.
+using PageId = int;
+
+// One page of a document of photos: the photo, how it is turned, where its
+// sheet lies and what becomes of it.
+struct DocumentPage {
+    // Given by the Document that holds the page; 0 for a page in none.
+    PageId id = 0;
+    std::string source;
+    // Quarter turns clockwise after the photo is turned upright as its EXIF
+    // orientation says.
+    int turns = 0;
+    // The sheet's corners in the upright, turned photo's pixels, in corner
+    // order; empty while they are not known.
+    std::optional<QuadF> corners;
+    SizeMode size;
+    PageFilterOptions filter;
+};
+
+// The page that has no corners yet, the first one; empty when every page has
+// them.
+std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& pages);
