@@ -63,7 +63,7 @@ double CheckedZoom(const std::string& text, QSize picture) {
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
-    : PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
+    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
       Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
       Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
       Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
@@ -75,13 +75,18 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
+    BuildActions();
+    // The client area of the layout, below the menu bar.
+    resize(999, 443 + MenuHeight());
+    AlignAreas();
     ConnectEvents();
     ConnectDocument();
-    ConnectShortcuts();
     ShowPickState();
 }
 
 TForm1::~TForm1() {
+    // The stack clears itself as it goes, after the actions have gone.
+    disconnect(&UndoStack1, nullptr, this, nullptr);
     ListBox1.setModel(nullptr);
 }
 
@@ -93,19 +98,6 @@ CorrectorOptions TForm1::Options() {
 }
 
 void TForm1::ConnectEvents() {
-    const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {
-        {&Button1, &TForm1::Button1Click},   {&Button2, &TForm1::Button2Click},
-        {&Button3, &TForm1::Button3Click},   {&Button4, &TForm1::Button4Click},
-        {&Button5, &TForm1::Button5Click},   {&Button6, &TForm1::Button6Click},
-        {&Button7, &TForm1::Button7Click},   {&Button8, &TForm1::Button8Click},
-        {&Button9, &TForm1::Button9Click},   {&Button10, &TForm1::Button10Click},
-        {&Button11, &TForm1::Button11Click}, {&Button12, &TForm1::Button12Click},
-        {&Button13, &TForm1::Button13Click},
-    };
-    for (const auto& [button, handler] : clicks) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = handler] { Command([&] { (this->*handler)(); }); });
-    }
     connect(&Edit1, &QLineEdit::returnPressed, this, [this] {
         Command([this] { Button4Click(); });
         // The keys go back to the picture, so that F, L and the rest reach
@@ -159,44 +151,6 @@ void TForm1::ConnectEvents() {
     EnableCommands(true);
 }
 
-void TForm1::ConnectShortcuts() {
-    const std::pair<const char*, void (TForm1::*)()> keys[] = {
-        {"Ctrl+O", &TForm1::Button2Click},
-        {"Ctrl+S", &TForm1::Button3Click},
-        {"Ctrl+M", &TForm1::Button1Click},
-        {"Ctrl+B", &TForm1::Button5Click},
-        {"Ctrl+D", &TForm1::Button7Click},
-        {"F", &TForm1::Button6Click},
-        {"Esc", &TForm1::Button8Click},
-        {"Ctrl+Z", &TForm1::Button9Click},
-        {"Ctrl+Shift+Z", &TForm1::Button10Click},
-        {"Ctrl+Y", &TForm1::Button10Click},
-        {"T", &TForm1::Button11Click},
-        {"Ctrl+[", &TForm1::Button12Click},
-        {"Ctrl+]", &TForm1::Button13Click},
-        {"Ctrl+Shift+O", &TForm1::Button15Click},
-        {"Ctrl+E", &TForm1::Button16Click},
-    };
-    for (const auto& [sequence, handler] : keys) {
-        // Whatever has the focus in the window, the zoom box included (see
-        // eventFilter).
-        auto& shortcut =
-            m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence(sequence), this));
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut.get(), &QShortcut::activated, this, [this, handler = handler] {
-            // Esc also stops a command that can be stopped.
-            if (handler == &TForm1::Button8Click && m_work.Running()) {
-                m_work.Cancel();
-                return;
-            }
-            Command([&] { (this->*handler)(); });
-        });
-    }
-    auto& loupe = m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence("L"), this));
-    loupe->setContext(Qt::WindowShortcut);
-    connect(loupe.get(), &QShortcut::activated, &CheckBox2, &QCheckBox::toggle);
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_stripArea &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
@@ -210,8 +164,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // The box would take these keys as text or as its own undo; the
         // window's shortcuts come first.
         const QKeySequence pressed(key->keyCombination());
-        for (const auto& shortcut : m_shortcuts) {
-            if (shortcut->key() == pressed) {
+        for (const auto& action : m_actions) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
                 event->ignore();
                 return true;
             }
@@ -247,20 +201,27 @@ void TForm1::Command(const std::function<void()>& handler) {
 }
 
 void TForm1::EnableCommands(bool on) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             &Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8,
-             &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15, &Button16,
-             &CheckBox3, &ListBox1}) {
+    for (const auto& action : m_actions)
+        action->setEnabled(on);
+    // The loupe is no command: it can be switched while one runs.
+    m_actionOf[&CheckBox2]->setEnabled(true);
+    m_stopAction->setEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
         control->setEnabled(on);
-    }
-    Button9.setEnabled(on && UndoStack1.canUndo());
-    Button10.setEnabled(on && UndoStack1.canRedo());
+    m_actionOf[&Button9]->setEnabled(on && UndoStack1.canUndo());
+    m_actionOf[&Button10]->setEnabled(on && UndoStack1.canRedo());
     setAcceptDrops(on);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     AlignAreas();
+    ShowPickState();
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The title says the hint from the first showing on when the toolbar is cut.
     ShowPickState();
 }
 
@@ -280,23 +241,35 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::AlignAreas() {
-    Panel1.setGeometry(0, 0, width(), PanelHeight);
-    // On a screen narrower than the toolbar the hint keeps to the window,
-    // its lines wrapped.
-    if (Label5.x() > 0) {
-        const int room = std::max(60, width() - Label5.x() - 2);
+    // The menu bar stands above the client area, as a window's menu does.
+    const int top = MenuHeight();
+    MainMenu1.setGeometry(0, 0, width(), top);
+    Panel1.setGeometry(0, top, width(), PanelHeight);
+    if (m_hintLeft > 0) {
+        // What does not fit whole is not shown: its command is in the menus
+        // and in "»". The hint keeps to the window, its lines wrapped.
+        const bool all = width() >= ToolbarWidth();
+        const int limit = all ? width() : width() - 26;
+        bool cut = false;
+        for (QWidget* control : Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == &Button14 || control == &Button17 || control == &Label5)
+                continue;
+            const bool fits = control->geometry().right() < limit;
+            control->setVisible(fits);
+            cut = cut || !fits;
+        }
+        const int room = std::max(60, limit - m_hintLeft - 2);
         Label5.setWordWrap(room < 166);
         Label5.resize(std::min(166, room), Label5.height());
-        // Narrower still, the commands cut off are one click away.
-        const bool cut = width() < CheckBox3.geometry().right() + 2;
         Button14.setGeometry(width() - 24, 9, 22, 22);
         Button14.setVisible(cut);
         Button14.raise();
     }
     // The strip of pages, while there are any, takes the right of the area.
     const int strip = PageList1.rowCount() == 0 ? 0 : std::min(StripWidth, width() / 3);
-    PaintBox1.setGeometry(0, PanelHeight, width() - strip, std::max(0, height() - PanelHeight));
-    ListBox1.setGeometry(width() - strip, PanelHeight, strip, std::max(0, height() - PanelHeight));
+    const int below = top + PanelHeight;
+    PaintBox1.setGeometry(0, below, width() - strip, std::max(0, height() - below));
+    ListBox1.setGeometry(width() - strip, below, strip, std::max(0, height() - below));
     Overlay1.setGeometry(PaintBox1.rect());
 }
 

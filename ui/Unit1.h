@@ -21,6 +21,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,9 +35,10 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QWidget>
@@ -68,6 +71,9 @@ class TForm1 : public QWidget, public ImageView {
     ~TForm1() override;
 
     // Components, children of the window or of Panel1.
+    // The menu bar above the client area, holding every command: 文件 编辑
+    // 视图 页面 帮助.
+    QMenuBar MainMenu1;
     TPaintBox PaintBox1; // the image area
     QFrame Panel1;       // the toolbar
     QPushButton Button2; // load, "载入图像"
@@ -198,6 +204,9 @@ class TForm1 : public QWidget, public ImageView {
     // not exported), whether to go on; exports first when the user asks for
     // it. True when the window may close.
     bool ConfirmClose();
+    // Asks, when the document holds pages not exported, whether to let them
+    // go, or exports them first; true when they may go.
+    bool MayDropDocument();
 
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
     // checked to be installed (a Chinese error names the package to install).
@@ -210,6 +219,13 @@ class TForm1 : public QWidget, public ImageView {
 
     // The width that shows the whole toolbar, in logical pixels.
     int ToolbarWidth() const;
+    // The height of the menu bar, above the client area, in logical pixels.
+    int MenuHeight() const;
+    // The action of a toolbar control's command; null for a control without one.
+    QAction* ActionOf(const QWidget& control) const;
+    // Starts a new document: the pages go, after the question that closing
+    // asks when they were not exported.
+    void NewDocument();
     // How the window's Corrector treats pictures: turned upright as their
     // EXIF orientation says.
     static CorrectorOptions Options();
@@ -269,6 +285,7 @@ class TForm1 : public QWidget, public ImageView {
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -283,8 +300,14 @@ class TForm1 : public QWidget, public ImageView {
     // The menu of "»": the toolbar's commands that the window cuts off, each
     // doing what its control does.
     void FillOverflowMenu();
-    // The document's controls in the toolbar from `left`; gives where they end.
-    int BuildDocumentControls(int left);
+    // The document's controls: their texts, items and settings, the strip
+    // and the dialogs of pages.
+    void BuildDocumentControls();
+    // Where the hint stands on the toolbar; whatever stands after it is cut
+    // off first in a narrow window.
+    int m_hintLeft = 0;
+    // The width of the choices' captions and boxes.
+    std::pair<int, int> m_choiceWidths;
     void ConnectDocument();
     // The result as the filter makes it, made once for each result and filter.
     const cv::Mat& FilteredResult();
@@ -301,7 +324,15 @@ class TForm1 : public QWidget, public ImageView {
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
-    void ConnectShortcuts();
+    // The actions of the commands and the menus that hold them.
+    void BuildActions();
+    // Makes the action of one command in `menu`: its caption, keys, tip (the
+    // caption when null) and handler, run as a Command; `control` is the
+    // toolbar's control for it, which clicks it and follows its enabled
+    // state (a check box holds the checked state that the action mirrors).
+    QAction& AddCommand(QMenu& menu, const char* caption, const char* tip,
+                        std::initializer_list<const char*> keys, QWidget* control,
+                        std::function<void()> handler);
     // Runs one handler; an error that escapes it is shown in the error box
     // and the program goes on. What the handler changed before stays. Either
     // way the handles, the loupe and the hint then show the state as it is.
@@ -391,7 +422,14 @@ class TForm1 : public QWidget, public ImageView {
     // The Corrector's view: this window, also while a command runs elsewhere.
     DeferredView m_deferred;
     std::optional<Corrector> m_corrector;
-    std::vector<std::unique_ptr<QShortcut>> m_shortcuts;
+    std::vector<std::unique_ptr<QAction>> m_actions;
+    std::map<const QWidget*, QAction*> m_actionOf;
+    // The menus of the toolbar's two choices, 增强 and 纸张.
+    std::map<const QWidget*, QMenu*> m_choiceMenus;
+    // What the strip's context menu offers.
+    std::vector<QAction*> m_pageActions;
+    // Stops the export, while one runs.
+    QAction* m_stopAction = nullptr;
 
     // The zoom of the view, as the text it was applied with and as a number.
     std::string m_viewZoomText = "100";

@@ -24,7 +24,6 @@
 #include <QSettings>
 #include <QMenu>
 #include <QScopeGuard>
-#include <QShortcut>
 #include <QSignalBlocker>
 
 #include <opencv2/imgproc.hpp>
@@ -66,7 +65,7 @@ QuadF PicksAsCorners(const std::array<TPoint, 4>& picks) {
 
 } // namespace
 
-int TForm1::BuildDocumentControls(int left) {
+void TForm1::BuildDocumentControls() {
     const QFontMetrics metrics(font());
     const int captionWidth = 4 + std::max(metrics.horizontalAdvance(QStringLiteral("增强")),
                                           metrics.horizontalAdvance(QStringLiteral("纸张")));
@@ -86,31 +85,16 @@ int TForm1::BuildDocumentControls(int left) {
     ComboBox2.setObjectName("ComboBox2");
     Label6.setText(QStringLiteral("增强"));
     Label7.setText(QStringLiteral("纸张"));
-    Label6.setGeometry(left, 3, captionWidth, 17);
-    ComboBox1.setGeometry(left + captionWidth, 2, boxWidth, 18);
-    Label7.setGeometry(left, 21, captionWidth, 17);
-    ComboBox2.setGeometry(left + captionWidth, 21, boxWidth, 18);
-    left += captionWidth + boxWidth + 2;
+    m_choiceWidths = {captionWidth, boxWidth};
 
     Button15.setObjectName("Button15");
     Button16.setObjectName("Button16");
     Button15.setText(QStringLiteral("添加页面"));
     Button16.setText(QStringLiteral("导出PDF"));
-    const int buttonWidth = 8 + std::max(metrics.horizontalAdvance(Button15.text()),
-                                         metrics.horizontalAdvance(Button16.text()));
-    Button15.setGeometry(left, 2, buttonWidth, 18);
-    Button16.setGeometry(left, 21, buttonWidth, 18);
-    left += buttonWidth + 2;
     CheckBox3.setObjectName("CheckBox3");
     CheckBox3.setText(QStringLiteral("识别文字"));
-    CheckBox3.setGeometry(left, 3, 8 + 18 + metrics.horizontalAdvance(CheckBox3.text()), 17);
-    CheckBox3.setToolTip(QStringLiteral("保存的 PDF 带文字层，可搜索、可复制（中文和英文）"));
-    left += CheckBox3.width() + 2;
-
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
     ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
-    Button15.setToolTip(QStringLiteral("把照片添加为文档的页面（Ctrl+Shift+O）"));
-    Button16.setToolTip(QStringLiteral("把所有页面校正后导出为一个 PDF（Ctrl+E）"));
     const QSettings settings;
     ComboBox1.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
@@ -134,7 +118,6 @@ int TForm1::BuildDocumentControls(int left) {
     };
     Button17.setObjectName("Button17");
     Button17.setText(QStringLiteral("取消"));
-    Button17.setToolTip(QStringLiteral("停止导出，不写入文件（Esc）"));
     Button17.hide();
     ListBox1.hide();
 
@@ -153,7 +136,6 @@ int TForm1::BuildDocumentControls(int left) {
     ExportPdfDialog1.setNameFilters({QStringLiteral("PDF 文档 (*.pdf)")});
     ExportPdfDialog1.setDefaultSuffix(QStringLiteral("pdf"));
     ExportPdfDialog1.setWindowTitle(QStringLiteral("导出PDF"));
-    return left;
 }
 
 void TForm1::ConnectDocument() {
@@ -169,23 +151,9 @@ void TForm1::ConnectDocument() {
             [](int index) { QSettings().setValue(WindowSettings::PaperSize, index); });
     connect(&CheckBox3, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(WindowSettings::ReadText, on); });
-    connect(&Button15, &QPushButton::clicked, this, [this] { Command([this] { Button15Click(); }); });
-    connect(&Button16, &QPushButton::clicked, this, [this] { Command([this] { Button16Click(); }); });
     connect(&ListBox1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Command([this, row = index.row()] { ShowPage(row); });
     });
-    connect(&Button17, &QPushButton::clicked, this, [this] { m_work.Cancel(); });
-    const std::pair<QKeySequence, std::function<void()>> keys[] = {
-        {QKeySequence::Delete, [this] { RemoveSelectedPages(); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Up), [this] { MoveSelectedPages(-1); }},
-        {QKeySequence(Qt::CTRL | Qt::Key_Down), [this] { MoveSelectedPages(1); }},
-    };
-    for (const auto& [sequence, handler] : keys) {
-        auto& key = m_shortcuts.emplace_back(std::make_unique<QShortcut>(sequence, &ListBox1));
-        key->setContext(Qt::WidgetShortcut);
-        connect(key.get(), &QShortcut::activated, this,
-                [this, handler = handler] { Command(handler); });
-    }
     connect(&ListBox1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         const QModelIndex index = ListBox1.indexAt(at);
         if (!index.isValid() || Busy())
@@ -193,19 +161,8 @@ void TForm1::ConnectDocument() {
         if (!ListBox1.selectionModel()->isSelected(index))
             ListBox1.setCurrentIndex(index);
         QMenu menu(this);
-        const std::pair<const char*, std::function<void()>> items[] = {
-            {"上移", [this] { MoveSelectedPages(-1); }},
-            {"下移", [this] { MoveSelectedPages(1); }},
-            {"向左旋转", [this] { TurnSelectedPages(-1); }},
-            {"向右旋转", [this] { TurnSelectedPages(1); }},
-            {"删除", [this] { RemoveSelectedPages(); }},
-            {"应用到全部页面", [this] { ApplyToAllPages(); }},
-        };
-        for (const auto& [caption, handler] : items) {
-            QAction* action = menu.addAction(QString::fromUtf8(caption)); // owned by the menu
-            connect(action, &QAction::triggered, this,
-                    [this, handler = handler] { Command(handler); });
-        }
+        for (QAction* action : m_pageActions)
+            menu.addAction(action);
         menu.exec(ListBox1.viewport()->mapToGlobal(at));
     });
 }
@@ -626,27 +583,43 @@ bool TForm1::DocumentUnexported() {
            !std::equal(pages.begin(), pages.end(), m_exported->begin(), SamePage);
 }
 
-bool TForm1::ConfirmClose() {
-    if (DocumentUnexported()) {
-        const bool canExport = !PageWithoutCorners(Pages());
-        switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
-                                      QString::fromUtf8(Hints::Unexported), canExport)) {
-        case Dialogs::CloseChoice::Cancel:
-            return false;
-        case Dialogs::CloseChoice::Export:
-            Button16Click();
-            if (DocumentUnexported())
-                return false;
-            break;
-        case Dialogs::CloseChoice::Close:
-            break;
-        }
+bool TForm1::MayDropDocument() {
+    if (!DocumentUnexported())
+        return true;
+    const bool canExport = !PageWithoutCorners(Pages());
+    switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
+                                  QString::fromUtf8(Hints::Unexported), canExport)) {
+    case Dialogs::CloseChoice::Cancel:
+        return false;
+    case Dialogs::CloseChoice::Export:
+        Button16Click();
+        return !DocumentUnexported();
+    case Dialogs::CloseChoice::Close:
+        break;
     }
+    return true;
+}
+
+bool TForm1::ConfirmClose() {
+    if (!MayDropDocument())
+        return false;
     const bool unsaved =
         m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
     return !unsaved || m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
                                              QString::fromUtf8(Hints::Unsaved), false) ==
                            Dialogs::CloseChoice::Close;
+}
+
+void TForm1::NewDocument() {
+    if (PageList1.rowCount() == 0 || !MayDropDocument())
+        return;
+    AsPageStep("新建文档", [&] {
+        PageList1.SetState({});
+        if (m_pageAtWork) {
+            ForgetPicture();
+            ClearView(true);
+        }
+    });
 }
 
 void TForm1::Button16Click() {
@@ -675,9 +648,11 @@ void TForm1::Button16Click() {
         const BusyScope busy(*this, ocr ? Hints::ExportingWithText : Hints::Exporting);
         m_busyHint = QString::fromUtf8(each).arg(1).arg(total);
         ShowPickState();
-        Button17.setGeometry(Label5.geometry().left() - 44, 9, 42, 22);
+        // In the place of 导出PDF, which is disabled meanwhile.
+        Button17.setGeometry(Button16.geometry());
         Button17.show();
         Button17.raise();
+        m_stopAction->setEnabled(true);
         m_work.OnProgress = [this, each, total](int done, int) {
             m_busyHint = QString::fromUtf8(each).arg(std::min(done + 1, total)).arg(total);
             ShowPickState();
@@ -685,6 +660,7 @@ void TForm1::Button16Click() {
         };
         const auto hide = qScopeGuard([this] {
             Button17.hide();
+            m_stopAction->setEnabled(false);
             m_work.OnProgress = nullptr;
         });
         m_work.Start([&](BackgroundWork::Run& run) {

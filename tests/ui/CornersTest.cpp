@@ -245,7 +245,7 @@ TEST_F(Window, PicksOnAScrolledPictureStayOnTheDrawnPicture) {
                              AreaHeight - area.HorzScrollBar1.height()));
     {
         SCOPED_TRACE("nothing scrolled: the picture's origin at window (0, 41), no frame round it");
-        EXPECT_EQ(area.mapTo(form.get(), QPoint(0, 0)), QPoint(0, 41));
+        EXPECT_EQ(area.mapTo(form.get(), QPoint(0, 0)), QPoint(0, form->MenuHeight() + 41));
         EXPECT_EQ(area.contentsRect(), area.rect());
         EXPECT_EQ(area.ScrollOffset(), QPoint(0, 0));
         const cv::Rect seen(0, 0, visible.width(), visible.height());
@@ -299,7 +299,7 @@ TEST_F(Window, PicksOnAScrolledPictureStayOnTheDrawnPicture) {
     {
         SCOPED_TRACE("a larger area shows more of the picture, not background");
         Load(path);
-        form->resize(AreaWidth + 60, 41 + AreaHeight + 50);
+        form->resize(AreaWidth + 60, form->MenuHeight() + 41 + AreaHeight + 50);
         QApplication::processEvents();
         const cv::Rect grown(AreaWidth, 0, 60, AreaHeight + 50);
         EXPECT_TRUE(SameImage(Surface()(grown), picture(grown)));

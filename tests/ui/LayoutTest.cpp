@@ -60,7 +60,10 @@ QString TextOf(const QWidget* widget) {
 TEST_F(Layout, WindowHasItsCaptionSizeAndFont) {
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "Zarquent图像倾斜校正");
-    EXPECT_EQ(form.size(), QSize(999, 443));
+    // The client area, below the menu bar as a window's menu stands.
+    EXPECT_GT(form.MenuHeight(), 0);
+    EXPECT_EQ(form.MainMenu1.geometry(), QRect(0, 0, 999, form.MenuHeight()));
+    EXPECT_EQ(form.size(), QSize(999, 443 + form.MenuHeight()));
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     EXPECT_EQ(form.PaintBox1.Background(), form.palette().color(QPalette::Button));
@@ -72,7 +75,9 @@ TEST_F(Layout, ControlsStandWhereTheLayoutPutsThem) {
         SCOPED_TRACE(p.name);
         const auto* widget = form.findChild<QWidget*>(p.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), QRect(p.left, p.top, p.width, p.height));
+        // In the client area, below the menu bar.
+        const int top = widget->parentWidget() == &form ? form.MenuHeight() : 0;
+        EXPECT_EQ(widget->geometry().translated(0, -top), QRect(p.left, p.top, p.width, p.height));
         if (p.text) {
             EXPECT_EQ(TextOf(widget), QString::fromUtf8(p.text));
         }
@@ -164,7 +169,10 @@ TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
             EXPECT_LT(a.widget->fontMetrics().horizontalAdvance(TextOf(a.widget)), at.width());
         }
     }
-    // The hint holds its longest line, and starts by asking for a picture.
+    // The hint holds its longest line in a window as wide as the toolbar,
+    // and starts by asking for a picture.
+    form.resize(form.ToolbarWidth(), form.height());
+    form.show();
     const QFontMetrics metrics = form.Label5.fontMetrics();
     EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("可拖动角点调整，然后手动校正")),
               form.Label5.width());
@@ -180,6 +188,6 @@ TEST_F(Layout, TheOverlayCoversTheImageAreaAndTakesNoMouseEvents) {
     EXPECT_TRUE(form.PaintBox1.VertScrollBar1.isHidden());
     form.resize(700, 500);
     form.show();
-    EXPECT_EQ(form.PaintBox1.size(), QSize(700, 500 - 41));
+    EXPECT_EQ(form.PaintBox1.size(), QSize(700, 500 - form.MenuHeight() - 41));
     EXPECT_EQ(form.Overlay1.geometry(), form.PaintBox1.rect());
 }
