@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QDropEvent>
+#include <QStyleOptionViewItem>
 
 TPageStrip::TPageStrip(QWidget* parent) : QListView(parent) {
     // A list, not icons: icon mode with free movement moves the items on the
@@ -21,6 +22,15 @@ TPageStrip::TPageStrip(QWidget* parent) : QListView(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(true);
     setUniformItemSizes(false);
+    setTextElideMode(Qt::ElideMiddle);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TPageStrip::initViewItemOption(QStyleOptionViewItem* option) const {
+    QListView::initViewItemOption(option);
+    option->decorationPosition = QStyleOptionViewItem::Top;
+    option->decorationAlignment = Qt::AlignHCenter;
+    option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
 }
 
 void TPageStrip::setModel(QAbstractItemModel* model) {

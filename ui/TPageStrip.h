@@ -33,6 +33,8 @@ class TPageStrip : public QListView {
 
   protected:
     void dropEvent(QDropEvent* event) override;
+    // Each page's caption under its thumbnail, centred.
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
   private:
     PageListModel* m_pages = nullptr;

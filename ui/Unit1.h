@@ -489,8 +489,9 @@ class TForm1 : public QWidget, public ImageView {
     std::optional<PageId> m_pageAtWork;
     // The filtered result, and what it was made of.
     cv::Mat m_filtered;
-    const uchar* m_filteredFrom = nullptr;
-    cv::Size m_filteredSize;
+    // The result itself, held (shared): while it is held its pixels cannot
+    // be freed and handed to another picture at the same address.
+    cv::Mat m_filteredFrom;
     PageFilterOptions m_filteredWith;
     bool m_filteredBilevel = false;
 };

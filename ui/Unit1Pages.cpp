@@ -198,12 +198,12 @@ const cv::Mat& TForm1::FilteredResult() {
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
         m_filtered.release();
-        m_filteredFrom = nullptr;
+        m_filteredFrom.release();
         m_filteredBilevel = false;
         return result;
     }
-    if (m_filteredFrom != result.data || m_filteredWith.filter != chosen.filter ||
-        m_filteredSize != result.size()) {
+    if (m_filteredFrom.data != result.data || m_filteredFrom.size != result.size ||
+        m_filteredFrom.type() != result.type() || m_filteredWith.filter != chosen.filter) {
         FilteredPage page;
         {
             const BusyScope busy(*this, Hints::Filtering);
@@ -211,8 +211,7 @@ const cv::Mat& TForm1::FilteredResult() {
         }
         m_filtered = page.picture;
         m_filteredBilevel = page.bilevel;
-        m_filteredFrom = result.data;
-        m_filteredSize = result.size();
+        m_filteredFrom = result;
         m_filteredWith = chosen;
     }
     return m_filtered;

@@ -346,3 +346,37 @@ TEST_F(Pages, TheExportSaysWhichPageItIsAtAndACancelLeavesNoFile) {
     form->Button16.click();
     EXPECT_EQ(PageSizes(pdf, 3).size(), 3u);
 }
+
+TEST_F(Pages, TwoPicturesOfTheSameSizeLoadedInTurnEachShowAndSaveTheirOwnFilteredResult) {
+    // The same sheet in the same place, once with its writing and once blank:
+    // results of the same size, filtered one after the other.
+    const std::array<cv::Point, 4> corners{{{40, 30}, {320, 36}, {316, 280}, {44, 274}}};
+    const std::string written = Write("written.png", Sheet({360, 320}, corners));
+    cv::Mat plain(320, 360, CV_8UC3, cv::Scalar(45, 50, 55));
+    cv::fillConvexPoly(plain, corners.data(), 4, cv::Scalar(215, 225, 230), cv::LINE_AA);
+    const std::string blankSheet = Write("plain.png", plain);
+    form->ComboBox1.setCurrentIndex(2); // 灰度
+    std::vector<cv::Mat> saved;
+    for (const std::string& photo : {written, blankSheet, written}) {
+        SCOPED_TRACE(photo);
+        Load(photo);
+        for (const cv::Point& corner : corners) {
+            Press({corner.x, corner.y});
+            Release({corner.x, corner.y});
+        }
+        form->Button1.click();
+        ASSERT_TRUE(form->ShowsResult());
+        const std::string png = files.File("filtered.png");
+        script->answers.push_back(png);
+        form->Button3.click();
+        saved.push_back(cv::imread(png, cv::IMREAD_UNCHANGED));
+        // What the view shows is what was saved: the filter of this result.
+        const cv::Mat& result = form->Core().CurrentImage();
+        const FilteredPage own = FilterPage(result, form->ChosenFilter());
+        EXPECT_TRUE(SameImage(saved.back(), own.picture));
+    }
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_FALSE(SameImage(saved[0], saved[1])) << "the blank sheet saved the written one";
+    EXPECT_TRUE(SameImage(saved[0], saved[2]));
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
+}
