@@ -316,7 +316,8 @@ QRect TForm1::RingReach(const std::vector<QPointF>& handles) const {
     // they can be seen whole and dragged back in.
     const QRect picture = PaintBox1.PictureRect();
     const QRect shown(QPoint(0, 0), PaintBox1.DeviceSize());
-    constexpr int ring = TPickOverlay::HandleDiameter / 2 + 2;
+    const int ring = static_cast<int>(std::ceil((TPickOverlay::HandleDiameter / 2.0 + 2) *
+                                                PaintBox1.devicePixelRatioF()));
     const int room = static_cast<int>(std::ceil(DeviceHandleReach())) + RingMargin;
     QRect reach;
     for (const QPointF& handle : handles) {
@@ -365,10 +366,16 @@ std::optional<TPickOverlay::Loupe> TForm1::LoupeAt(QPoint canvasPixel) {
         }
     }
     // A frame of one pixel round the magnified pixels, and the caption below.
-    constexpr int side = TPickOverlay::LoupeSide;
-    const QSize box(side + 2, side + 2 + TPickOverlay::CaptionHeight);
+    // As large on the screen at any scale: whole device pixels per pixel.
+    const double ratio = PaintBox1.devicePixelRatioF();
+    const int magnified =
+        std::max(1, static_cast<int>(std::lround(TPickOverlay::LoupeMagnification * ratio)));
+    const int side = (2 * reach + 1) * magnified;
+    const QSize box(side + 2,
+                    side + 2 + static_cast<int>(std::lround(TPickOverlay::CaptionHeight * ratio)));
     const QRect place =
-        PlaceBeside(canvasPixel - PaintBox1.ScrollOffset(), box, PaintBox1.ViewportSize(), 24);
+        PlaceBeside(canvasPixel - PaintBox1.ScrollOffset(), box, PaintBox1.ViewportSize(),
+                    static_cast<int>(std::lround(24 * ratio)));
     loupe.frame = QRect(place.topLeft() + QPoint(1, 1), QSize(side, side));
     // The pixel of the shown picture: on the source, the corner that a press
     // would pick here, or that releasing a handle here would move it to.
