@@ -6,6 +6,7 @@
 #include "core/Rounding.h"
 #include "detect/AutoCorrect.h"
 #include "sheet/FindSheet.h"
+#include "ui/DialogPlaces.h"
 #include "ui/FileTypes.h"
 #include "ui/PickGeometry.h"
 #include "ui/Unit1Work.h"
@@ -116,12 +117,12 @@ void TForm1::ConnectEvents() {
     };
     PaintBox1.OnMouseMove = [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers keys,
                                    QPointF position) {
-        m_freely = keys & Qt::AltModifier;
+        m_freely = keys & (Qt::AltModifier | Qt::ShiftModifier);
         Guarded([&] { PaintBox1MouseMove(buttons, Round(position.x()), Round(position.y())); });
     };
     PaintBox1.OnMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers keys,
                                  QPointF position) {
-        m_freely = keys & Qt::AltModifier;
+        m_freely = keys & (Qt::AltModifier | Qt::ShiftModifier);
         Guarded([&] { PaintBox1MouseUp(button, Round(position.x()), Round(position.y())); });
     };
     PaintBox1.OnLeave = [this] { Guarded([this] { PaintBox1MouseLeave(); }); };
@@ -258,9 +259,11 @@ void TForm1::AlignAreas() {
             control->setVisible(fits);
             cut = cut || !fits;
         }
-        const int room = std::max(60, limit - m_hintLeft - 2);
+        // Too narrow for a few words, the window's title says it instead.
+        const int room = limit - m_hintLeft - 2;
+        Label5.setVisible(room >= 60);
         Label5.setWordWrap(room < 166);
-        Label5.resize(std::min(166, room), Label5.height());
+        Label5.resize(std::clamp(room, 60, 166), Label5.height());
         Button14.setGeometry(width() - 24, 9, 22, 22);
         Button14.setVisible(cut);
         Button14.raise();
@@ -422,7 +425,9 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+    PrepareDialog(OpenPictureDialog1, {});
     if (const auto path = m_dialogs->RunFileDialog(OpenPictureDialog1)) {
+        RememberFolder(*path);
         LoadPicture(*path);
     }
 }
@@ -475,7 +480,10 @@ void TForm1::FormDragDrop(const std::string& Path) {
 }
 
 void TForm1::Button3Click() {
+    PrepareDialog(SavePictureDialog1,
+                  SuggestedSaveName(m_corrector->SourcePath(), SavePictureDialog1));
     if (const auto path = m_dialogs->RunFileDialog(SavePictureDialog1)) {
+        RememberFolder(*path);
         const Outcome outcome = SaveResultAs(*path);
         if (outcome == Outcome::Done) {
             m_savedResult = m_corrector->CurrentImage().data;

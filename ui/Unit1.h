@@ -471,8 +471,9 @@ class TForm1 : public QWidget, public ImageView {
     std::optional<QPoint> m_pointer;
     // What the window is busy with; empty when idle.
     QString m_busyHint;
-    // Alt was held at the last move or release of the pointer: a drag places
-    // freely, without snapping.
+    // Shift or Alt was held at the last move or release of the pointer: a
+    // drag places freely, without snapping. Window managers take Alt with a
+    // press for moving the window; Shift they leave alone.
     bool m_freely = false;
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;

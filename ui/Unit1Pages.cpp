@@ -10,6 +10,7 @@
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
+#include "ui/DialogPlaces.h"
 #include "ui/MatImage.h"
 #include "ui/UserTexts.h"
 #include "ui/Unit1Work.h"
@@ -20,6 +21,8 @@
 #include <initializer_list>
 
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
 #include <QMenu>
@@ -249,7 +252,12 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
 }
 
 void TForm1::Button15Click() {
-    AddPages(m_dialogs->RunFilesDialog(AddPagesDialog1));
+    // Nothing selected: Enter does not add the last photos again.
+    PrepareDialog(AddPagesDialog1, {});
+    const std::vector<std::string> chosen = m_dialogs->RunFilesDialog(AddPagesDialog1);
+    if (!chosen.empty())
+        RememberFolder(chosen.front());
+    AddPages(chosen);
 }
 
 void TForm1::AddPages(const std::vector<std::string>& paths) {
@@ -636,9 +644,14 @@ void TForm1::Button16Click() {
         m_notice = message;
         return;
     }
+    const QString first =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(pages.front().source)))
+            .completeBaseName();
+    PrepareDialog(ExportPdfDialog1, first + QStringLiteral(".pdf"));
     const std::optional<std::string> path = m_dialogs->RunFileDialog(ExportPdfDialog1);
     if (!path)
         return;
+    RememberFolder(*path);
     const PdfPageOptions paper = ChosenPage();
     const std::optional<std::string> ocr = ChosenOcr();
     const char* each = ocr ? Hints::ExportingPageWithText : Hints::ExportingPage;

@@ -455,6 +455,6 @@ void TForm1::ShowPickState() {
     Overlay1.ShowSides(SideHandles());
     // A window narrower than its toolbar cuts the hint off; its title says it.
     const QString title = QString::fromUtf8(Hints::WindowTitle);
-    const bool cut = isVisible() && Label5.x() + 40 > Panel1.width();
+    const bool cut = isVisible() && !Label5.isVisibleTo(&Panel1);
     setWindowTitle(cut ? HintText() + QStringLiteral(" — ") + title : title);
 }

@@ -14,6 +14,7 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QSettings>
 #include <QTest>
@@ -379,4 +380,28 @@ TEST_F(Pages, TwoPicturesOfTheSameSizeLoadedInTurnEachShowAndSaveTheirOwnFiltere
     EXPECT_FALSE(SameImage(saved[0], saved[1])) << "the blank sheet saved the written one";
     EXPECT_TRUE(SameImage(saved[0], saved[2]));
     form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
+}
+
+TEST_F(Pages, TheDialogsSuggestANameStartInTheLastFolderAndAddNothingTwiceByEnter) {
+    Load(tall);
+    form->Button2.click(); // cancelled
+    EXPECT_EQ(form->OpenPictureDialog1.directory().absolutePath().toStdString() + "/tall.jpg", tall)
+        << "the folder of the load is the next dialog's";
+    form->Button7.click();
+    form->Button1.click();
+    form->Button3.click(); // cancelled
+    const QString suggested = form->SavePictureDialog1.selectedFiles().value(0);
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("tall_校正.png"))) << suggested.toStdString();
+
+    form->AddPages({tall, wide});
+    form->Button16.click(); // cancelled
+    EXPECT_TRUE(form->ExportPdfDialog1.selectedFiles().value(0).endsWith("tall.pdf"));
+
+    // A choice left in the dialog from before does not stay selected.
+    form->AddPagesDialog1.selectFile(QString::fromStdString(wide));
+    form->Button15.click(); // cancelled
+    auto* name = form->AddPagesDialog1.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
+    EXPECT_EQ(form->ListBox1.count(), 2);
 }
