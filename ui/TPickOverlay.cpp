@@ -38,6 +38,13 @@ void TPickOverlay::Show(std::vector<QPointF> handles, std::vector<QPointF> outli
     update();
 }
 
+void TPickOverlay::ShowSelected(std::optional<std::size_t> handle) {
+    if (handle == m_selected)
+        return;
+    m_selected = handle;
+    update();
+}
+
 void TPickOverlay::ShowSides(std::vector<QPointF> sides) {
     if (sides == m_sides)
         return;
@@ -103,6 +110,11 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
                                   2 * (r - line)));
         painter.setPen(QPen(Ring(), line));
         painter.drawEllipse(QRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+        if (m_selected == k) {
+            const int outer = r + 3 * line;
+            painter.setPen(QPen(Ring(), line));
+            painter.drawEllipse(QRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer));
+        }
 
         QPainterPath number;
         number.addText(QPointF(centre.x() + r + scaled(3), centre.y() - r - scaled(2)), font,

@@ -129,6 +129,7 @@ void TForm1::ConnectEvents() {
     PaintBox1.OnScroll = [this] { ShowPickState(); };
     // Tab reaches the picture too, where the arrow keys move a corner.
     PaintBox1.setFocusPolicy(Qt::StrongFocus);
+    PaintBox1.installEventFilter(this);
     // The specification's six first, in its order (the automatic correction
     // last although it stands third), then the rest of the toolbar as it
     // reads, the strip and the picture.
@@ -153,6 +154,12 @@ void TForm1::ConnectEvents() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &PaintBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        bool taken = false;
+        Guarded([&] { taken = PaintBox1KeyDown(key->key(), key->modifiers()); });
+        return taken;
+    }
     if (watched == m_stripArea &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
          event->type() == QEvent::Drop))
@@ -283,6 +290,7 @@ void TForm1::FormCreate() {
 
 void TForm1::ForgetPicture() {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
+    m_selectedCorner.reset();
     m_pageAtWork.reset();
     m_loadedSize = QSize();
     m_showsResult = false;
@@ -460,6 +468,7 @@ void TForm1::LoadPicture(const std::string& path, bool afresh) {
         m_source.release();
         m_result.release();
         const Outcome outcome = m_corrector->LoadDecoded(std::move(decoded));
+        m_selectedCorner.reset();
         if (afresh)
             UndoStack1.clear();
         m_savedResult = nullptr;

@@ -140,6 +140,12 @@ class TForm1 : public QWidget, public ImageView {
     void PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y);
     // The pointer has left the visible canvas: the loupe goes.
     void PaintBox1MouseLeave();
+    // Keys on the picture: 1 to 4 select that corner, the arrows move the
+    // selected one by a pixel of the picture (ten with Shift), as one step
+    // that can be undone. True when the key was taken.
+    bool PaintBox1KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The corner (its slot) that the arrow keys move; empty for none.
+    std::optional<std::size_t> SelectedCorner() const;
     void Button3Click();
     // Checks the zoom text first: one that is no number, zero, or too large
     // for pixel coordinates throws as the Corrector would, and the view keeps
@@ -467,6 +473,8 @@ class TForm1 : public QWidget, public ImageView {
         QRect reach;
     };
     std::optional<Drag> m_drag;
+    // The corner that a press on its ring or its number selected.
+    std::optional<std::size_t> m_selectedCorner;
     // The area pixel under the pointer while it is over the visible canvas.
     std::optional<QPoint> m_pointer;
     // What the window is busy with; empty when idle.
