@@ -1,5 +1,6 @@
 #include "cli/Batch.h"
 
+#include "cli/ErrorText.h"
 #include "core/Corrector.h"
 #include "core/Errors.h"
 #include "core/ImageFile.h"
@@ -7,7 +8,8 @@
 #include "core/Rounding.h"
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
-#include "ocr/ReadPage.h"
+#include "ocr/GlyphlessFont.h"
+#include "document/PageOutput.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
 
@@ -51,44 +53,30 @@ double MillisecondsSince(Clock::time_point start) {
 
 // Runs the page filter on the straightened picture and saves the page: to
 // its own file (unless it goes only into the PDF) and into the sink's PDF.
-// A page that is saved as JPEG goes into the PDF as the very bytes of its
-// file, encoded once.
-void SavePage(const PictureTask& task, const PictureSettings& settings, const PageSink& sink,
-              const cv::Mat& straightened, PictureResult& result) {
-    const Clock::time_point start = Clock::now();
-    FilteredPage page = FilterPage(straightened, settings.enhance);
-    result.filterMs = MillisecondsSince(start);
-
-    const bool toPdf = task.output.empty() || IsPdfName(task.output);
-    std::vector<PdfWord> text;
-    if (sink.recogniser && (toPdf || sink.document)) {
-        const PageReading reading = ReadForPdf(*sink.recogniser, straightened, page, settings.page);
-        text = reading.layer;
-        result.ocr = PictureResult::Reading{reading.page.WordCount(), reading.page.meanConfidence,
-                                            reading.ms};
-    }
-
-    const std::string pictureFormat =
-        task.pageFormat.empty() ? fs::path(task.output).extension().string() : task.pageFormat;
-    std::optional<PdfImage> image;
-    if (task.output.empty()) {
-        image = PageImage(page.picture, page.bilevel, pictureFormat);
-    } else if (IsPdfName(task.output)) {
-        image = PageImage(page.picture, page.bilevel, pictureFormat);
-        SavePdf(task.output, *image, settings.page, text);
-    } else {
-        std::vector<unsigned char> bytes = EncodePicture(task.output, page.picture);
-        WriteFileAtomic(task.output, [&](int fd) { WriteAll(fd, bytes.data(), bytes.size()); });
-        if (sink.document) {
-            image = IsJpegName(task.output) && !page.bilevel
-                        ? JpegImage(std::move(bytes))
-                        : PageImage(page.picture, page.bilevel, pictureFormat);
-        }
+void SaveToSink(const PictureTask& task, const PictureSettings& settings, const PageSink& sink,
+                const cv::Mat& straightened, PictureResult& result) {
+    const PageOutput output{
+        settings.enhance,
+        settings.page,
+        task.pageFormat.empty() ? fs::path(task.output).extension().string() : task.pageFormat,
+        task.output,
+        sink.document != nullptr,
+        sink.recogniser};
+    FinishedPage page = SavePage(straightened, output);
+    result.filterMs = page.filterMs;
+    if (page.reading) {
+        result.ocr = PictureResult::Reading{page.reading->page.WordCount(),
+                                            page.reading->page.meanConfidence, page.reading->ms};
     }
     if (sink.document)
-        sink.document->AddPage(sink.order, *image, settings.page, text);
-    page.picture.release();
-    result.filtered = std::move(page);
+        sink.document->AddPage(sink.order, *page.pdfImage, settings.page, page.Words());
+    // A page kept as straightened in a picture file of its own and nowhere
+    // else is reported as one that no filter ran on.
+    const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
+                       !sink.recogniser && !IsPdfName(task.output);
+    page.filtered.picture.release();
+    if (!plain)
+        result.filtered = std::move(page.filtered);
 }
 
 PictureResult Correct(const PictureTask& task, const PictureSettings& settings, bool overwrite,
@@ -138,12 +126,7 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         for (PointF& corner : found->corners)
             corner = {double(Round(corner.x)), double(Round(corner.y))};
     }
-    const bool plain = settings.enhance.filter == PageFilter::None && !sink.document &&
-                       !IsPdfName(task.output) && !sink.recogniser;
-    if (plain)
-        corrector.SaveCurrent(task.output);
-    else
-        SavePage(task, settings, sink, corrector.CurrentImage(), result);
+    SaveToSink(task, settings, sink, corrector.CurrentImage(), result);
     result.status = PictureResult::Status::Done;
     result.quad = found;
     result.confidence = confidence;
@@ -341,7 +324,7 @@ PictureResult CorrectPicture(const PictureTask& task, const PictureSettings& set
     try {
         result = Correct(task, settings, overwrite, sink);
     } catch (const std::exception& error) {
-        result = Failed(error.what());
+        result = Failed(ErrorText(error));
     }
     result.ms = MillisecondsSince(start);
     return result;
@@ -405,9 +388,10 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
     std::optional<PdfDocument> document;
     if (options.pdf) {
         try {
-            document.emplace(*options.pdf);
+            document.emplace(*options.pdf, options.settings.ocr ? GlyphlessFont()
+                                                                : std::vector<unsigned char>{});
         } catch (const std::exception& e) {
-            err << "zarquent-cli: " << e.what() << '\n';
+            err << "zarquent-cli: " << ErrorText(e) << '\n';
             if (madeOutDir) {
                 std::error_code ignored;
                 fs::remove(*options.outDir, ignored);
@@ -464,12 +448,12 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                                     recogniser ? &*recogniser : nullptr};
                 // Once the PDF cannot be written, a page meant only for it
                 // is not worked on.
-                const std::optional<std::string> pdfFailed =
+                const std::optional<FileError> pdfFailed =
                     document && tasks[k].output.empty() ? document->Failure() : std::nullopt;
                 if (!engineFailed.empty())
                     results[k] = Failed(engineFailed);
                 else if (pdfFailed)
-                    results[k] = Failed(*pdfFailed);
+                    results[k] = Failed(ErrorText(*pdfFailed));
                 else
                     results[k] =
                         CorrectPicture(tasks[k], options.settings, options.overwrite, sink);
@@ -496,7 +480,7 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
             else
                 document->Finish();
         } catch (const std::exception& e) {
-            err << "zarquent-cli: " << e.what() << '\n';
+            err << "zarquent-cli: " << ErrorText(e) << '\n';
             pdfFailed = true;
         }
     }

@@ -1,6 +1,7 @@
 #include "cli/CommandLine.h"
 
 #include "cli/Batch.h"
+#include "cli/ErrorText.h"
 
 #include "detect/AutoCorrect.h"
 #include "core/Corrector.h"
@@ -13,7 +14,7 @@
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
 #include "ocr/OcrLanguages.h"
-#include "ocr/ReadPage.h"
+#include "document/PageOutput.h"
 #include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
 #include "pdf/PageFile.h"
@@ -429,34 +430,29 @@ std::string FormatOf(const std::string& path) {
 
 // What becomes of the corrected picture saved as one OUTPUT, read from the
 // options before any work.
-struct PageOutput {
+struct OutputChoice {
     std::string output;
     PageFilterOptions enhance;
     PdfPageOptions page;
     std::optional<std::string> ocr;
 };
 
-PageOutput ParsePageOutput(const Arguments& a, const std::string& output) {
+OutputChoice ParseOutputChoice(const Arguments& a, const std::string& output) {
     RefuseDestinations(SingleFiles(a.positional[0], output));
     return {output, ParseEnhance(a), ParsePdfPage(a, IsPdfName(output)),
             ParseOcr(a, IsPdfName(output))};
 }
 
-// Saves the corrected picture: as it is when no filter is asked for and the
-// output is no PDF, otherwise filtered and, for a PDF name, as a page.
-int SaveResult(Corrector& corrector, const PageOutput& to) {
-    const auto& [output, enhance, page, ocr] = to;
-    if (corrector.CurrentImage().empty() ||
-        (enhance.filter == PageFilter::None && !IsPdfName(output)))
-        return ExitCode(corrector.SaveCurrent(output));
-    const FilteredPage filtered = FilterPage(corrector.CurrentImage(), enhance);
-    std::vector<PdfWord> text;
-    if (ocr) {
-        Recogniser recogniser(*ocr);
-        text = ReadForPdf(recogniser, corrector.CurrentImage(), filtered, page).layer;
-    }
-    SavePageFile(output, filtered.picture, filtered.bilevel, FormatOf(corrector.SourcePath()),
-                 page, text);
+// Saves the corrected picture as the output asks: filtered, and for a PDF
+// name as a page with its text layer when asked.
+int SaveResult(Corrector& corrector, const OutputChoice& to) {
+    if (corrector.CurrentImage().empty())
+        return ExitCode(corrector.SaveCurrent(to.output));
+    std::optional<Recogniser> recogniser;
+    if (to.ocr)
+        recogniser.emplace(*to.ocr);
+    SavePage(corrector.CurrentImage(), {to.enhance, to.page, FormatOf(corrector.SourcePath()),
+                                        to.output, false, recogniser ? &*recogniser : nullptr});
     return ExitSuccess;
 }
 
@@ -491,7 +487,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     Expect(a, 10, "manual [--zoom PERCENT] INPUT OUTPUT X1 Y1 X2 Y2 X3 Y3 X4 Y4");
     const std::array<TPoint, 4> clicks = Points(a.positional, 2);
     const std::string zoom = a.zoom.value_or("100");
-    const PageOutput to = ParsePageOutput(a, a.positional[1]);
+    const OutputChoice to = ParseOutputChoice(a, a.positional[1]);
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -516,7 +512,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
     if (a.order)
         OrderCorners(corners);
     const SizeMode mode = ParseSize(a.size.value_or("true"));
-    const PageOutput to = ParsePageOutput(a, a.positional[1]);
+    const OutputChoice to = ParseOutputChoice(a, a.positional[1]);
 
     ConsoleView view(err);
     Corrector corrector(view);
@@ -750,7 +746,7 @@ int RunCommandLine(const std::vector<std::string>& args, std::ostream& out, std:
         err << Program << ": " << e.what() << "\nTry '" << Program << " --help'.\n";
         return ExitUsage;
     } catch (const std::exception& e) {
-        err << Program << ": " << e.what() << '\n';
+        err << Program << ": " << ErrorText(e) << '\n';
         return ExitFailed;
     }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "core/FileError.h"
+
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // Errors that end a command. Their texts are what the user reads in the error
 // box, so they are fixed wording, not diagnostics.
@@ -10,7 +13,12 @@
 class ConvertError : public std::runtime_error {
   public:
     explicit ConvertError(const std::string& text)
-        : std::runtime_error("'" + text + "' is not a valid floating point value") {}
+        : std::runtime_error("'" + text + "' is not a valid floating point value"), m_text(text) {}
+    // The text that is no number.
+    const std::string& Text() const { return m_text; }
+
+  private:
+    std::string m_text;
 };
 
 // A zoom of zero where the command divides by it.
@@ -26,10 +34,17 @@ class InvalidOpError : public std::runtime_error {
     InvalidOpError() : std::runtime_error("Invalid floating point operation") {}
 };
 
-// A save that did not reach the disk; the message names the file.
+// A save that did not reach the disk: what failed, as a value, and a message
+// that names the file and the cause (SaveCause).
 class SaveError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit SaveError(FileError error)
+        : std::runtime_error("无法保存文件“" + error.path + "”：" + SaveCause(error)),
+          m_error(std::move(error)) {}
+    const FileError& Error() const { return m_error; }
+
+  private:
+    FileError m_error;
 };
 
 // A picture that a search cannot take: no file, not a picture, or samples of
@@ -37,5 +52,9 @@ class SaveError : public std::runtime_error {
 class UndecodableSourceError : public std::runtime_error {
   public:
     explicit UndecodableSourceError(const std::string& path)
-        : std::runtime_error("cannot decode the picture '" + path + "'") {}
+        : std::runtime_error("cannot decode the picture '" + path + "'"), m_path(path) {}
+    const std::string& Path() const { return m_path; }
+
+  private:
+    std::string m_path;
 };

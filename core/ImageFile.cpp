@@ -30,8 +30,11 @@
 
 namespace {
 
-[[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw SaveError("无法保存文件“" + path + "”：" + why);
+using What = FileError::What;
+
+[[noreturn]] void Fail(What what, const std::string& path, int error = 0,
+                       std::string detail = {}) {
+    throw SaveError({what, path, error, std::move(detail)});
 }
 
 std::string Extension(const std::string& path) {
@@ -53,7 +56,7 @@ std::string Lower(std::string text) {
 cv::Mat ForFormat(const std::string& path, const std::string& extension, const cv::Mat& image) {
     const std::string ext = Lower(extension);
     if (ext == ".exr")
-        Fail(path, "图像库的 EXR 编解码器出于安全原因被关闭，无法保存 EXR 文件；请存为 .tif");
+        Fail(What::ExrDisabled, path);
     const bool eightOnly = ext == ".jpg" || ext == ".jpeg" || ext == ".jpe" || ext == ".bmp" ||
                            ext == ".dib" || ext == ".webp";
     if (image.depth() == CV_16U && eightOnly) {
@@ -64,7 +67,7 @@ cv::Mat ForFormat(const std::string& path, const std::string& extension, const c
     const bool floats =
         image.depth() == CV_32F || image.depth() == CV_64F || image.depth() == CV_16F;
     if (floats && ext != ".tif" && ext != ".tiff")
-        Fail(path, "图像的采样是浮点数，“" + extension + "”格式无法保存；请存为 .tif");
+        Fail(What::FloatSamples, path, 0, extension);
     return image;
 }
 
@@ -263,7 +266,7 @@ std::string LowerCaseExtension(const std::string& path) {
 std::vector<unsigned char> EncodePicture(const std::string& path, const cv::Mat& image) {
     const std::string extension = Extension(path);
     if (extension.empty())
-        Fail(path, "文件名没有扩展名，无法确定图像格式");
+        Fail(What::NoExtension, path);
 
     // Room for the raw pixels and a header up front: growing the buffer as
     // the encoder writes costs a third of the encoding time on large pictures.
@@ -272,9 +275,9 @@ std::vector<unsigned char> EncodePicture(const std::string& path, const cv::Mat&
     bytes.reserve(encoded.total() * encoded.elemSize() + 65536);
     try {
         if (!cv::imencode(extension, encoded, bytes))
-            Fail(path, "无法编码图像");
+            Fail(What::NotEncoded, path);
     } catch (const cv::Exception&) {
-        Fail(path, "不支持扩展名“" + extension + "”的图像格式");
+        Fail(What::UnknownFormat, path, 0, extension);
     }
     return bytes;
 }
@@ -399,10 +402,10 @@ void WriteFileAtomic(const std::string& path, const std::function<void(int fd)>&
     struct stat existing {};
     const bool replacing = stat(target.c_str(), &existing) == 0;
     if (replacing && !S_ISREG(existing.st_mode))
-        Fail(path, "该路径不是普通文件");
+        Fail(What::NotRegular, path);
     // Like other tools, a save does not replace a file marked read-only.
     if (replacing && ((existing.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0))
-        Fail(path, "文件是只读的");
+        Fail(What::ReadOnly, path);
     const mode_t mode = replacing ? (existing.st_mode & 07777) : (0666 & ~CurrentUmask());
 
     std::optional<TemporaryFile> pending;
@@ -410,7 +413,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(int fd)>&
         pending.emplace(folder);
         write(pending->Fd());
     } catch (const std::system_error& e) {
-        Fail(path, std::strerror(e.code().value()));
+        Fail(What::System, path, e.code().value());
     }
     if (replacing) {
         // Only a privileged process may give a file away; for others the
@@ -418,12 +421,12 @@ void WriteFileAtomic(const std::string& path, const std::function<void(int fd)>&
         [[maybe_unused]] const int kept = fchown(pending->Fd(), existing.st_uid, existing.st_gid);
     }
     if (fchmod(pending->Fd(), mode) != 0 || fsync(pending->Fd()) != 0) {
-        Fail(path, std::strerror(errno));
+        Fail(What::System, path, errno);
     }
     if (!pending->Close())
-        Fail(path, std::strerror(errno));
+        Fail(What::System, path, errno);
     if (rename(pending->Path().c_str(), target.c_str()) != 0)
-        Fail(path, std::strerror(errno));
+        Fail(What::System, path, errno);
     pending->Release();
     if (const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY); directory >= 0) {
         fsync(directory);

@@ -4,6 +4,9 @@
 #include "core/ImageView.h"
 #include "core/Outcome.h"
 #include "core/WorkFolder.h"
+#include "document/PageOutput.h"
+#include "ocr/GlyphlessFont.h"
+#include "ocr/Recogniser.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -19,10 +22,11 @@ namespace {
 
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options, const std::function<void(std::size_t)>& done,
-                 const PageReader& read) {
+                 Recogniser* reader) {
     if (const std::optional<std::size_t> k = PageWithoutCorners(pages))
         PageFails(*k, pages[*k], "还没有纸张的四个角");
-    PdfDocument document(path);
+    PdfDocument document(path, reader ? GlyphlessFont(reader->Tessdata())
+                                      : std::vector<unsigned char>{});
     const WorkFolder folder;
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const DocumentPage& page = pages[k];
@@ -34,14 +38,21 @@ void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages
         corrector.TurnSource(page.turns);
         if (corrector.RectifyOnto(page.source, *page.corners, page.size) != Outcome::Done)
             PageFails(k, page, view.said);
-        const FilteredPage filtered = FilterPage(corrector.CurrentImage(), page.filter);
-        const std::string extension = std::filesystem::path(page.source).extension().string();
-        const std::vector<PdfWord> words =
-            read ? read(corrector.CurrentImage(), filtered) : std::vector<PdfWord>{};
-        document.AddPage(k, PageImage(filtered.picture, filtered.bilevel, extension), options,
-                         words);
+        const FinishedPage finished = FinishPage(
+            corrector.CurrentImage(),
+            {page.filter, options, std::filesystem::path(page.source).extension().string(), "",
+             true, reader});
+        document.AddPage(k, *finished.pdfImage, options, finished.Words());
         if (done)
             done(k + 1);
     }
     document.Finish();
+}
+
+void ExportDocument(const std::string& path, const Document& document,
+                    const std::function<void(std::size_t)>& done) {
+    std::optional<Recogniser> reader;
+    if (!document.settings.ocrLanguages.empty())
+        reader.emplace(document.settings.ocrLanguages);
+    ExportPages(path, document.Pages(), document.settings.page, done, reader ? &*reader : nullptr);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "document/Document.h"
 #include "document/DocumentPage.h"
-#include "page/PageFilter.h"
 #include "pdf/PdfDocument.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+
+class Recogniser;
 
 // Straightens every page onto its corners, runs its filter and writes all of
 // them, in their order, into one PDF at `path`, put in place only when it is
@@ -17,11 +19,15 @@
 // Throws std::runtime_error naming the page (from 1) and why when a page
 // cannot be made (no corners, unreadable, corners declined), and SaveError
 // when the PDF cannot be written; nothing is written then.
-// `read`, when given, gives each page its text layer: the words read on the
-// straightened page (before and after its filter), boxed in its pixels.
-using PageReader = std::function<std::vector<PdfWord>(const cv::Mat& straightened,
-                                                      const FilteredPage& filtered)>;
+// `reader`, when given, gives each page its text layer (ReadForPdf). The
+// pages are made as FinishPage makes a page that goes only into a document.
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options,
                  const std::function<void(std::size_t done)>& done = {},
-                 const PageReader& read = {});
+                 Recogniser* reader = nullptr);
+
+// ExportPages for the document's pages with its settings: the text layer read
+// with a Recogniser of its OCR languages when it names any (which throws
+// Recogniser's errors before any page is made).
+void ExportDocument(const std::string& path, const Document& document,
+                    const std::function<void(std::size_t done)>& done = {});

@@ -157,7 +157,7 @@ std::vector<OcrWord> JoinEngineWords(const std::vector<EngineWord>& words) {
             lastCharacters = characters;
         } else {
             joined.push_back(
-                {std::move(piece.text), piece.box, piece.confidence, block, paragraph, line});
+                {{std::move(piece.text), piece.box}, piece.confidence, block, paragraph, line});
             lastCharacters = piece.characters;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/PageWord.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -9,9 +11,8 @@
 // One word of a recognised page. Chinese (and Japanese) characters that stand
 // together on a line make one word, as they are written without spaces; a
 // word never mixes them with other scripts.
-struct OcrWord {
-    std::string text;     // UTF-8, without spaces
-    cv::Rect box;         // the word's ink, in the page picture's pixels
+// Its text is UTF-8 without spaces, its box the word's ink.
+struct OcrWord : PageWord {
     float confidence = 0; // the engine's, from 0 to 100
     // Counted from 0 over the page, in reading order.
     int block = 0;

@@ -52,6 +52,8 @@ class Recogniser {
     OcrPage Recognise(const cv::Mat& page, double ppi);
 
     const std::string& Languages() const { return m_languages; }
+    // The folder of the models, which also holds the text layer's font.
+    const std::filesystem::path& Tessdata() const { return m_tessdata; }
 
   private:
     // The engine that reads the page, its models' names in `languages`.

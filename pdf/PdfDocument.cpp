@@ -28,12 +28,13 @@
 
 namespace {
 
-std::string SaveMessage(const std::string& path, const std::string& why) {
-    return "无法保存文件“" + path + "”：" + why;
+// The system refused with `error`.
+[[noreturn]] void Fail(const std::string& path, int error) {
+    throw SaveError({FileError::What::System, path, error});
 }
 
-[[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw SaveError(SaveMessage(path, why));
+[[noreturn]] void Fail(const std::string& path, FileError::What what, std::string detail = {}) {
+    throw SaveError({what, path, 0, std::move(detail)});
 }
 
 // What is kept of a page while its stream waits in the spool: where its
@@ -240,8 +241,7 @@ QPDFObjectHandle Name(const char* name) {
 // The text layer's font, shared by the pages: a Type0 font over a TrueType
 // CIDFont whose codes are its CIDs (Identity-H) and its glyph numbers
 // (CIDToGIDMap Identity); every code maps to its own Unicode value.
-QPDFObjectHandle TextLayerFont(QPDF& pdf) {
-    const std::vector<unsigned char>& font = GlyphlessFont();
+QPDFObjectHandle TextLayerFont(QPDF& pdf, const std::vector<unsigned char>& font) {
     QPDFObjectHandle file =
         pdf.newStream(std::string(reinterpret_cast<const char*>(font.data()), font.size()));
     file.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(std::int64_t(font.size())));
@@ -327,7 +327,8 @@ struct PreparedPage {
 
 // Throws what AddPage throws for the page, naming `target`.
 PreparedPage Prepare(const std::string& target, const PdfImage& image,
-                     const PdfPageOptions& options, const std::vector<PdfWord>& words) {
+                     const PdfPageOptions& options, const std::vector<PageWord>& words,
+                     const std::vector<unsigned char>& font) {
     CheckImage(image);
     PreparedPage prepared;
     SpooledPage& page = prepared.page;
@@ -335,13 +336,8 @@ PreparedPage Prepare(const std::string& target, const PdfImage& image,
     page.image = WithoutData(image);
     page.placement = PlacePage({image.width, image.height}, options);
     prepared.text = TextLayerContent(words, {image.width, image.height}, page.placement);
-    if (!prepared.text.empty()) {
-        try {
-            GlyphlessFont();
-        } catch (const std::runtime_error& e) {
-            Fail(target, e.what());
-        }
-    }
+    if (!prepared.text.empty() && font.empty())
+        Fail(target, FileError::What::Library, "the text layer has no font");
     page.textLength = prepared.text.size();
     return prepared;
 }
@@ -350,7 +346,8 @@ PreparedPage Prepare(const std::string& target, const PdfImage& image,
 // and writes it to `target` atomically. Throws SaveError naming the file and
 // the cause in the system's words; `readError` is where a page's data that
 // could not be read puts its error number.
-void WriteDocument(const std::string& target, std::size_t count, bool text, bool sixteen,
+void WriteDocument(const std::string& target, std::size_t count,
+                   const std::vector<unsigned char>* font, bool sixteen,
                    const std::shared_ptr<int>& readError,
                    const std::function<void(QPDF&, std::size_t, QPDFObjectHandle)>& add) {
     try {
@@ -358,9 +355,10 @@ void WriteDocument(const std::string& target, std::size_t count, bool text, bool
         pdf.emptyPDF();
         // A failure is told once, by what is thrown.
         pdf.setSuppressWarnings(true);
-        const QPDFObjectHandle font = text ? TextLayerFont(pdf) : QPDFObjectHandle::newNull();
+        const QPDFObjectHandle fonts =
+            font ? TextLayerFont(pdf, *font) : QPDFObjectHandle::newNull();
         for (std::size_t k = 0; k < count; ++k)
-            add(pdf, k, font);
+            add(pdf, k, fonts);
         WriteFileAtomic(target, [&](int fd) {
             DescriptorSink sink(fd);
             QPDFWriter writer(pdf);
@@ -390,10 +388,10 @@ void WriteDocument(const std::string& target, std::size_t count, bool text, bool
     } catch (const SaveError&) {
         throw;
     } catch (const std::system_error& e) {
-        Fail(target, std::strerror(e.code().value()));
+        Fail(target, e.code().value());
     } catch (const std::runtime_error& e) {
         // qpdf's own failures, in words of its own.
-        Fail(target, e.what());
+        Fail(target, FileError::What::Library, e.what());
     }
 }
 
@@ -405,10 +403,11 @@ std::filesystem::path FolderOf(const std::string& path) {
 } // namespace
 
 struct PdfDocument::Spool {
-    Spool(std::string path, const std::filesystem::path& folder)
-        : target(std::move(path)), file(folder) {}
+    Spool(std::string path, const std::filesystem::path& folder, std::vector<unsigned char> font)
+        : target(std::move(path)), font(std::move(font)), file(folder) {}
 
     const std::string target;
+    const std::vector<unsigned char> font; // the text layers'; empty without text
     TemporaryFile file;       // the pages' streams one after another
     mutable std::mutex mutex; // guards what follows and the writes to the file
     // The error number of the first failed write to the spool: the document
@@ -418,12 +417,12 @@ struct PdfDocument::Spool {
     std::vector<SpooledPage> pages;
 };
 
-PdfDocument::PdfDocument(std::string target) {
+PdfDocument::PdfDocument(std::string target, std::vector<unsigned char> textFont) {
     try {
         const std::filesystem::path folder = FolderOf(target);
-        m_spool = std::make_unique<Spool>(target, folder);
+        m_spool = std::make_unique<Spool>(target, folder, std::move(textFont));
     } catch (const std::system_error& e) {
-        Fail(target, std::strerror(e.code().value()));
+        Fail(target, e.code().value());
     }
 }
 
@@ -434,15 +433,15 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
 }
 
 void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
-                          const std::vector<PdfWord>& words) {
-    PreparedPage prepared = Prepare(m_spool->target, image, options, words);
+                          const std::vector<PageWord>& words) {
+    PreparedPage prepared = Prepare(m_spool->target, image, options, words, m_spool->font);
     SpooledPage& page = prepared.page;
     const std::string& text = prepared.text;
     page.order = order;
 
     const std::lock_guard lock(m_spool->mutex);
     if (m_spool->failure)
-        Fail(m_spool->target, std::strerror(m_spool->failure));
+        Fail(m_spool->target, m_spool->failure);
     page.offset = m_spool->end;
     page.textOffset = page.offset + page.length;
     try {
@@ -456,7 +455,7 @@ void PdfDocument::AddPage(std::size_t order, const PdfImage& image, const PdfPag
         m_spool->failure = e.code().value();
         m_spool->pages.clear();
         [[maybe_unused]] const int freed = ftruncate(m_spool->file.Fd(), 0);
-        Fail(m_spool->target, std::strerror(m_spool->failure));
+        Fail(m_spool->target, m_spool->failure);
     }
     m_spool->end = page.textOffset + page.textLength;
     m_spool->pages.push_back(std::move(page));
@@ -467,20 +466,20 @@ std::size_t PdfDocument::PageCount() const {
     return m_spool->pages.size();
 }
 
-std::optional<std::string> PdfDocument::Failure() const {
+std::optional<FileError> PdfDocument::Failure() const {
     const std::lock_guard lock(m_spool->mutex);
     if (!m_spool->failure)
         return std::nullopt;
-    return SaveMessage(m_spool->target, std::strerror(m_spool->failure));
+    return FileError{FileError::What::System, m_spool->target, m_spool->failure};
 }
 
 void PdfDocument::Finish() {
     const std::lock_guard lock(m_spool->mutex);
     const std::string& target = m_spool->target;
     if (m_spool->failure)
-        Fail(target, std::strerror(m_spool->failure));
+        Fail(target, m_spool->failure);
     if (m_spool->pages.empty())
-        Fail(target, "文档中没有页面");
+        Fail(target, FileError::What::NoPages);
     std::vector<const SpooledPage*> pages;
     for (const SpooledPage& page : m_spool->pages)
         pages.push_back(&page);
@@ -496,7 +495,7 @@ void PdfDocument::Finish() {
     });
     const int spool = m_spool->file.Fd();
     const auto readError = std::make_shared<int>(0);
-    WriteDocument(target, pages.size(), text, sixteen, readError,
+    WriteDocument(target, pages.size(), text ? &m_spool->font : nullptr, sixteen, readError,
                   [&](QPDF& pdf, std::size_t k, QPDFObjectHandle font) {
                       const SpooledPage& page = *pages[k];
                       std::string words(page.textLength, '\0');
@@ -508,19 +507,20 @@ void PdfDocument::Finish() {
 }
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options) {
-    SavePdf(path, image, options, {});
+    SavePdf(path, image, options, {}, {});
 }
 
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
-             const std::vector<PdfWord>& words) {
+             const std::vector<PageWord>& words, const std::vector<unsigned char>& textFont) {
     // One page is in memory already: it goes straight into the file, which
     // takes no more room than the document.
-    const PreparedPage prepared = Prepare(path, image, options, words);
+    const PreparedPage prepared = Prepare(path, image, options, words, textFont);
     const std::function<void(Pipeline*)> provide = [&image](Pipeline* out) {
         out->write(image.data.data(), image.data.size());
         out->finish();
     };
-    WriteDocument(path, 1, !prepared.text.empty(), image.bitsPerComponent == 16,
+    WriteDocument(path, 1, prepared.text.empty() ? nullptr : &textFont,
+                  image.bitsPerComponent == 16,
                   std::make_shared<int>(0), [&](QPDF& pdf, std::size_t, QPDFObjectHandle font) {
                       AddToDocument(pdf, prepared.page.image, prepared.page.placement, provide,
                                     prepared.text, font);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/FileError.h"
+#include "core/PageWord.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -76,13 +79,6 @@ PdfImage Group4Image(const cv::Mat& picture);
 // extension; the rest lossless.
 PdfImage PageImage(const cv::Mat& picture, bool bilevel, const std::string& extension);
 
-// A word of a page's text layer, which a reader finds and selects where the
-// word shows on the picture (see PdfTextLayer.h).
-struct PdfWord {
-    std::string text; // UTF-8
-    cv::Rect box;     // in the page picture's pixels, y down from its top left
-};
-
 // A PDF written page by page: each page's stream goes to a spool file beside
 // the target as it is added, so that only one page is in memory at a time,
 // and Finish writes the document in the pages' order into a temporary file
@@ -91,8 +87,11 @@ struct PdfWord {
 // called from several threads.
 class PdfDocument {
   public:
-    // Throws SaveError naming the file when no spool file can be made beside it.
-    explicit PdfDocument(std::string target);
+    // `textFont` is the font that the pages' text layers embed: a glyphless
+    // TrueType font's bytes (the OCR engine's pdf.ttf, GlyphlessFont); none
+    // for a document without text. Throws SaveError naming the file when no
+    // spool file can be made beside it.
+    explicit PdfDocument(std::string target, std::vector<unsigned char> textFont = {});
     ~PdfDocument();
     PdfDocument(const PdfDocument&) = delete;
     PdfDocument& operator=(const PdfDocument&) = delete;
@@ -107,17 +106,17 @@ class PdfDocument {
 
     // The same with a text layer of `words` in reading order, laid invisibly
     // over the picture, which stays as it is without them; the words are
-    // spooled with the page. Also throws SaveError when the text layer's font
-    // cannot be read.
+    // spooled with the page. Also throws SaveError when there are words to
+    // draw and the document has no text font.
     void AddPage(std::size_t order, const PdfImage& image, const PdfPageOptions& options,
-                 const std::vector<PdfWord>& words);
+                 const std::vector<PageWord>& words);
 
     std::size_t PageCount() const;
 
     // The error of the first write to the spool that failed (a full disk, an
-    // I/O error), as SaveError would say it; after it no page goes in and
-    // the document cannot be finished. Empty while there was none.
-    std::optional<std::string> Failure() const;
+    // I/O error), as SaveError carries it; after it no page goes in and the
+    // document cannot be finished. Empty while there was none.
+    std::optional<FileError> Failure() const;
 
     // Writes the document of the pages added. Throws SaveError naming the
     // file and the cause in the system's words when there is no page, the
@@ -134,6 +133,7 @@ class PdfDocument {
 // memory: it takes no more room on the disk than the document. Throws as
 // AddPage and Finish do.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options);
-// The same with a text layer, as AddPage takes it.
+// The same with a text layer, as AddPage takes it, in `textFont` as the
+// document's constructor takes it.
 void SavePdf(const std::string& path, const PdfImage& image, const PdfPageOptions& options,
-             const std::vector<PdfWord>& words);
+             const std::vector<PageWord>& words, const std::vector<unsigned char>& textFont);

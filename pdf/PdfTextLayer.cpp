@@ -7,9 +7,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -46,11 +43,11 @@ struct Line {
     int top = 0, bottom = 0;         // picture pixels
 };
 
-std::vector<Line> Lines(const std::vector<PdfWord>& words) {
+std::vector<Line> Lines(const std::vector<PageWord>& words) {
     std::vector<Line> lines;
-    const PdfWord* before = nullptr;
+    const PageWord* before = nullptr;
     for (std::size_t k = 0; k < words.size(); ++k) {
-        const PdfWord& word = words[k];
+        const PageWord& word = words[k];
         if (word.box.width <= 0 || word.box.height <= 0 || word.text.empty())
             continue;
         const int bottom = word.box.y + word.box.height;
@@ -69,7 +66,7 @@ std::vector<Line> Lines(const std::vector<PdfWord>& words) {
 
 } // namespace
 
-std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture,
+std::string TextLayerContent(const std::vector<PageWord>& words, cv::Size picture,
                              const PagePlacement& placement) {
     if (picture.width <= 0 || picture.height <= 0)
         return {};
@@ -83,7 +80,7 @@ std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture
             placement.y + placement.height - line.bottom * sy - TextLayerDescent / 1000.0 * size;
         content += std::string(TextLayerFontName) + " " + Decimal(size) + " Tf\n";
         for (std::size_t k = line.first; k < line.last; ++k) {
-            const PdfWord& word = words[k];
+            const PageWord& word = words[k];
             if (word.box.width <= 0 || word.box.height <= 0 || word.text.empty())
                 continue;
             std::size_t count = 0;
@@ -98,23 +95,6 @@ std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture
         return {};
     // Invisible text: neither filled nor stroked, but there to find and select.
     return "BT\n3 Tr\n" + content + "ET\n";
-}
-
-const std::vector<unsigned char>& GlyphlessFont() {
-    static const std::vector<unsigned char> font = [] {
-        const char* prefix = std::getenv("TESSDATA_PREFIX");
-        const std::filesystem::path folder = prefix != nullptr && *prefix != '\0'
-                                                 ? std::filesystem::path(prefix)
-                                                 : "/usr/share/tesseract-ocr/5/tessdata";
-        const std::filesystem::path path = folder / "pdf.ttf";
-        std::ifstream in(path, std::ios::binary);
-        std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-        if (!in.is_open() || bytes.empty())
-            throw std::runtime_error("the font for the text layer, " + path.string() +
-                                     ", cannot be read; it comes with the package libtesseract5");
-        return bytes;
-    }();
-    return font;
 }
 
 std::string TextLayerToUnicode() {

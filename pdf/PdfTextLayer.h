@@ -22,15 +22,8 @@ inline constexpr const char* TextLayerFontName = "/FText";
 // baseline that puts the font's ascent at the line's top; each word is scaled horizontally to its
 // box's width. Characters beyond U+FFFF are written as U+FFFD; words without text or box are left
 // out. Empty when no word is left.
-std::string TextLayerContent(const std::vector<PdfWord>& words, cv::Size picture,
+std::string TextLayerContent(const std::vector<PageWord>& words, cv::Size picture,
                              const PagePlacement& placement);
-
-// The glyphless TrueType font that the text layer embeds: pdf.ttf from the
-// tessdata folder (TESSDATA_PREFIX when set, else Debian's
-// /usr/share/tesseract-ocr/5/tessdata), read once. Throws
-// std::runtime_error naming the file and its package (libtesseract5) when
-// it cannot be read.
-const std::vector<unsigned char>& GlyphlessFont();
 
 // The ToUnicode CMap of the font's codes: each code its own UTF-16 value.
 std::string TextLayerToUnicode();

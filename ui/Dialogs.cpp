@@ -102,7 +102,7 @@ std::vector<std::string> QtDialogs::RunFilesDialog(QFileDialog& dialog) {
 }
 
 void QtDialogs::ShowCritical(QWidget* owner, const QString& caption, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, caption, ChineseErrorText(text), QMessageBox::Ok, owner);
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, owner);
     box.exec();
 }
 

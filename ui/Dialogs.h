@@ -60,8 +60,7 @@ class QtDialogs final : public Dialogs {
     // hidden.
     std::optional<std::string> RunFileDialog(QFileDialog& dialog) override;
     std::vector<std::string> RunFilesDialog(QFileDialog& dialog) override;
-    // The text is an error's own (see ChineseErrorText): the box says it in
-    // Chinese, as the rest of the window.
+    // The text is in the window's words already (see ChineseErrorText).
     void ShowCritical(QWidget* owner, const QString& caption, const QString& text) override;
     // The user can select the box's text, such as an address to copy.
     void ShowInformation(QWidget* owner, const QString& caption, const QString& text) override;

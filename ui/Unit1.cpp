@@ -193,8 +193,7 @@ template <class Handler> void TForm1::Guarded(Handler&& handler) {
         m_dialogs->ShowCritical(this, QString::fromLatin1(ProgramName),
                                 QString::fromUtf8(Hints::OutOfMemory));
     } catch (const std::exception& error) {
-        m_dialogs->ShowCritical(this, QString::fromLatin1(ProgramName),
-                                QString::fromUtf8(error.what()));
+        m_dialogs->ShowCritical(this, QString::fromLatin1(ProgramName), ChineseErrorText(error));
     }
     ShowPickState();
 }

@@ -9,6 +9,7 @@
 #include "ui/Dialogs.h"
 #include "ui/EdgeSnap.h"
 #include "ui/PageListModel.h"
+#include "ui/PageThumbnails.h"
 #include "ui/TClickLabel.h"
 #include "ui/TPageStrip.h"
 #include "ui/TPaintBox.h"
@@ -204,6 +205,8 @@ class TForm1 : public QWidget, public ImageView {
     // Gives every page the proportions and the filter chosen in the toolbar,
     // as one step.
     void ApplyToAllPages();
+    // Waits until the thumbnails being made are made and shown.
+    void WaitForThumbnails();
     // The document has pages whose present state was never exported.
     bool DocumentUnexported();
     // Asks, when closing would lose work (a result not saved, a document
@@ -490,6 +493,8 @@ class TForm1 : public QWidget, public ImageView {
     std::optional<std::vector<DocumentPage>> m_exported;
     // Runs the long commands beside the window.
     BackgroundWork m_work;
+    // The strip's thumbnails as the pages will be exported, made beside the window.
+    PageThumbnails m_thumbnails{96};
     // The strip's viewport, which takes the drops of photos; compared, never
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;
@@ -497,10 +502,9 @@ class TForm1 : public QWidget, public ImageView {
     // go back into it.
     std::optional<PageId> m_pageAtWork;
     // The filtered result, and what it was made of.
-    cv::Mat m_filtered;
+    FilteredPage m_filtered;
     // The result itself, held (shared): while it is held its pixels cannot
     // be freed and handed to another picture at the same address.
     cv::Mat m_filteredFrom;
     PageFilterOptions m_filteredWith;
-    bool m_filteredBilevel = false;
 };

@@ -5,7 +5,7 @@
 
 #include "core/OrderCorners.h"
 #include "ocr/OcrLanguages.h"
-#include "ocr/ReadPage.h"
+#include "document/PageOutput.h"
 #include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -142,6 +143,15 @@ void TForm1::BuildDocumentControls() {
 }
 
 void TForm1::ConnectDocument() {
+    m_thumbnails.OnMade = [this](const DocumentPage& page, const QImage& thumbnail) {
+        // Kept only while the page is still as it was made from.
+        const std::optional<int> row = PageList1.RowOf(page.id);
+        if (!row || !SamePage(PageList1.PageAt(*row), page))
+            return;
+        PageListModel::Look look = PageList1.LookAt(*row);
+        look.thumbnail = thumbnail;
+        PageList1.Replace(*row, PageList1.PageAt(*row), std::move(look));
+    };
     connect(&ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
         QSettings().setValue(WindowSettings::PageFilter, index);
         // The result shows at once as the filter makes it.
@@ -200,9 +210,8 @@ const cv::Mat& TForm1::FilteredResult() {
     const cv::Mat& result = m_corrector->CurrentImage();
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
-        m_filtered.release();
+        m_filtered = {};
         m_filteredFrom.release();
-        m_filteredBilevel = false;
         return result;
     }
     if (m_filteredFrom.data != result.data || m_filteredFrom.size != result.size ||
@@ -212,41 +221,35 @@ const cv::Mat& TForm1::FilteredResult() {
             const BusyScope busy(*this, Hints::Filtering);
             OffThread([&] { page = FilterPage(result, chosen); });
         }
-        m_filtered = page.picture;
-        m_filteredBilevel = page.bilevel;
+        m_filtered = std::move(page);
         m_filteredFrom = result;
         m_filteredWith = chosen;
     }
-    return m_filtered;
+    return m_filtered.picture;
 }
 
 Outcome TForm1::SaveResultAs(const std::string& path) {
+    const cv::Mat straightened = m_corrector->CurrentImage();
+    if (straightened.empty())
+        return m_corrector->SaveCurrent(path);
     const PageFilterOptions chosen = ChosenFilter();
-    if (m_corrector->CurrentImage().empty() ||
-        (chosen.filter == PageFilter::None && !IsPdfName(path))) {
-        Outcome outcome;
-        const BusyScope busy(*this, Hints::Saving);
-        OffThread([&] { outcome = m_corrector->SaveCurrent(path); });
-        return outcome;
-    }
-    const cv::Mat page = FilteredResult();
-    const bool bilevel = chosen.filter != PageFilter::None && m_filteredBilevel;
+    // The page is saved as it shows, filtered once for both.
+    FilteredResult();
+    FilteredPage filtered = m_filtered;
+    if (chosen.filter == PageFilter::None)
+        filtered = {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
+    const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
     const std::string extension =
         std::filesystem::path(m_corrector->SourcePath()).extension().string();
     const PdfPageOptions paper = ChosenPage();
-    const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
-    const cv::Mat straightened = m_corrector->CurrentImage();
     const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
     OffThread([&] {
-        std::vector<PdfWord> words;
-        if (ocr) {
-            Recogniser recogniser(*ocr);
-            FilteredPage filtered;
-            filtered.picture = page;
-            filtered.applied = chosen.filter == PageFilter::Bw ? PageFilter::Bw : PageFilter::None;
-            words = ReadForPdf(recogniser, straightened, filtered, paper).layer;
-        }
-        SavePageFile(path, page, bilevel, extension, paper, words);
+        std::optional<Recogniser> recogniser;
+        if (ocr)
+            recogniser.emplace(*ocr);
+        const PageOutput output{chosen, paper, extension, path, false,
+                                recogniser ? &*recogniser : nullptr};
+        SaveFinishedPage(FinishPage(straightened, filtered, output), output);
     });
     return Outcome::Done;
 }
@@ -311,8 +314,10 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
     }
     if (!fresh.empty()) {
         AsPageStep("添加页面", [&] {
-            for (auto& [fromPhoto, look] : fresh)
-                PageList1.Append(std::move(fromPhoto), std::move(look));
+            for (auto& [fromPhoto, look] : fresh) {
+                const PageId id = PageList1.Append(std::move(fromPhoto), std::move(look));
+                m_thumbnails.Make(*PageList1.Pages().Find(id));
+            }
         });
         // The pages added last are in view.
         ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
@@ -389,6 +394,7 @@ void TForm1::KeepPageAtWork() {
     PageListModel::Look look = PageList1.LookAt(*row);
     look.thumbnail = TurnedThumbnail(look.thumbnail, now.turns - kept.turns);
     PageList1.Replace(*row, now, std::move(look));
+    m_thumbnails.Make(PageList1.PageAt(*row));
 }
 
 void TForm1::ShowPage(int row) {
@@ -467,6 +473,8 @@ void TForm1::RestorePages(const PageListModel::State& state) {
     const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
     PageList1.SetState(state);
     AfterPagesChanged();
+    for (const DocumentPage& page : PageList1.Pages().Pages())
+        m_thumbnails.Make(page);
     if (!atWork)
         return;
     const std::optional<int> row = PageList1.RowOf(*atWork);
@@ -558,6 +566,7 @@ void TForm1::TurnSelectedPages(int quarterTurns) {
             PageListModel::Look look = PageList1.LookAt(row);
             TurnPage(page, look, quarterTurns);
             PageList1.Replace(row, std::move(page), std::move(look));
+            m_thumbnails.Make(PageList1.PageAt(row));
         }
     });
 }
@@ -573,6 +582,7 @@ void TForm1::ApplyToAllPages() {
             page.size = size;
             page.filter = filter;
             PageList1.Replace(row, std::move(page));
+            m_thumbnails.Make(PageList1.PageAt(row));
         }
     });
 }
@@ -580,6 +590,12 @@ void TForm1::ApplyToAllPages() {
 std::vector<DocumentPage> TForm1::Pages() {
     KeepPageAtWork();
     return PageList1.Pages().Pages();
+}
+
+void TForm1::WaitForThumbnails() {
+    m_thumbnails.Finish();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
 }
 
 bool TForm1::DocumentUnexported() {
@@ -679,22 +695,16 @@ void TForm1::Button16Click() {
             std::optional<Recogniser> recogniser;
             if (ocr)
                 recogniser.emplace(*ocr);
-            PageReader read;
-            if (recogniser) {
-                read = [&](const cv::Mat& straightened, const FilteredPage& filtered) {
-                    run.ThrowIfCancelled();
-                    return ReadForPdf(*recogniser, straightened, filtered, paper).layer;
-                };
-            }
             run.ThrowIfCancelled();
-            ExportPages(*path, pages, paper,
-                        [&](std::size_t done) {
-                            // The last page in, the file is written whole.
-                            if (int(done) < total)
-                                run.ThrowIfCancelled();
-                            run.Progress(int(done), total);
-                        },
-                        read);
+            ExportPages(
+                *path, pages, paper,
+                [&](std::size_t done) {
+                    // The last page in, the file is written whole.
+                    if (int(done) < total)
+                        run.ThrowIfCancelled();
+                    run.Progress(int(done), total);
+                },
+                recogniser ? &*recogniser : nullptr);
         });
     } catch (const BackgroundWork::WorkCancelled&) {
         m_notice = QString::fromUtf8(Hints::ExportCancelled);

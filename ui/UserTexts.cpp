@@ -1,25 +1,26 @@
 #include "ui/UserTexts.h"
 
-#include "core/ImageFile.h"
+#include "core/Errors.h"
+#include "core/FileError.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString ShortName(const std::string& path) {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
 }
 
-QString SystemCause(int error) {
+namespace {
+
+// The Chinese words for the system's causes that the window knows; empty for
+// the others.
+std::optional<QString> KnownCause(int error) {
     switch (error) {
     case ENOENT:
         return QStringLiteral("文件或文件夹不存在");
@@ -51,67 +52,80 @@ QString SystemCause(int error) {
     case ELOOP:
         return QStringLiteral("符号链接太多层");
     default:
-        return QStringLiteral("系统错误（错误号 %1）").arg(error);
+        return std::nullopt;
+    }
+}
+
+QString FromBytes(const std::string& text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+} // namespace
+
+QString SystemCause(int error) {
+    return KnownCause(error).value_or(QStringLiteral("系统错误（错误号 %1）").arg(error));
+}
+
+QString ChineseLoadText(const FileError& error) {
+    using What = FileError::What;
+    const QString name = ShortName(error.path);
+    switch (error.what) {
+    case What::System:
+        return QStringLiteral("无法打开文件“%1”：%2。").arg(name, SystemCause(error.error));
+    case What::NotRegular:
+        return QStringLiteral("“%1”不是普通文件（例如设备或管道），未读取。").arg(name);
+    case What::NoSuchFile:
+        return QStringLiteral("找不到文件“%1”。").arg(name);
+    case What::Folder:
+        return QStringLiteral("“%1”是一个文件夹，不是图像文件。").arg(name);
+    case What::NoPermission:
+        return QStringLiteral("没有读取文件“%1”的权限。").arg(name);
+    case What::TooLarge:
+        return QStringLiteral("图像“%1”太大：%2 × %3 像素，超过上限 %4 像素。")
+            .arg(name)
+            .arg(error.size.width)
+            .arg(error.size.height)
+            .arg(QLocale::system().toString(static_cast<qulonglong>(error.limit)));
+    case What::NotAPicture:
+        return QStringLiteral("文件“%1”不是可以读取的图像（或已损坏）。").arg(name);
+    default:
+        return QStringLiteral("无法打开文件“%1”。").arg(name);
     }
 }
 
 QString RefusalToLoad(const std::string& path) {
-    const QString name = ShortName(path);
-    struct stat file {};
-    if (path.empty() || stat(path.c_str(), &file) != 0) {
-        const int error = path.empty() ? ENOENT : errno;
-        if (error == ENOENT)
-            return QStringLiteral("找不到文件“%1”。").arg(name);
-        return QStringLiteral("无法打开文件“%1”：%2。").arg(name, SystemCause(error));
-    }
-    if (S_ISDIR(file.st_mode))
-        return QStringLiteral("“%1”是一个文件夹，不是图像文件。").arg(name);
-    if (!S_ISREG(file.st_mode))
-        return QStringLiteral("“%1”不是普通文件（例如设备或管道），未读取。").arg(name);
-    if (access(path.c_str(), R_OK) != 0)
-        return QStringLiteral("没有读取文件“%1”的权限。").arg(name);
-    if (const std::optional<DecodeRefusal> refusal = RefuseBeforeDecoding(path);
-        refusal && refusal->why == DecodeRefusal::Why::TooLarge) {
-        const QLocale locale = QLocale::system();
-        return QStringLiteral("图像“%1”太大：%2 × %3 像素，超过上限 %4 像素。")
-            .arg(name)
-            .arg(refusal->size.width)
-            .arg(refusal->size.height)
-            .arg(locale.toString(static_cast<qulonglong>(refusal->limit)));
-    }
-    return {};
+    const std::optional<FileError> refusal = RefuseToLoad(path);
+    return refusal ? ChineseLoadText(*refusal) : QString();
 }
 
 QString NotAPictureToLoad(const std::string& path) {
-    return QStringLiteral("文件“%1”不是可以读取的图像（或已损坏）。").arg(ShortName(path));
+    return ChineseLoadText(FileError{FileError::What::NotAPicture, path});
 }
 
-QString ChineseErrorText(const QString& text) {
-    static const QRegularExpression notANumber(
-        QStringLiteral("^'(.*)' is not a valid floating point value$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression undecodable(
-        QStringLiteral("^cannot decode the picture '(.*)'$"),
-        QRegularExpression::DotMatchesEverythingOption);
-    if (const auto match = notANumber.match(text); match.hasMatch()) {
-        if (match.captured(1).trimmed().isEmpty())
+QString ChineseErrorText(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const ConvertError*>(&error)) {
+        const QString text = FromBytes(e->Text());
+        if (text.trimmed().isEmpty())
             return QStringLiteral("请输入缩放百分比（一个数字）。");
-        return QStringLiteral("“%1”不是有效的数字，请输入缩放百分比。").arg(match.captured(1));
+        return QStringLiteral("“%1”不是有效的数字，请输入缩放百分比。").arg(text);
     }
-    if (text == QLatin1String("Floating point division by zero"))
+    if (dynamic_cast<const ZeroDivideError*>(&error))
         return QStringLiteral("缩放百分比不能为 0。");
-    if (text == QLatin1String("Invalid floating point operation"))
+    if (dynamic_cast<const InvalidOpError*>(&error))
         return QStringLiteral("数值太大或无效，无法换算为像素坐标。");
-    if (const auto match = undecodable.match(text); match.hasMatch())
-        return QStringLiteral("无法解码图像“%1”。").arg(match.captured(1));
-    // A failed save ends in the system's own words for the cause.
-    for (const int error : {ENOENT, EACCES, EPERM, EROFS, ENOSPC, EDQUOT, ENOTDIR, EISDIR,
-                            ENAMETOOLONG, EIO, ENOMEM, EEXIST, EBUSY, EXDEV, ELOOP}) {
-        const QString cause = QString::fromLocal8Bit(std::strerror(error));
-        if (text.endsWith(QStringLiteral("：") + cause))
-            return text.left(text.size() - cause.size()) + SystemCause(error);
+    if (const auto* e = dynamic_cast<const UndecodableSourceError*>(&error))
+        return QStringLiteral("无法解码图像“%1”。").arg(FromBytes(e->Path()));
+    if (const auto* e = dynamic_cast<const SaveError*>(&error)) {
+        const FileError& failed = e->Error();
+        // The system's causes in the window's words where it has them; the
+        // core's own causes are Chinese already.
+        const std::optional<QString> known =
+            failed.what == FileError::What::System ? KnownCause(failed.error) : std::nullopt;
+        return QStringLiteral("无法保存文件“%1”：%2")
+            .arg(FromBytes(failed.path), known.value_or(FromBytes(SaveCause(failed))));
     }
     // Any other text of a library, which would speak English.
+    const QString text = QString::fromUtf8(error.what());
     const bool chinese = std::any_of(text.begin(), text.end(),
                                      [](QChar c) { return c.script() == QChar::Script_Han; });
     if (!chinese && !text.isEmpty())

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/FileError.h"
+
+#include <exception>
 #include <string>
 
 #include <QString>
@@ -45,9 +48,9 @@ inline constexpr const char* NoBrowser = "没有找到可以打开链接的浏�
 // window. Paths are the file system's bytes; messages name the file by its
 // name only, as the user chose it.
 
-// Why the file cannot be loaded before anything of it is decoded: no such
-// file, no permission to read it, no regular file, or a picture larger than
-// the pixel limit. Empty when decoding may go ahead.
+// Why the file cannot be loaded before anything of it is decoded, as the
+// core decides it (RefuseToLoad), in the window's words. Empty when decoding
+// may go ahead.
 QString RefusalToLoad(const std::string& path);
 
 // That the file was read but is no picture the program can decode.
@@ -56,11 +59,16 @@ QString NotAPictureToLoad(const std::string& path);
 // A short Chinese sentence for an error number of the system (errno).
 QString SystemCause(int error);
 
-// An error's own text (as the Corrector and the file code throw it) in
-// Chinese: the zoom texts that are no number, zero or too large, pictures that
-// cannot be decoded, and the system's causes at the end of a failed save.
-// Texts that are Chinese already, and any others, come back as they are.
-QString ChineseErrorText(const QString& text);
+// Why a file was not loaded, in the window's words, naming the file by its
+// name: RefuseToLoad's refusals and a file that is no picture.
+QString ChineseLoadText(const FileError& error);
+
+// An error that escaped a command, in Chinese, told by its type: the zoom
+// texts that are no number, zero or too large, pictures that cannot be
+// decoded, and failed saves with their cause (the system's in the window's
+// words). Other errors whose text is Chinese already come back as they are;
+// any other is an internal error.
+QString ChineseErrorText(const std::exception& error);
 
 // The file name, without its folder, for the hint and the messages.
 QString ShortName(const std::string& path);

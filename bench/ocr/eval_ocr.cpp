@@ -15,6 +15,7 @@
 #include "bench/ocr/KnownPages.h"
 #include "core/Corrector.h"
 #include "core/Utf8.h"
+#include "ocr/GlyphlessFont.h"
 #include "ocr/OcrPage.h"
 #include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
@@ -83,10 +84,11 @@ struct Counts {
 // The text that pdftotext reads from a one-page PDF of the page with the
 // words as its text layer.
 std::string PdfText(const std::string& pdf, const cv::Mat& bw, const std::vector<OcrWord>& words) {
-    std::vector<PdfWord> layer;
+    std::vector<PageWord> layer;
     for (const OcrWord& word : words)
         layer.push_back({word.text, word.box});
-    SavePdf(pdf, LosslessImage(bw, bw.channels() == 1), {PaperSize::A4, double(A4Ppi)}, layer);
+    SavePdf(pdf, LosslessImage(bw, bw.channels() == 1), {PaperSize::A4, double(A4Ppi)}, layer,
+            GlyphlessFont());
     const std::string command = "pdftotext -enc UTF-8 '" + pdf + "' -";
     std::string text;
     if (FILE* out = popen(command.c_str(), "r")) {

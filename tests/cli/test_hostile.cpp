@@ -170,7 +170,7 @@ TEST(HostileFiles, EachIsRefusedOrHandledWithAClearMessageAndNothingElseChanges)
                                                    fs::perms::others_read);
              cv::imwrite(file("s.png"), small);
          },
-         Manual(file("s.png"), file("kept.png")), ExitFailed, "只读", nullptr},
+         Manual(file("s.png"), file("kept.png")), ExitFailed, "the file is read-only", nullptr},
         {"an output linked to no file yet",
          [&] {
              fs::create_symlink("made.png", file("link.png"));
@@ -179,7 +179,7 @@ TEST(HostileFiles, EachIsRefusedOrHandledWithAClearMessageAndNothingElseChanges)
          Manual(file("s.png"), file("link.png")), ExitSuccess, "", "made.png"},
         {"floating point saved as PNG",
          [&] { cv::imwrite(file("f.tif"), cv::Mat(10, 20, CV_32FC1, cv::Scalar(0.25))); },
-         Manual(file("f.tif"), out), ExitFailed, "浮点", nullptr},
+         Manual(file("f.tif"), out), ExitFailed, "floating point", nullptr},
         {"saved as EXR", [&] { cv::imwrite(file("s.png"), small); },
          Manual(file("s.png"), file("out.exr")), ExitFailed, "EXR", nullptr},
     };

@@ -1,3 +1,5 @@
+#include "core/Errors.h"
+#include "ocr/GlyphlessFont.h"
 #include "pdf/PageFile.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfTextLayer.h"
@@ -11,6 +13,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -31,15 +34,15 @@ std::string Collapsed(const std::string& text) {
 }
 
 // A bilevel page of 1000 by 400 pixels with a bar where each word is.
-cv::Mat Picture(const std::vector<PdfWord>& words) {
+cv::Mat Picture(const std::vector<PageWord>& words) {
     cv::Mat picture(400, 1000, CV_8UC1, cv::Scalar(255));
-    for (const PdfWord& word : words)
+    for (const PageWord& word : words)
         picture(word.box) = 0;
     return picture;
 }
 
 // Two lines in reading order, the words of each of other heights.
-const std::vector<PdfWord> Words = {
+const std::vector<PageWord> Words = {
     {"Invisible", {100, 60, 220, 50}}, {"words", {340, 70, 150, 40}},
     {"here.", {510, 62, 120, 48}},     {"可以搜索", {100, 200, 200, 50}},
     {"PDF", {300, 205, 90, 45}},       {"文字。", {390, 200, 150, 50}},
@@ -70,7 +73,8 @@ TEST(TextLayer, ReadersFindTheWordsInReadingOrderWhereThePictureShowsThem) {
     const TempDir dir;
     const std::string path = dir.File("text.pdf");
     // 200 pixels per inch: 0.36 points a pixel.
-    SavePdf(path, LosslessImage(Picture(Words), true), {PaperSize::True, 200}, Words);
+    SavePdf(path, LosslessImage(Picture(Words), true), {PaperSize::True, 200}, Words,
+            GlyphlessFont());
 
     const ToolRun check = RunTool({"qpdf", "--check", path});
     EXPECT_EQ(check.status, 0) << check.output;
@@ -108,7 +112,7 @@ TEST(TextLayer, ThePictureKeepsItsBytesAndPagesWithoutTextStayAsTheyWere) {
         document.Finish();
     }
     {
-        PdfDocument document(layered);
+        PdfDocument document(layered, GlyphlessFont());
         document.AddPage(1, image, {PaperSize::A4, 300}, {});
         document.AddPage(0, image, {PaperSize::A4, 300}, Words);
         document.Finish();
@@ -132,25 +136,31 @@ TEST(TextLayer, ThePictureKeepsItsBytesAndPagesWithoutTextStayAsTheyWere) {
     EXPECT_NE(RunTool({"pdffonts", layered}).output.find("InvisibleText"), std::string::npos);
 }
 
-TEST(TextLayer, APageFileNamedPdfCarriesItAndAPictureFileIsThePicture) {
-    const TempDir dir;
-    const cv::Mat picture = Picture(Words);
-    SavePageFile(dir.File("page.pdf"), picture, true, ".png", {PaperSize::True, 200}, Words);
-    const ToolRun text = RunTool({"pdftotext", "-enc", "UTF-8", dir.File("page.pdf"), "-"});
-    EXPECT_EQ(Collapsed(text.output), "Invisible words here. 可以搜索PDF文字。");
-    SavePageFile(dir.File("page.png"), picture, true, ".png", {PaperSize::True, 200}, Words);
-    EXPECT_TRUE(SameImage(cv::imread(dir.File("page.png"), cv::IMREAD_UNCHANGED), picture));
-}
-
 TEST(TextLayerContent, LeavesOutWordsWithoutTextOrBoxAndWritesCodesOfTwoBytes) {
     const PagePlacement at{72, 72, 0, 0, 72, 72}; // 100 pixels to the inch
-    const std::vector<PdfWord> words = {
+    const std::vector<PageWord> words = {
         {"", {0, 0, 10, 10}}, {"a", {0, 0, 0, 10}}, {"A\u00E9\u6587\U00020000", {10, 20, 40, 10}}};
     const std::string content = TextLayerContent(words, {100, 100}, at);
     EXPECT_NE(content.find("<004100E96587FFFD> Tj"), std::string::npos) << content;
     EXPECT_EQ(content.find("Tj", content.find("Tj") + 2), std::string::npos) << content;
     EXPECT_EQ(content.rfind("BT\n3 Tr\n", 0), 0u) << content;
     EXPECT_EQ(TextLayerContent({words[0], words[1]}, {100, 100}, at), "");
+}
+
+} // namespace
+
+namespace {
+
+// The font comes with the words: a document given none has no text layer to
+// draw them with and says so rather than writing unsearchable pages.
+TEST(TextLayer, WordsWithoutAFontAreRefused) {
+    const TempDir dir;
+    const PdfImage image = LosslessImage(Picture(Words), true);
+    EXPECT_THROW(SavePdf(dir.File("a.pdf"), image, {}, Words, {}), SaveError);
+    PdfDocument document(dir.File("b.pdf"));
+    document.AddPage(0, image, {}, {}); // no words, no font needed
+    EXPECT_THROW(document.AddPage(1, image, {}, Words), SaveError);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("a.pdf")));
 }
 
 } // namespace

@@ -398,10 +398,10 @@ TEST_F(Window, AZoomTextThatIsRefusedLeavesThePictureShown) {
         const char* text;
         const char* error;
     } cases[] = {
-        {"abc", "'abc' is not a valid floating point value"},
-        {"", "'' is not a valid floating point value"},
-        {"0", "Floating point division by zero"},
-        {"1e300", "Invalid floating point operation"},
+        {"abc", "“abc”不是有效的数字，请输入缩放百分比。"},
+        {"", "请输入缩放百分比（一个数字）。"},
+        {"0", "缩放百分比不能为 0。"},
+        {"1e300", "数值太大或无效，无法换算为像素坐标。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -409,7 +409,7 @@ TEST_F(Window, AZoomTextThatIsRefusedLeavesThePictureShown) {
         Zoom(c.text);
         ASSERT_EQ(script->boxes.size(), 1u);
         EXPECT_TRUE(script->boxes[0].critical);
-        EXPECT_EQ(script->boxes[0].text, c.error);
+        EXPECT_EQ(script->boxes[0].text, QString::fromUtf8(c.error));
         EXPECT_TRUE(SameImage(Surface(), shown));
         EXPECT_EQ(form->ViewZoom(), 200);
         EXPECT_EQ(form->Overlay1.Handles(), handles);

@@ -5,6 +5,7 @@
 #include "tests/ui/WindowFixture.h"
 
 #include "core/Corrector.h"
+#include "core/Errors.h"
 #include "core/ImageFile.h"
 #include "core/OrderCorners.h"
 #include "sheet/FindSheet.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -381,25 +383,41 @@ TEST(EdgeSnap, MovesADraggedSideOrCornerOntoANearbyEdgeAndLeavesPlainAreasAlone)
 }
 
 TEST(UserTexts, TheErrorsOfTheZoomBoxAndOfTheSystemAreSaidInChinese) {
+    using What = FileError::What;
     const struct {
-        const char* text;
+        std::function<void()> raise;
         const char* chinese;
     } cases[] = {
-        {"'75f' is not a valid floating point value", "“75f”不是有效的数字，请输入缩放百分比。"},
-        {"'' is not a valid floating point value", "请输入缩放百分比（一个数字）。"},
-        {"Floating point division by zero", "缩放百分比不能为 0。"},
-        {"Invalid floating point operation", "数值太大或无效，无法换算为像素坐标。"},
-        {"cannot decode the picture 'a.png'", "无法解码图像“a.png”。"},
-        {"无法保存文件“/x/a.png”：文件是只读的", "无法保存文件“/x/a.png”：文件是只读的"},
+        {[] { throw ConvertError("75f"); }, "“75f”不是有效的数字，请输入缩放百分比。"},
+        {[] { throw ConvertError(" "); }, "请输入缩放百分比（一个数字）。"},
+        {[] { throw ZeroDivideError(); }, "缩放百分比不能为 0。"},
+        {[] { throw InvalidOpError(); }, "数值太大或无效，无法换算为像素坐标。"},
+        {[] { throw UndecodableSourceError("a.png"); }, "无法解码图像“a.png”。"},
+        {[] { throw SaveError({What::ReadOnly, "/x/a.png"}); }, "无法保存文件“/x/a.png”：文件是只读的"},
+        {[] { throw SaveError({What::UnknownFormat, "a.xyz", 0, ".xyz"}); },
+         "无法保存文件“a.xyz”：不支持扩展名“.xyz”的图像格式"},
+        {[] { throw SaveError({What::System, "a.png", ENOSPC}); }, "无法保存文件“a.png”：磁盘空间不足"},
+        {[] { throw SaveError({What::System, "a.png", EROFS}); }, "无法保存文件“a.png”：文件系统是只读的"},
+        {[] { throw std::runtime_error("第2页（b.jpg）：还没有纸张的四个角"); },
+         "第2页（b.jpg）：还没有纸张的四个角"},
+        {[] { throw std::invalid_argument("bad things happened"); }, "操作未能完成：程序内部出错。"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ChineseErrorText(QString::fromUtf8(c.text)), QString::fromUtf8(c.chinese))
-            << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chinese);
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception& error) {
+            EXPECT_EQ(ChineseErrorText(error), QString::fromUtf8(c.chinese));
+        }
+    }
+    // A cause the window has no words for is the system's own.
+    const SaveError unknown({What::System, "a.png", EFBIG});
+    EXPECT_EQ(ChineseErrorText(unknown),
+              QStringLiteral("无法保存文件“a.png”：") + QString::fromLocal8Bit(std::strerror(EFBIG)));
     for (const int error : {ENOSPC, EACCES, EROFS}) {
-        const QString text =
-            QStringLiteral("无法保存文件“a.png”：") + QString::fromLocal8Bit(std::strerror(error));
-        EXPECT_EQ(ChineseErrorText(text),
-                  QStringLiteral("无法保存文件“a.png”：") + SystemCause(error));
+        const SaveError failed({What::System, "a.png", error});
+        EXPECT_EQ(ChineseErrorText(failed), QStringLiteral("无法保存文件“a.png”：") + SystemCause(error));
     }
 }
 

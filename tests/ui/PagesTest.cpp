@@ -3,6 +3,7 @@
 // and saved.
 #include "tests/ui/WindowFixture.h"
 
+#include "tests/cli/CliRun.h"
 #include "tests/pdf/PdfTools.h"
 #include "ui/UserTexts.h"
 #include "ui/WindowSettings.h"
@@ -404,4 +405,73 @@ TEST_F(Pages, TheDialogsSuggestANameStartInTheLastFolderAndAddNothingTwiceByEnte
     ASSERT_NE(name, nullptr);
     EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
     EXPECT_EQ(form->ListBox1.count(), 2);
+}
+
+// The window's save and its export make the bytes that the command line
+// makes of the same photo with the same corners, filter and page.
+TEST_F(Pages, TheSaveAndTheExportAreTheCommandLinesBytes) {
+    const struct {
+        int index; // in the filter's choice
+        const char* name;
+    } filters[] = {{0, "none"}, {3, "bw"}, {4, "auto"}};
+    form->CheckBox1.setChecked(true); // true proportions, as scan and rectify
+    for (const auto& filter : filters) {
+        SCOPED_TRACE(filter.name);
+        form->ComboBox1.setCurrentIndex(filter.index);
+        Load(tall);
+        form->Button7.click(); // 智能检测
+        form->Button1.click();
+        ASSERT_TRUE(form->ShowsResult());
+        std::vector<std::string> rectify = {"rectify", "--order", "--enhance", filter.name, tall,
+                                            ""};
+        for (const TPoint& pick : form->Core().PickedPoints()) {
+            rectify.push_back(std::to_string(pick.x));
+            rectify.push_back(std::to_string(pick.y));
+        }
+        for (const char* extension : {".png", ".jpg", ".pdf"}) {
+            SCOPED_TRACE(extension);
+            const std::string saved = files.File(std::string("saved-") + filter.name + extension);
+            script->answers.push_back(saved);
+            form->Button3.click();
+            rectify[5] = files.File(std::string("rectify-") + filter.name + extension);
+            const CliRun run = Cli(rectify);
+            ASSERT_EQ(run.code, 0) << run.err;
+            EXPECT_TRUE(Bytes(saved) == Bytes(rectify[5]));
+            EXPECT_FALSE(Bytes(saved).empty());
+        }
+
+        form->ListBox1.selectAll();
+        form->RemoveSelectedPages();
+        form->AddPages({tall, wide});
+        const std::string exported = files.File(std::string("export-") + filter.name + ".pdf");
+        script->answers.push_back(exported);
+        form->Button16.click();
+        ASSERT_TRUE(script->boxes.empty()) << script->boxes.front().text.toStdString();
+        const std::string scanned = files.File(std::string("scan-") + filter.name + ".pdf");
+        const CliRun run = Cli({"scan", "--pdf", scanned, "--enhance", filter.name, tall, wide});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(Bytes(exported) == Bytes(scanned));
+    }
+}
+
+TEST_F(Pages, AThumbnailShowsThePageAsItWillBeExportedAndFollowsItsChanges) {
+    form->AddPages({wide});
+    const QSize raw = form->PageList1.LookAt(0).thumbnail.size();
+    form->WaitForThumbnails();
+    const QSize straightened = form->PageList1.LookAt(0).thumbnail.size();
+    // The photo is 420 x 320, its sheet about 340 x 170.
+    EXPECT_NEAR(double(raw.width()) / raw.height(), 420.0 / 320, 0.05);
+    EXPECT_NEAR(double(straightened.width()) / straightened.height(), 2.0, 0.15);
+
+    form->ComboBox1.setCurrentIndex(2); // 灰度
+    form->ApplyToAllPages();
+    form->WaitForThumbnails();
+    const QImage grey = form->PageList1.LookAt(0).thumbnail;
+    EXPECT_TRUE(grey.allGray());
+    form->ListBox1.setCurrentRow(0);
+    form->TurnSelectedPages(1);
+    form->WaitForThumbnails();
+    const QSize turned = form->PageList1.LookAt(0).thumbnail.size();
+    EXPECT_GT(turned.height(), turned.width()) << "the wide page turned stands tall";
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 }

@@ -198,7 +198,7 @@ TEST_F(Form, ScriptedSessionDrawsWhatEachCommandAsks) {
         EXPECT_TRUE(script->boxes[0].critical);
         EXPECT_EQ(script->boxes[0].owner, form.get());
         EXPECT_EQ(script->boxes[0].caption, "Zarquent");
-        EXPECT_EQ(script->boxes[0].text, "'abc' is not a valid floating point value");
+        EXPECT_EQ(script->boxes[0].text, QStringLiteral("“abc”不是有效的数字，请输入缩放百分比。"));
         // The text is read before the area is touched: the picture stays.
         EXPECT_TRUE(SameImage(Surface(), before));
     }

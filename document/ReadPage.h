@@ -17,7 +17,8 @@ double PagePpi(cv::Size pixels, const PdfPageOptions& options);
 // What the recogniser read from a page, as the PDF's text layer takes it.
 struct PageReading {
     OcrPage page;
-    std::vector<PdfWord> layer;
+    std::vector<PageWord> layer;
+    std::vector<unsigned char> font; // the text layer's (GlyphlessFont)
     double ms = 0; // wall-clock time of the reading
 };
 

@@ -1,4 +1,6 @@
-#include "ocr/ReadPage.h"
+#include "document/ReadPage.h"
+
+#include "ocr/GlyphlessFont.h"
 
 #include <chrono>
 
@@ -17,6 +19,7 @@ PageReading ReadForPdf(Recogniser& recogniser, const cv::Mat& straightened,
     reading.page = recogniser.Recognise(bw, PagePpi(bw.size(), options));
     for (const OcrWord& word : reading.page.words)
         reading.layer.push_back({word.text, word.box});
+    reading.font = GlyphlessFont(recogniser.Tessdata());
     reading.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count();
     return reading;
