@@ -130,7 +130,7 @@ void TForm1::ConnectEvents() {
     // Tab reaches the picture too, where the arrow keys move a corner.
     PaintBox1.setFocusPolicy(Qt::StrongFocus);
     PaintBox1.installEventFilter(this);
-    // The specification's six first, in its order (the automatic correction
+    // The layout's six first, in its order (the automatic correction
     // last although it stands third), then the rest of the toolbar as it
     // reads, the strip and the picture.
     QWidget* const chain[] = {&Button2,   &Button1,   &Button3,   &Edit1,     &Button4,
