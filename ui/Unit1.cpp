@@ -141,14 +141,19 @@ void TForm1::ConnectEvents() {
     for (std::size_t k = 1; k < std::size(chain); ++k)
         setTabOrder(chain[k - 1], chain[k]);
 
-    const std::pair<QCheckBox*, const char*> remembered[] = {
-        {&CheckBox1, WindowSettings::TrueProportions}, {&CheckBox2, WindowSettings::Loupe}};
-    for (const auto& [box, key] : remembered) {
-        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
-            QSettings().setValue(key, on);
-            ShowPickState();
-        });
-    }
+    connect(&CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        // For a page at work the choice is the page's own, a step of its
+        // own; the setting is the single picture's.
+        if (m_pageAtWork)
+            Command([this] { PageChoiceChanged("真实比例"); });
+        else
+            QSettings().setValue(WindowSettings::TrueProportions, on);
+        ShowPickState();
+    });
+    connect(&CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
+        QSettings().setValue(WindowSettings::Loupe, on);
+        ShowPickState();
+    });
     connect(&UndoStack1, &QUndoStack::indexChanged, this, [this] { EnableCommands(!Busy()); });
     EnableCommands(true);
 }

@@ -398,6 +398,9 @@ class TForm1 : public QWidget, public ImageView {
     void AsPageStep(const char* what, const std::function<void()>& change);
     // Puts the pages back as a step had them.
     void RestorePages(const PageListModel::State& state);
+    // A choice of the toolbar (proportions, filter) changed for the page at
+    // work: it takes it, as one step named `what`.
+    void PageChoiceChanged(const char* what);
     // The page at work as the picture state stands.
     DocumentPage WorkAsPage() const;
     // The strip's items after the pages changed: shown while there are pages.

@@ -156,6 +156,8 @@ void TForm1::ConnectDocument() {
         QSettings().setValue(WindowSettings::PageFilter, index);
         // The result shows at once as the filter makes it.
         Command([this] {
+            if (m_pageAtWork)
+                PageChoiceChanged("增强");
             if (m_showsResult)
                 ShowResult(Round(m_viewZoom));
         });
@@ -485,8 +487,11 @@ void TForm1::RestorePages(const PageListModel::State& state) {
         return;
     }
     ListBox1.setCurrentRow(*row);
-    if (!SamePage(work, PageList1.PageAt(*row)))
+    if (!SamePage(work, PageList1.PageAt(*row))) {
+        // The page as the step has it, not as the work stood.
+        m_pageAtWork.reset();
         OpenPage(*row);
+    }
 }
 
 void TForm1::AfterPagesChanged() {
@@ -590,6 +595,27 @@ void TForm1::ApplyToAllPages() {
 std::vector<DocumentPage> TForm1::Pages() {
     KeepPageAtWork();
     return PageList1.Pages().Pages();
+}
+
+void TForm1::PageChoiceChanged(const char* what) {
+    const std::optional<int> row = m_pageAtWork ? PageList1.RowOf(*m_pageAtWork) : std::nullopt;
+    if (!row)
+        return;
+    // Before: the page as it is at work, with the choices it held until now.
+    PageListModel::State before = PageList1.Current();
+    const DocumentPage kept = PageList1.PageAt(*row);
+    DocumentPage was = WorkAsPage();
+    was.id = kept.id;
+    was.size = kept.size;
+    was.filter = kept.filter;
+    before.document.Replace(kept.id, was);
+    KeepPageAtWork();
+    PageListModel::State after = PageList1.Current();
+    if (SamePage(was, PageList1.PageAt(*row)))
+        return;
+    UndoStack1.push(new ChangeStep(
+        QString::fromUtf8(what), [this, before] { RestorePages(before); },
+        [this, after] { RestorePages(after); })); // owned by the stack
 }
 
 void TForm1::WaitForThumbnails() {

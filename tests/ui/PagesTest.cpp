@@ -475,3 +475,25 @@ TEST_F(Pages, AThumbnailShowsThePageAsItWillBeExportedAndFollowsItsChanges) {
     EXPECT_GT(turned.height(), turned.width()) << "the wide page turned stands tall";
     form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 }
+
+TEST_F(Pages, APagesFilterAndProportionsAreItsOwnAndStepsOfUndo) {
+    form->AddPages({tall, wide});
+    form->ShowPage(0);
+    form->ComboBox1.setCurrentIndex(3); // 黑白
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::Bw) << "taken at once";
+    form->CheckBox1.setChecked(false);
+    EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::Corner);
+    EXPECT_FALSE(QSettings().contains(WindowSettings::TrueProportions))
+        << "the single picture's setting is not the page's";
+    EXPECT_EQ(form->PageList1.PageAt(1).filter.filter, PageFilter::None) << "the other page keeps its own";
+
+    form->Button9.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::True);
+    EXPECT_TRUE(form->CheckBox1.isChecked()) << "the toolbar shows the page as it is again";
+    form->Button9.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::None);
+    EXPECT_EQ(form->ComboBox1.currentIndex(), 0);
+    form->Button10.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::Bw);
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
+}
