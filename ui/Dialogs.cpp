@@ -126,6 +126,23 @@ bool QtDialogs::AskToGoOn(QWidget* owner, const QString& caption, const QString&
     return box.clickedButton() == goOn;
 }
 
+Dialogs::CloseChoice QtDialogs::AskToClose(QWidget* owner, const QString& caption,
+                                           const QString& text, bool canExport) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, owner);
+    QPushButton* close = box.addButton(QStringLiteral("关闭"), QMessageBox::DestructiveRole);
+    QPushButton* exportFirst =
+        canExport ? box.addButton(QStringLiteral("导出PDF"), QMessageBox::AcceptRole) : nullptr;
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == close)
+        return CloseChoice::Close;
+    if (exportFirst && box.clickedButton() == exportFirst)
+        return CloseChoice::Export;
+    return CloseChoice::Cancel;
+}
+
 bool LoadChineseQtTexts(QTranslator& translator) {
     // "qt_zh_CN" gathers the catalogues of Qt's modules, qtbase's among them.
     return translator.load(QStringLiteral("qt_zh_CN"),

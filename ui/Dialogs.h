@@ -43,6 +43,12 @@ class Dialogs {
     // A modal question whether to go on with what the user asked for despite
     // what the text says; true to go on.
     virtual bool AskToGoOn(QWidget* owner, const QString& caption, const QString& text) = 0;
+
+    // What to do about work that closing would lose: close anyway, stay, or
+    // export first (offered only when `canExport`).
+    enum class CloseChoice { Close, Cancel, Export };
+    virtual CloseChoice AskToClose(QWidget* owner, const QString& caption, const QString& text,
+                                   bool canExport) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -61,6 +67,9 @@ class QtDialogs final : public Dialogs {
     bool OpenUrl(const QUrl& url) override;
     // "继续" goes on, "取消" (and Esc) does not.
     bool AskToGoOn(QWidget* owner, const QString& caption, const QString& text) override;
+    // "关闭", "取消" (the default, and Esc), and "导出PDF" when it can.
+    CloseChoice AskToClose(QWidget* owner, const QString& caption, const QString& text,
+                           bool canExport) override;
 };
 
 // Loads the Chinese texts of Qt's own dialogs and buttons (Debian's

@@ -1,5 +1,6 @@
 #include "ui/TPickOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -37,6 +38,13 @@ void TPickOverlay::Show(std::vector<QPointF> handles, std::vector<QPointF> outli
     update();
 }
 
+void TPickOverlay::ShowSelected(std::optional<std::size_t> handle) {
+    if (handle == m_selected)
+        return;
+    m_selected = handle;
+    update();
+}
+
 void TPickOverlay::ShowSides(std::vector<QPointF> sides) {
     if (sides == m_sides)
         return;
@@ -49,8 +57,12 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
     // Everything here is placed in device pixels.
     const qreal ratio = devicePixelRatio();
     painter.scale(1 / ratio, 1 / ratio);
-
-    constexpr int r = HandleDiameter / 2;
+    // Rings, numbers and squares keep their size on the screen: so many
+    // logical pixels, times the screen's scale in device pixels.
+    const auto scaled = [ratio](double logical) { return static_cast<int>(std::lround(logical * ratio)); };
+    const int r = scaled(HandleDiameter / 2);
+    const int line = std::max(1, scaled(1));
+    const int halo = std::max(3, scaled(3));
     if (!m_outline.empty()) {
         // The outline stops at the rings, so that it never hides the picked pixel.
         QRegion clip(QRect(QPoint(0, 0), size() * ratio));
@@ -62,9 +74,9 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
         painter.setClipRegion(clip);
         const QPolygonF outline(QList<QPointF>(m_outline.begin(), m_outline.end()));
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(Halo, 3));
+        painter.setPen(QPen(Halo, halo));
         painter.drawPolygon(outline);
-        painter.setPen(QPen(Ring(), 1));
+        painter.setPen(QPen(Ring(), line));
         painter.drawPolygon(outline);
         painter.setClipping(false);
     }
@@ -72,16 +84,18 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
     // The sides' handles: small squares, hollow like the rings.
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
+    const int square = scaled(3);
     for (const QPointF& side : m_sides) {
         const QPoint centre = DevicePixel(side);
-        painter.setPen(QPen(Halo, 3));
-        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
-        painter.setPen(QPen(Ring(), 1));
-        painter.drawRect(QRect(centre.x() - 3, centre.y() - 3, 6, 6));
+        const QRect shape(centre.x() - square, centre.y() - square, 2 * square, 2 * square);
+        painter.setPen(QPen(Halo, halo));
+        painter.drawRect(shape);
+        painter.setPen(QPen(Ring(), line));
+        painter.drawRect(shape);
     }
 
     QFont font = this->font();
-    font.setPixelSize(12);
+    font.setPixelSize(scaled(12));
     font.setBold(true);
     for (std::size_t k = 0; k < m_handles.size(); ++k) {
         const QPoint centre = DevicePixel(m_handles[k]);
@@ -89,17 +103,24 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
         // pick mark and the picture show through its middle.
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Halo, 1));
-        painter.drawEllipse(QRect(centre.x() - r - 1, centre.y() - r - 1, 2 * r + 2, 2 * r + 2));
-        painter.drawEllipse(QRect(centre.x() - r + 1, centre.y() - r + 1, 2 * r - 2, 2 * r - 2));
-        painter.setPen(QPen(Ring(), 1));
+        painter.setPen(QPen(Halo, line));
+        painter.drawEllipse(QRect(centre.x() - r - line, centre.y() - r - line, 2 * (r + line),
+                                  2 * (r + line)));
+        painter.drawEllipse(QRect(centre.x() - r + line, centre.y() - r + line, 2 * (r - line),
+                                  2 * (r - line)));
+        painter.setPen(QPen(Ring(), line));
         painter.drawEllipse(QRect(centre.x() - r, centre.y() - r, 2 * r, 2 * r));
+        if (m_selected == k) {
+            const int outer = r + 3 * line;
+            painter.setPen(QPen(Ring(), line));
+            painter.drawEllipse(QRect(centre.x() - outer, centre.y() - outer, 2 * outer, 2 * outer));
+        }
 
         QPainterPath number;
-        number.addText(QPointF(centre.x() + r + 3, centre.y() - r - 2), font,
+        number.addText(QPointF(centre.x() + r + scaled(3), centre.y() - r - scaled(2)), font,
                        QString::number(k + 1));
         painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.strokePath(number, QPen(Halo, 3));
+        painter.strokePath(number, QPen(Halo, halo));
         painter.fillPath(number, Ring());
     }
 
@@ -109,6 +130,10 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
 
 void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
     const QRect& frame = loupe.frame;
+    // The magnification in device pixels, as the frame was made for the screen.
+    const int m = std::max(1, frame.width() / (2 * LoupeReach + 1));
+    const qreal ratio = devicePixelRatio();
+    const int line = std::max(1, static_cast<int>(std::lround(ratio)));
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(frame, loupe.pixels);
@@ -121,13 +146,12 @@ void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
         painter.save();
         painter.setClipRect(frame);
         painter.setRenderHint(QPainter::Antialiasing, true);
-        const qreal m = LoupeMagnification;
-        const QPointF origin = QPointF(frame.topLeft()) + QPointF(m / 2, m / 2);
+        const QPointF origin = QPointF(frame.topLeft()) + QPointF(m / 2.0, m / 2.0);
         for (const QLineF& side : loupe.sides) {
             const QLineF shown(origin + side.p1() * m, origin + side.p2() * m);
-            painter.setPen(QPen(Halo, 3));
+            painter.setPen(QPen(Halo, 3 * line));
             painter.drawLine(shown);
-            painter.setPen(QPen(Ring(), 1));
+            painter.setPen(QPen(Ring(), line));
             painter.drawLine(shown);
         }
         painter.restore();
@@ -135,7 +159,6 @@ void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
 
     // The cross-hair: a box around the middle pixel, which stays visible, and
     // lines from the edges towards it through the middle of its column and row.
-    constexpr int m = LoupeMagnification;
     const QPoint middle = frame.topLeft() + QPoint(LoupeReach * m, LoupeReach * m);
     painter.setPen(QPen(Ring(), 1));
     painter.drawRect(QRect(middle.x() - 1, middle.y() - 1, m + 1, m + 1));
@@ -146,10 +169,11 @@ void TPickOverlay::PaintLoupe(QPainter& painter, const Loupe& loupe) const {
     painter.drawLine(middle.x() + m + 2, y, frame.right(), y);
 
     if (!loupe.caption.isEmpty()) {
-        const QRect caption(frame.left() - 1, frame.bottom() + 1, frame.width() + 1, CaptionHeight);
+        const QRect caption(frame.left() - 1, frame.bottom() + 1, frame.width() + 1,
+                            static_cast<int>(std::lround(CaptionHeight * ratio)));
         painter.fillRect(caption, Halo);
         QFont font = this->font();
-        font.setPixelSize(11);
+        font.setPixelSize(static_cast<int>(std::lround(11 * ratio)));
         painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(caption, Qt::AlignCenter, loupe.caption);

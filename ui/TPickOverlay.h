@@ -44,6 +44,11 @@ class TPickOverlay : public QWidget {
     void Show(std::vector<QPointF> handles, std::vector<QPointF> outline,
               std::optional<Loupe> loupe);
 
+    // The handle that the arrow keys move, drawn with a second ring; empty
+    // for none.
+    void ShowSelected(std::optional<std::size_t> handle);
+    const std::optional<std::size_t>& Selected() const { return m_selected; }
+
     // The handles at the middle of the outline's sides; empty for none.
     void ShowSides(std::vector<QPointF> sides);
 
@@ -65,4 +70,5 @@ class TPickOverlay : public QWidget {
     std::vector<QPointF> m_outline;
     std::vector<QPointF> m_sides;
     std::optional<Loupe> m_loupe;
+    std::optional<std::size_t> m_selected;
 };

@@ -30,3 +30,19 @@ void StateStep::redo() {
     }
     m_restore(m_after);
 }
+
+ChangeStep::ChangeStep(const QString& text, std::function<void()> undo, std::function<void()> redo)
+    : QUndoCommand(text), m_undo(std::move(undo)), m_redo(std::move(redo)) {
+}
+
+void ChangeStep::undo() {
+    m_undo();
+}
+
+void ChangeStep::redo() {
+    if (!m_pushed) {
+        m_pushed = true;
+        return;
+    }
+    m_redo();
+}

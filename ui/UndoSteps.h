@@ -45,3 +45,18 @@ class StateStep : public QUndoCommand {
     std::function<void(const PictureState&)> m_restore;
     bool m_pushed = false;
 };
+
+// A step that was done already when pushed, undone and redone by the two
+// functions given.
+class ChangeStep : public QUndoCommand {
+  public:
+    ChangeStep(const QString& text, std::function<void()> undo, std::function<void()> redo);
+
+    void undo() override;
+    void redo() override;
+
+  private:
+    std::function<void()> m_undo;
+    std::function<void()> m_redo;
+    bool m_pushed = false;
+};

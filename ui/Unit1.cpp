@@ -6,6 +6,7 @@
 #include "core/Rounding.h"
 #include "detect/AutoCorrect.h"
 #include "sheet/FindSheet.h"
+#include "ui/DialogPlaces.h"
 #include "ui/FileTypes.h"
 #include "ui/PickGeometry.h"
 #include "ui/Unit1Work.h"
@@ -63,25 +64,32 @@ double CheckedZoom(const std::string& text, QSize picture) {
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
-    : PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
+    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
       Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
       Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
       Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
-      CheckBox3(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      CheckBox3(&Panel1), Button17(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
       m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
+    BuildActions();
+    // The client area of the layout, below the menu bar.
+    resize(999, 443 + MenuHeight());
+    AlignAreas();
     ConnectEvents();
     ConnectDocument();
-    ConnectShortcuts();
     ShowPickState();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The stack clears itself as it goes, after the actions have gone.
+    disconnect(&UndoStack1, nullptr, this, nullptr);
+    ListBox1.setModel(nullptr);
+}
 
 CorrectorOptions TForm1::Options() {
     // Photos stand as their EXIF orientation says, as `scan` turns them.
@@ -91,19 +99,6 @@ CorrectorOptions TForm1::Options() {
 }
 
 void TForm1::ConnectEvents() {
-    const std::pair<QPushButton*, void (TForm1::*)()> clicks[] = {
-        {&Button1, &TForm1::Button1Click},   {&Button2, &TForm1::Button2Click},
-        {&Button3, &TForm1::Button3Click},   {&Button4, &TForm1::Button4Click},
-        {&Button5, &TForm1::Button5Click},   {&Button6, &TForm1::Button6Click},
-        {&Button7, &TForm1::Button7Click},   {&Button8, &TForm1::Button8Click},
-        {&Button9, &TForm1::Button9Click},   {&Button10, &TForm1::Button10Click},
-        {&Button11, &TForm1::Button11Click}, {&Button12, &TForm1::Button12Click},
-        {&Button13, &TForm1::Button13Click},
-    };
-    for (const auto& [button, handler] : clicks) {
-        connect(button, &QPushButton::clicked, this,
-                [this, handler = handler] { Command([&] { (this->*handler)(); }); });
-    }
     connect(&Edit1, &QLineEdit::returnPressed, this, [this] {
         Command([this] { Button4Click(); });
         // The keys go back to the picture, so that F, L and the rest reach
@@ -122,63 +117,54 @@ void TForm1::ConnectEvents() {
     };
     PaintBox1.OnMouseMove = [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers keys,
                                    QPointF position) {
-        m_freely = keys & Qt::AltModifier;
+        m_freely = keys & (Qt::AltModifier | Qt::ShiftModifier);
         Guarded([&] { PaintBox1MouseMove(buttons, Round(position.x()), Round(position.y())); });
     };
     PaintBox1.OnMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers keys,
                                  QPointF position) {
-        m_freely = keys & Qt::AltModifier;
+        m_freely = keys & (Qt::AltModifier | Qt::ShiftModifier);
         Guarded([&] { PaintBox1MouseUp(button, Round(position.x()), Round(position.y())); });
     };
     PaintBox1.OnLeave = [this] { Guarded([this] { PaintBox1MouseLeave(); }); };
     PaintBox1.OnScroll = [this] { ShowPickState(); };
-    PaintBox1.setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the picture too, where the arrow keys move a corner.
+    PaintBox1.setFocusPolicy(Qt::StrongFocus);
+    PaintBox1.installEventFilter(this);
+    // The layout's six first, in its order (the automatic correction
+    // last although it stands third), then the rest of the toolbar as it
+    // reads, the strip and the picture.
+    QWidget* const chain[] = {&Button2,   &Button1,   &Button3,   &Edit1,     &Button4,
+                              &Button5,   &Button6,   &Button7,   &CheckBox1, &CheckBox2,
+                              &Button11,  &Button8,   &Button9,   &Button10,  &Button12,
+                              &Button13,  &ComboBox1, &ComboBox2, &Button15,  &Button16,
+                              &CheckBox3, &ListBox1,  &PaintBox1};
+    for (std::size_t k = 1; k < std::size(chain); ++k)
+        setTabOrder(chain[k - 1], chain[k]);
 
-    const std::pair<QCheckBox*, const char*> remembered[] = {
-        {&CheckBox1, WindowSettings::TrueProportions}, {&CheckBox2, WindowSettings::Loupe}};
-    for (const auto& [box, key] : remembered) {
-        connect(box, &QCheckBox::toggled, this, [this, key = key](bool on) {
-            QSettings().setValue(key, on);
-            ShowPickState();
-        });
-    }
+    connect(&CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
+        // For a page at work the choice is the page's own, a step of its
+        // own; the setting is the single picture's.
+        if (m_pageAtWork)
+            Command([this] { PageChoiceChanged("真实比例"); });
+        else
+            QSettings().setValue(WindowSettings::TrueProportions, on);
+        ShowPickState();
+    });
+    connect(&CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
+        QSettings().setValue(WindowSettings::Loupe, on);
+        ShowPickState();
+    });
     connect(&UndoStack1, &QUndoStack::indexChanged, this, [this] { EnableCommands(!Busy()); });
     EnableCommands(true);
 }
 
-void TForm1::ConnectShortcuts() {
-    const std::pair<const char*, void (TForm1::*)()> keys[] = {
-        {"Ctrl+O", &TForm1::Button2Click},
-        {"Ctrl+S", &TForm1::Button3Click},
-        {"Ctrl+M", &TForm1::Button1Click},
-        {"Ctrl+B", &TForm1::Button5Click},
-        {"Ctrl+D", &TForm1::Button7Click},
-        {"F", &TForm1::Button6Click},
-        {"Esc", &TForm1::Button8Click},
-        {"Ctrl+Z", &TForm1::Button9Click},
-        {"Ctrl+Shift+Z", &TForm1::Button10Click},
-        {"Ctrl+Y", &TForm1::Button10Click},
-        {"T", &TForm1::Button11Click},
-        {"Ctrl+[", &TForm1::Button12Click},
-        {"Ctrl+]", &TForm1::Button13Click},
-        {"Ctrl+Shift+O", &TForm1::Button15Click},
-        {"Ctrl+E", &TForm1::Button16Click},
-    };
-    for (const auto& [sequence, handler] : keys) {
-        // Whatever has the focus in the window, the zoom box included (see
-        // eventFilter).
-        auto& shortcut =
-            m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence(sequence), this));
-        shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut.get(), &QShortcut::activated, this,
-                [this, handler = handler] { Command([&] { (this->*handler)(); }); });
-    }
-    auto& loupe = m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence("L"), this));
-    loupe->setContext(Qt::WindowShortcut);
-    connect(loupe.get(), &QShortcut::activated, &CheckBox2, &QCheckBox::toggle);
-}
-
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &PaintBox1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        bool taken = false;
+        Guarded([&] { taken = PaintBox1KeyDown(key->key(), key->modifiers()); });
+        return taken;
+    }
     if (watched == m_stripArea &&
         (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
          event->type() == QEvent::Drop))
@@ -191,8 +177,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         // The box would take these keys as text or as its own undo; the
         // window's shortcuts come first.
         const QKeySequence pressed(key->keyCombination());
-        for (const auto& shortcut : m_shortcuts) {
-            if (shortcut->key() == pressed) {
+        for (const auto& action : m_actions) {
+            if (action->isEnabled() && action->shortcuts().contains(pressed)) {
                 event->ignore();
                 return true;
             }
@@ -227,14 +213,15 @@ void TForm1::Command(const std::function<void()>& handler) {
 }
 
 void TForm1::EnableCommands(bool on) {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             &Button1, &Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8,
-             &Button11, &Button12, &Button13, &Edit1, &ComboBox1, &ComboBox2, &Button15, &Button16,
-             &CheckBox3, &ListBox1}) {
+    for (const auto& action : m_actions)
+        action->setEnabled(on);
+    // The loupe is no command: it can be switched while one runs.
+    m_actionOf[&CheckBox2]->setEnabled(true);
+    m_stopAction->setEnabled(false);
+    for (QWidget* control : std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
         control->setEnabled(on);
-    }
-    Button9.setEnabled(on && UndoStack1.canUndo());
-    Button10.setEnabled(on && UndoStack1.canRedo());
+    m_actionOf[&Button9]->setEnabled(on && UndoStack1.canUndo());
+    m_actionOf[&Button10]->setEnabled(on && UndoStack1.canRedo());
     setAcceptDrops(on);
 }
 
@@ -244,15 +231,20 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     ShowPickState();
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The title says the hint from the first showing on when the toolbar is cut.
+    ShowPickState();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     if (Busy()) {
         event->ignore();
         return;
     }
-    const bool unsaved =
-        m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
-    if (unsaved && !m_dialogs->AskToGoOn(this, QString::fromLatin1(ProgramName),
-                                         QString::fromUtf8(Hints::Unsaved))) {
+    bool close = false;
+    Guarded([&] { close = ConfirmClose(); });
+    if (!close) {
         event->ignore();
         return;
     }
@@ -261,28 +253,49 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::AlignAreas() {
-    Panel1.setGeometry(0, 0, width(), PanelHeight);
-    // On a screen narrower than the toolbar the hint keeps to the window,
-    // its lines wrapped.
-    if (Label5.x() > 0) {
-        const int room = std::max(60, width() - Label5.x() - 2);
+    // The menu bar stands above the client area, as a window's menu does.
+    const int top = MenuHeight();
+    MainMenu1.setGeometry(0, 0, width(), top);
+    Panel1.setGeometry(0, top, width(), PanelHeight);
+    if (m_hintLeft > 0) {
+        // What does not fit whole is not shown: its command is in the menus
+        // and in "»". The hint keeps to the window, its lines wrapped.
+        const bool all = width() >= ToolbarWidth();
+        const int limit = all ? width() : width() - 26;
+        bool cut = false;
+        for (QWidget* control : Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == &Button14 || control == &Button17 || control == &Label5)
+                continue;
+            const bool fits = control->geometry().right() < limit;
+            control->setVisible(fits);
+            cut = cut || !fits;
+        }
+        // Too narrow for a few words, the window's title says it instead.
+        const int room = limit - m_hintLeft - 2;
+        Label5.setVisible(room >= 60);
         Label5.setWordWrap(room < 166);
-        Label5.resize(std::min(166, room), Label5.height());
-        // Narrower still, the commands cut off are one click away.
-        const bool cut = width() < CheckBox3.geometry().right() + 2;
+        Label5.resize(std::clamp(room, 60, 166), Label5.height());
         Button14.setGeometry(width() - 24, 9, 22, 22);
         Button14.setVisible(cut);
         Button14.raise();
     }
     // The strip of pages, while there are any, takes the right of the area.
-    const int strip = m_pages.empty() ? 0 : std::min(StripWidth, width() / 3);
-    PaintBox1.setGeometry(0, PanelHeight, width() - strip, std::max(0, height() - PanelHeight));
-    ListBox1.setGeometry(width() - strip, PanelHeight, strip, std::max(0, height() - PanelHeight));
+    const int strip = PageList1.rowCount() == 0 ? 0 : std::min(StripWidth, width() / 3);
+    const int below = top + PanelHeight;
+    PaintBox1.setGeometry(0, below, width() - strip, std::max(0, height() - below));
+    ListBox1.setGeometry(width() - strip, below, strip, std::max(0, height() - below));
     Overlay1.setGeometry(PaintBox1.rect());
 }
 
 void TForm1::FormCreate() {
+    ForgetPicture();
+    UndoStack1.clear();
+}
+
+void TForm1::ForgetPicture() {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
+    m_selectedCorner.reset();
+    m_pageAtWork.reset();
     m_loadedSize = QSize();
     m_showsResult = false;
     m_drag.reset();
@@ -290,7 +303,6 @@ void TForm1::FormCreate() {
     m_result.release();
     m_snap.Forget();
     m_savedResult = nullptr;
-    UndoStack1.clear();
     SetViewZoom("100", 100);
     m_sourceZoomText = "100";
     ShowPickState();
@@ -338,9 +350,14 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
     const auto push = [&] {
         PictureState after = CurrentState();
         if (!after.SameWork(before)) {
+            // The step goes back to its own page or picture first.
             UndoStack1.push(new StateStep(
                 QString::fromUtf8(what), std::move(before), std::move(after),
-                [this](const PictureState& state) { RestoreState(state); })); // owned by the stack
+                [this, page = m_pageAtWork,
+                 source = m_corrector->SourcePath()](const PictureState& state) {
+                    BringToWork(page, source);
+                    RestoreState(state);
+                })); // owned by the stack
         }
     };
     try {
@@ -420,12 +437,14 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::Button2Click() {
+    PrepareDialog(OpenPictureDialog1, {});
     if (const auto path = m_dialogs->RunFileDialog(OpenPictureDialog1)) {
+        RememberFolder(*path);
         LoadPicture(*path);
     }
 }
 
-void TForm1::LoadPicture(const std::string& path) {
+void TForm1::LoadPicture(const std::string& path, bool afresh) {
     // The page at work keeps what was done to it before another photo comes.
     KeepPageAtWork();
     Corrector::DecodedSource decoded;
@@ -453,7 +472,9 @@ void TForm1::LoadPicture(const std::string& path) {
         m_source.release();
         m_result.release();
         const Outcome outcome = m_corrector->LoadDecoded(std::move(decoded));
-        UndoStack1.clear();
+        m_selectedCorner.reset();
+        if (afresh)
+            UndoStack1.clear();
         m_savedResult = nullptr;
         m_pageAtWork.reset();
         if (outcome == Outcome::Done) {
@@ -472,7 +493,10 @@ void TForm1::FormDragDrop(const std::string& Path) {
 }
 
 void TForm1::Button3Click() {
+    PrepareDialog(SavePictureDialog1,
+                  SuggestedSaveName(m_corrector->SourcePath(), SavePictureDialog1));
     if (const auto path = m_dialogs->RunFileDialog(SavePictureDialog1)) {
+        RememberFolder(*path);
         const Outcome outcome = SaveResultAs(*path);
         if (outcome == Outcome::Done) {
             m_savedResult = m_corrector->CurrentImage().data;

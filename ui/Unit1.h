@@ -4,10 +4,14 @@
 #include "core/ImageView.h"
 #include "core/SizeMode.h"
 #include "core/WorkFolder.h"
+#include "ui/BackgroundWork.h"
 #include "ui/DeferredView.h"
 #include "ui/Dialogs.h"
 #include "ui/EdgeSnap.h"
+#include "ui/PageListModel.h"
+#include "ui/PageThumbnails.h"
 #include "ui/TClickLabel.h"
+#include "ui/TPageStrip.h"
 #include "ui/TPaintBox.h"
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
@@ -18,6 +22,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,15 +31,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QFileDialog>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QWidget>
@@ -66,6 +72,9 @@ class TForm1 : public QWidget, public ImageView {
     ~TForm1() override;
 
     // Components, children of the window or of Panel1.
+    // The menu bar above the client area, holding every command: 文件 编辑
+    // 视图 页面 帮助.
+    QMenuBar MainMenu1;
     TPaintBox PaintBox1; // the image area
     QFrame Panel1;       // the toolbar
     QPushButton Button2; // load, "载入图像"
@@ -102,7 +111,9 @@ class TForm1 : public QWidget, public ImageView {
     QPushButton Button15;  // add photos as pages, "添加页面"
     QPushButton Button16;  // all pages into one PDF, "导出PDF"
     QCheckBox CheckBox3;   // a text layer for the PDFs saved, "识别文字"
-    QListWidget ListBox1;  // the pages, as thumbnails, beside the image area
+    QPushButton Button17;  // stops the export that runs, "取消"
+    PageListModel PageList1; // the document's pages, in their order
+    TPageStrip ListBox1;   // the pages, as thumbnails, beside the image area
     QFileDialog AddPagesDialog1;
     QFileDialog ExportPdfDialog1;
     // The steps that 撤销 and 重做 go through: picks, drags, detections,
@@ -130,6 +141,12 @@ class TForm1 : public QWidget, public ImageView {
     void PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32_t Y);
     // The pointer has left the visible canvas: the loupe goes.
     void PaintBox1MouseLeave();
+    // Keys on the picture: 1 to 4 select that corner, the arrows move the
+    // selected one by a pixel of the picture (ten with Shift), as one step
+    // that can be undone. True when the key was taken.
+    bool PaintBox1KeyDown(int Key, Qt::KeyboardModifiers Shift);
+    // The corner (its slot) that the arrow keys move; empty for none.
+    std::optional<std::size_t> SelectedCorner() const;
     void Button3Click();
     // Checks the zoom text first: one that is no number, zero, or too large
     // for pixel coordinates throws as the Corrector would, and the view keeps
@@ -175,8 +192,30 @@ class TForm1 : public QWidget, public ImageView {
     // Shows page `row` of the strip for work: its photo, turn and corners,
     // and its proportions and filter in the toolbar.
     void ShowPage(int row);
-    // Takes the selected pages out of the document.
+    // Takes the selected pages out of the document, as one step that can be
+    // undone; the photo of the page at work goes with it.
     void RemoveSelectedPages();
+    // Moves the pages at `rows` before the page at `before` (count() for the
+    // end), as one step; false when that changes nothing.
+    bool MovePages(std::vector<int> rows, int before);
+    // Moves the selected pages one place up (-1) or down (1), as one step.
+    void MoveSelectedPages(int by);
+    // Turns the selected pages, their corners with them, as one step.
+    void TurnSelectedPages(int quarterTurns);
+    // Gives every page the proportions and the filter chosen in the toolbar,
+    // as one step.
+    void ApplyToAllPages();
+    // Waits until the thumbnails being made are made and shown.
+    void WaitForThumbnails();
+    // The document has pages whose present state was never exported.
+    bool DocumentUnexported();
+    // Asks, when closing would lose work (a result not saved, a document
+    // not exported), whether to go on; exports first when the user asks for
+    // it. True when the window may close.
+    bool ConfirmClose();
+    // Asks, when the document holds pages not exported, whether to let them
+    // go, or exports them first; true when they may go.
+    bool MayDropDocument();
 
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
     // checked to be installed (a Chinese error names the package to install).
@@ -189,6 +228,13 @@ class TForm1 : public QWidget, public ImageView {
 
     // The width that shows the whole toolbar, in logical pixels.
     int ToolbarWidth() const;
+    // The height of the menu bar, above the client area, in logical pixels.
+    int MenuHeight() const;
+    // The action of a toolbar control's command; null for a control without one.
+    QAction* ActionOf(const QWidget& control) const;
+    // Starts a new document: the pages go, after the question that closing
+    // asks when they were not exported.
+    void NewDocument();
     // How the window's Corrector treats pictures: turned upright as their
     // EXIF orientation says.
     static CorrectorOptions Options();
@@ -241,8 +287,14 @@ class TForm1 : public QWidget, public ImageView {
     // next in corner order; empty unless four corners show.
     std::vector<QPointF> SideHandles() const;
 
+  signals:
+    // The export has put `done` of its `total` pages into the PDF; heard on
+    // the window's thread while the export waits.
+    void ExportProgressed(int done, int total);
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -257,8 +309,14 @@ class TForm1 : public QWidget, public ImageView {
     // The menu of "»": the toolbar's commands that the window cuts off, each
     // doing what its control does.
     void FillOverflowMenu();
-    // The document's controls in the toolbar from `left`; gives where they end.
-    int BuildDocumentControls(int left);
+    // The document's controls: their texts, items and settings, the strip
+    // and the dialogs of pages.
+    void BuildDocumentControls();
+    // Where the hint stands on the toolbar; whatever stands after it is cut
+    // off first in a narrow window.
+    int m_hintLeft = 0;
+    // The width of the choices' captions and boxes.
+    std::pair<int, int> m_choiceWidths;
     void ConnectDocument();
     // The result as the filter makes it, made once for each result and filter.
     const cv::Mat& FilteredResult();
@@ -275,7 +333,15 @@ class TForm1 : public QWidget, public ImageView {
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
-    void ConnectShortcuts();
+    // The actions of the commands and the menus that hold them.
+    void BuildActions();
+    // Makes the action of one command in `menu`: its caption, keys, tip (the
+    // caption when null) and handler, run as a Command; `control` is the
+    // toolbar's control for it, which clicks it and follows its enabled
+    // state (a check box holds the checked state that the action mirrors).
+    QAction& AddCommand(QMenu& menu, const char* caption, const char* tip,
+                        std::initializer_list<const char*> keys, QWidget* control,
+                        std::function<void()> handler);
     // Runs one handler; an error that escapes it is shown in the error box
     // and the program goes on. What the handler changed before stays. Either
     // way the handles, the loupe and the hint then show the state as it is.
@@ -318,7 +384,27 @@ class TForm1 : public QWidget, public ImageView {
     // The source's copy, size and edges after it turned.
     void AfterTurn();
 
-    void LoadPicture(const std::string& path);
+    // Loads the picture for work; `afresh`: as a new start, without the undo
+    // history (a page shown for work keeps it).
+    void LoadPicture(const std::string& path, bool afresh = true);
+    // Shows the page at `row` for work as the document holds it.
+    void OpenPage(int row);
+    // No picture at work any more, the undo history kept.
+    void ForgetPicture();
+    // Brings back to work the page (or, without one, the picture at
+    // `source`) that an undo step was made on.
+    void BringToWork(std::optional<PageId> pageId, const std::string& source);
+    // Runs a change of the pages as one undo step named `what`.
+    void AsPageStep(const char* what, const std::function<void()>& change);
+    // Puts the pages back as a step had them.
+    void RestorePages(const PageListModel::State& state);
+    // A choice of the toolbar (proportions, filter) changed for the page at
+    // work: it takes it, as one step named `what`.
+    void PageChoiceChanged(const char* what);
+    // The page at work as the picture state stands.
+    DocumentPage WorkAsPage() const;
+    // The strip's items after the pages changed: shown while there are pages.
+    void AfterPagesChanged();
     // Opens the address, or shows it in an information box when no browser
     // takes it.
     void OpenLink(const char* address);
@@ -348,7 +434,14 @@ class TForm1 : public QWidget, public ImageView {
     // The Corrector's view: this window, also while a command runs elsewhere.
     DeferredView m_deferred;
     std::optional<Corrector> m_corrector;
-    std::vector<std::unique_ptr<QShortcut>> m_shortcuts;
+    std::vector<std::unique_ptr<QAction>> m_actions;
+    std::map<const QWidget*, QAction*> m_actionOf;
+    // The menus of the toolbar's two choices, 增强 and 纸张.
+    std::map<const QWidget*, QMenu*> m_choiceMenus;
+    // What the strip's context menu offers.
+    std::vector<QAction*> m_pageActions;
+    // Stops the export, while one runs.
+    QAction* m_stopAction = nullptr;
 
     // The zoom of the view, as the text it was applied with and as a number.
     std::string m_viewZoomText = "100";
@@ -386,34 +479,35 @@ class TForm1 : public QWidget, public ImageView {
         QRect reach;
     };
     std::optional<Drag> m_drag;
+    // The corner that a press on its ring or its number selected.
+    std::optional<std::size_t> m_selectedCorner;
     // The area pixel under the pointer while it is over the visible canvas.
     std::optional<QPoint> m_pointer;
     // What the window is busy with; empty when idle.
     QString m_busyHint;
-    // Alt was held at the last move or release of the pointer: a drag places
-    // freely, without snapping.
+    // Shift or Alt was held at the last move or release of the pointer: a
+    // drag places freely, without snapping. Window managers take Alt with a
+    // press for moving the window; Shift they leave alone.
     bool m_freely = false;
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;
 
-    // The document: its pages in the strip's order, each known by an id that
-    // the strip's items carry.
-    struct PageEntry {
-        int id = 0;
-        DocumentPage page;
-        QImage thumbnail;
-    };
-    std::vector<PageEntry> m_pages;
-    int m_nextPageId = 0;
+    // The pages as they were last exported; empty when never.
+    std::optional<std::vector<DocumentPage>> m_exported;
+    // Runs the long commands beside the window.
+    BackgroundWork m_work;
+    // The strip's thumbnails as the pages will be exported, made beside the window.
+    PageThumbnails m_thumbnails{96};
     // The strip's viewport, which takes the drops of photos; compared, never
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;
     // The page whose photo is loaded for work; picks, turns and the options
     // go back into it.
-    std::optional<int> m_pageAtWork;
+    std::optional<PageId> m_pageAtWork;
     // The filtered result, and what it was made of.
     FilteredPage m_filtered;
-    const uchar* m_filteredFrom = nullptr;
-    cv::Size m_filteredSize;
+    // The result itself, held (shared): while it is held its pixels cannot
+    // be freed and handed to another picture at the same address.
+    cv::Mat m_filteredFrom;
     PageFilterOptions m_filteredWith;
 };

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -41,11 +42,6 @@ void MakeLink(TClickLabel& label, const QColor& colour, Qt::CursorShape cursor) 
     label.setCursor(cursor);
 }
 
-QString Tip(const char* what, const char* keys) {
-    return QString::fromUtf8(what) + QStringLiteral("（") + QString::fromLatin1(keys) +
-           QStringLiteral("）");
-}
-
 // A control's name and place on its parent, in logical pixels.
 struct Placed {
     QWidget& widget;
@@ -72,8 +68,6 @@ void TForm1::BuildLayout() {
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     setPalette(palette);
     setAutoFillBackground(true);
-    resize(999, 443);
-    AlignAreas();
 
     Panel1.setObjectName("Panel1");
     Panel1.setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -124,46 +118,70 @@ void TForm1::BuildLayout() {
     SavePictureDialog1.setNameFilters(PictureFilters(FileAccess::Save));
 }
 
+namespace {
+
+// How wide a button or check box of the toolbar must be for its caption.
+int NeededWidth(const QWidget& control) {
+    const QFontMetrics metrics(control.font());
+    if (const auto* box = qobject_cast<const QCheckBox*>(&control))
+        return 8 + 18 + metrics.horizontalAdvance(box->text());
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return 8 + metrics.horizontalAdvance(button->text());
+    return control.width();
+}
+
+// Puts `top` above `bottom` at `left`, as wide as the wider one needs; gives
+// where the next column starts.
+int PlaceColumn(int left, QWidget& top, const char* topName, QWidget& bottom,
+                const char* bottomName) {
+    const int width = std::max(NeededWidth(top), NeededWidth(bottom));
+    const Placed column[] = {{top, topName, left, 2, width, 18},
+                             {bottom, bottomName, left, 21, width, 18}};
+    Place(column);
+    return left + width + 2;
+}
+
+} // namespace
+
 void TForm1::BuildToolbarAdditions() {
-    // After the links, in the order of use: fit and find, the two options,
-    // the view and the history, then the hint. Each pair stands one above the
-    // other, to keep the toolbar short.
-    const Placed placed[] = {
-        {Button6, "Button6", 960, 2, 64, 18},
-        {Button7, "Button7", 960, 21, 64, 18},
-        {CheckBox1, "CheckBox1", 1032, 3, 72, 17},
-        {CheckBox2, "CheckBox2", 1032, 21, 72, 17},
+    Button6.setText(QStringLiteral("适合窗口"));
+    Button7.setText(QStringLiteral("智能检测"));
+    CheckBox1.setText(QStringLiteral("真实比例"));
+    CheckBox2.setText(QStringLiteral("放大镜"));
+    Button8.setText(QStringLiteral("清除角点"));
+    Button9.setText(QStringLiteral("撤销"));
+    Button10.setText(QStringLiteral("重做"));
+    Button11.setText(QStringLiteral("原图/结果"));
+    Button12.setText(QStringLiteral("向左旋转"));
+    Button13.setText(QStringLiteral("向右旋转"));
+    BuildDocumentControls();
+
+    // After the links, first the commands used most: finding the sheet, the
+    // pages, the page's choices, then the hint; after the hint the rest,
+    // which a laptop's screen cuts off and the menus hold. Each pair stands
+    // one above the other, to keep the toolbar short.
+    int left = PlaceColumn(960, Button7, "Button7", Button6, "Button6");
+    left = PlaceColumn(left, Button15, "Button15", Button16, "Button16");
+    const auto [captionWidth, boxWidth] = m_choiceWidths;
+    const Placed choices[] = {
+        {Label6, "Label6", left, 3, captionWidth, 17},
+        {ComboBox1, "ComboBox1", left + captionWidth, 2, boxWidth, 18},
+        {Label7, "Label7", left, 21, captionWidth, 17},
+        {ComboBox2, "ComboBox2", left + captionWidth, 21, boxWidth, 18},
     };
-    Place(placed);
-    // Then the view's and the history's buttons, in pairs as wide as their
-    // captions need, and the hint after them.
-    const struct {
-        QPushButton& top;
-        const char* topName;
-        const char* topText;
-        QPushButton* bottom;
-        const char* bottomName;
-        const char* bottomText;
-    } pairs[] = {
-        {Button11, "Button11", "原图/结果", &Button8, "Button8", "清除角点"},
-        {Button9, "Button9", "撤销", &Button10, "Button10", "重做"},
-        {Button12, "Button12", "向左旋转", &Button13, "Button13", "向右旋转"},
-    };
-    int left = 1107;
-    for (const auto& pair : pairs) {
-        pair.top.setText(QString::fromUtf8(pair.topText));
-        pair.bottom->setText(QString::fromUtf8(pair.bottomText));
-        const QFontMetrics metrics(font());
-        const int width = 8 + std::max(metrics.horizontalAdvance(pair.top.text()),
-                                       metrics.horizontalAdvance(pair.bottom->text()));
-        const Placed column[] = {{pair.top, pair.topName, left, 2, width, 18},
-                                 {*pair.bottom, pair.bottomName, left, 21, width, 18}};
-        Place(column);
-        left += width + 2;
-    }
-    left = BuildDocumentControls(left);
-    const Placed hint[] = {{Label5, "Label5", left + 2, 2, 166, 37}};
+    Place(choices);
+    left += captionWidth + boxWidth + 2;
+    left = PlaceColumn(left, CheckBox1, "CheckBox1", CheckBox3, "CheckBox3");
+    m_hintLeft = left + 2;
+    const Placed hint[] = {{Label5, "Label5", m_hintLeft, 2, 166, 37}};
     Place(hint);
+    left = m_hintLeft + 166 + 4;
+    left = PlaceColumn(left, Button9, "Button9", Button10, "Button10");
+    left = PlaceColumn(left, Button11, "Button11", Button8, "Button8");
+    left = PlaceColumn(left, Button12, "Button12", Button13, "Button13");
+    const Placed loupe[] = {{CheckBox2, "CheckBox2", left, 2, NeededWidth(CheckBox2), 18}};
+    Place(loupe);
+
     Button14.setObjectName("Button14");
     Button14.setText(QStringLiteral("»"));
     Button14.setToolTip(QStringLiteral("窗口放不下的命令"));
@@ -173,36 +191,9 @@ void TForm1::BuildToolbarAdditions() {
     Button14.hide();
     PopupMenu1.setObjectName("PopupMenu1");
     connect(&PopupMenu1, &QMenu::aboutToShow, this, &TForm1::FillOverflowMenu);
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             &Button6, &Button7, &CheckBox1, &CheckBox2, &Label5, &Button8, &Button9, &Button10,
-             &Button11, &Button12, &Button13}) {
-        // The keyboard reaches them by their shortcuts; the tab order stays
-        // that of the controls before them.
-        widget->setFocusPolicy(Qt::NoFocus);
-    }
     Overlay1.setObjectName("Overlay1");
-    Button6.setText(QStringLiteral("适合窗口"));
-    Button7.setText(QStringLiteral("智能检测"));
-    CheckBox1.setText(QStringLiteral("真实比例"));
-    CheckBox2.setText(QStringLiteral("放大镜"));
     Label5.setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    Button2.setToolTip(Tip("载入图像", "Ctrl+O"));
-    Button1.setToolTip(Tip("手动校正", "Ctrl+M"));
-    Button5.setToolTip(Tip("自动校正", "Ctrl+B"));
-    Button3.setToolTip(Tip("保存文件", "Ctrl+S"));
-    Edit1.setToolTip(Tip("缩放百分比，按 Enter 缩放", "Enter"));
-    Button4.setToolTip(Tip("缩放", "Enter"));
-    Button6.setToolTip(Tip("适合窗口", "F"));
-    Button7.setToolTip(Tip("智能检测纸张的四个角", "Ctrl+D"));
-    CheckBox1.setToolTip(QStringLiteral("校正结果取矩形的真实比例，而不是从原点到右下角的矩形"));
-    CheckBox2.setToolTip(Tip("放大镜", "L"));
-    Button8.setToolTip(Tip("清除所有角点，重新点选", "Esc"));
-    Button9.setToolTip(Tip("撤销", "Ctrl+Z"));
-    Button10.setToolTip(Tip("重做", "Ctrl+Shift+Z, Ctrl+Y"));
-    Button11.setToolTip(Tip("在原图（带角点）和校正结果之间切换", "T"));
-    Button12.setToolTip(Tip("向左旋转 90°", "Ctrl+["));
-    Button13.setToolTip(Tip("向右旋转 90°", "Ctrl+]"));
+    Edit1.setToolTip(QStringLiteral("缩放百分比，按 Enter 缩放（Enter）"));
 
     const QSettings settings;
     CheckBox1.setChecked(settings.value(WindowSettings::TrueProportions, false).toBool());
@@ -214,7 +205,11 @@ void TForm1::BuildToolbarAdditions() {
 }
 
 int TForm1::ToolbarWidth() const {
-    return Label5.geometry().right() + 8;
+    return CheckBox2.geometry().right() + 8;
+}
+
+int TForm1::MenuHeight() const {
+    return MainMenu1.sizeHint().height();
 }
 
 bool TForm1::PlaceOnScreen() {
@@ -233,32 +228,3 @@ bool TForm1::PlaceOnScreen() {
     return false;
 }
 
-void TForm1::FillOverflowMenu() {
-    PopupMenu1.clear();
-    const int limit = Button14.isVisible() ? Button14.x() : width();
-    for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
-             &Button6, &Button7, &CheckBox1, &CheckBox2, &Button11, &Button8, &Button9, &Button10,
-             &Button12, &Button13, &Button15, &Button16, &CheckBox3}) {
-        if (control->geometry().right() < limit)
-            continue;
-        QAction* action = PopupMenu1.addAction(control->text()); // owned by the menu
-        action->setEnabled(control->isEnabled());
-        action->setCheckable(control->isCheckable());
-        action->setChecked(control->isChecked());
-        connect(action, &QAction::triggered, control, &QAbstractButton::click);
-    }
-    // A choice that is cut off comes as a menu of its items, the chosen one
-    // checked.
-    for (const auto& [caption, box] : {std::pair{&Label6, &ComboBox1}, std::pair{&Label7, &ComboBox2}}) {
-        if (box->geometry().right() < limit)
-            continue;
-        QMenu* choice = PopupMenu1.addMenu(caption->text()); // owned by the menu
-        choice->setEnabled(box->isEnabled());
-        for (int k = 0; k < box->count(); ++k) {
-            QAction* item = choice->addAction(box->itemText(k));
-            item->setCheckable(true);
-            item->setChecked(k == box->currentIndex());
-            connect(item, &QAction::triggered, box, [box = box, k] { box->setCurrentIndex(k); });
-        }
-    }
-}

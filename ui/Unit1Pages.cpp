@@ -10,6 +10,7 @@
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
+#include "ui/DialogPlaces.h"
 #include "ui/MatImage.h"
 #include "ui/UserTexts.h"
 #include "ui/Unit1Work.h"
@@ -19,10 +20,15 @@
 #include <filesystem>
 #include <initializer_list>
 
+#include <QCoreApplication>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QSettings>
-#include <QShortcut>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalBlocker>
 
 #include <opencv2/imgproc.hpp>
 
@@ -63,7 +69,7 @@ QuadF PicksAsCorners(const std::array<TPoint, 4>& picks) {
 
 } // namespace
 
-int TForm1::BuildDocumentControls(int left) {
+void TForm1::BuildDocumentControls() {
     const QFontMetrics metrics(font());
     const int captionWidth = 4 + std::max(metrics.horizontalAdvance(QStringLiteral("增强")),
                                           metrics.horizontalAdvance(QStringLiteral("纸张")));
@@ -83,36 +89,16 @@ int TForm1::BuildDocumentControls(int left) {
     ComboBox2.setObjectName("ComboBox2");
     Label6.setText(QStringLiteral("增强"));
     Label7.setText(QStringLiteral("纸张"));
-    Label6.setGeometry(left, 3, captionWidth, 17);
-    ComboBox1.setGeometry(left + captionWidth, 2, boxWidth, 18);
-    Label7.setGeometry(left, 21, captionWidth, 17);
-    ComboBox2.setGeometry(left + captionWidth, 21, boxWidth, 18);
-    left += captionWidth + boxWidth + 2;
+    m_choiceWidths = {captionWidth, boxWidth};
 
     Button15.setObjectName("Button15");
     Button16.setObjectName("Button16");
     Button15.setText(QStringLiteral("添加页面"));
     Button16.setText(QStringLiteral("导出PDF"));
-    const int buttonWidth = 8 + std::max(metrics.horizontalAdvance(Button15.text()),
-                                         metrics.horizontalAdvance(Button16.text()));
-    Button15.setGeometry(left, 2, buttonWidth, 18);
-    Button16.setGeometry(left, 21, buttonWidth, 18);
-    left += buttonWidth + 2;
     CheckBox3.setObjectName("CheckBox3");
     CheckBox3.setText(QStringLiteral("识别文字"));
-    CheckBox3.setGeometry(left, 3, 8 + 18 + metrics.horizontalAdvance(CheckBox3.text()), 17);
-    CheckBox3.setToolTip(QStringLiteral("保存的 PDF 带文字层，可搜索、可复制（中文和英文）"));
-    left += CheckBox3.width() + 2;
-
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
     ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
-    Button15.setToolTip(QStringLiteral("把照片添加为文档的页面（Ctrl+Shift+O）"));
-    Button16.setToolTip(QStringLiteral("把所有页面校正后导出为一个 PDF（Ctrl+E）"));
-    for (QWidget* widget : std::initializer_list<QWidget*>{&ComboBox1, &ComboBox2, &Button15,
-                                                            &Button16, &CheckBox3}) {
-        widget->setFocusPolicy(Qt::NoFocus);
-    }
-
     const QSettings settings;
     ComboBox1.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
@@ -121,24 +107,22 @@ int TForm1::BuildDocumentControls(int left) {
     CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
 
     ListBox1.setObjectName("ListBox1");
-    ListBox1.setViewMode(QListView::IconMode);
-    ListBox1.setFlow(QListView::TopToBottom);
-    ListBox1.setWrapping(false);
-    ListBox1.setMovement(QListView::Snap);
-    ListBox1.setDragDropMode(QAbstractItemView::InternalMove);
-    ListBox1.setDefaultDropAction(Qt::MoveAction);
-    ListBox1.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListBox1.setModel(&PageList1);
     ListBox1.setIconSize(QSize(ThumbnailSide, ThumbnailSide));
     ListBox1.setSpacing(4);
-    ListBox1.setWordWrap(true);
-    // Reached by a click, not in the toolbar's tab order.
-    ListBox1.setFocusPolicy(Qt::ClickFocus);
+    ListBox1.setContextMenuPolicy(Qt::CustomContextMenu);
     // Photos dropped on the strip become pages; a drop elsewhere on the
     // window loads one picture.
-    ListBox1.setAcceptDrops(true);
-    ListBox1.viewport()->setAcceptDrops(true);
     ListBox1.viewport()->installEventFilter(this);
     m_stripArea = ListBox1.viewport();
+    PageList1.OnMove = [this](std::vector<int> rows, int before) {
+        bool moved = false;
+        Command([&] { moved = MovePages(std::move(rows), before); });
+        return moved;
+    };
+    Button17.setObjectName("Button17");
+    Button17.setText(QStringLiteral("取消"));
+    Button17.hide();
     ListBox1.hide();
 
     // A result saves as a PDF of its one page too.
@@ -156,14 +140,24 @@ int TForm1::BuildDocumentControls(int left) {
     ExportPdfDialog1.setNameFilters({QStringLiteral("PDF 文档 (*.pdf)")});
     ExportPdfDialog1.setDefaultSuffix(QStringLiteral("pdf"));
     ExportPdfDialog1.setWindowTitle(QStringLiteral("导出PDF"));
-    return left;
 }
 
 void TForm1::ConnectDocument() {
+    m_thumbnails.OnMade = [this](const DocumentPage& page, const QImage& thumbnail) {
+        // Kept only while the page is still as it was made from.
+        const std::optional<int> row = PageList1.RowOf(page.id);
+        if (!row || !SamePage(PageList1.PageAt(*row), page))
+            return;
+        PageListModel::Look look = PageList1.LookAt(*row);
+        look.thumbnail = thumbnail;
+        PageList1.Replace(*row, PageList1.PageAt(*row), std::move(look));
+    };
     connect(&ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
         QSettings().setValue(WindowSettings::PageFilter, index);
         // The result shows at once as the filter makes it.
         Command([this] {
+            if (m_pageAtWork)
+                PageChoiceChanged("增强");
             if (m_showsResult)
                 ShowResult(Round(m_viewZoom));
         });
@@ -172,30 +166,20 @@ void TForm1::ConnectDocument() {
             [](int index) { QSettings().setValue(WindowSettings::PaperSize, index); });
     connect(&CheckBox3, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(WindowSettings::ReadText, on); });
-    connect(&Button15, &QPushButton::clicked, this, [this] { Command([this] { Button15Click(); }); });
-    connect(&Button16, &QPushButton::clicked, this, [this] { Command([this] { Button16Click(); }); });
-    connect(&ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        Command([this, item] { ShowPage(ListBox1.row(item)); });
+    connect(&ListBox1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        Command([this, row = index.row()] { ShowPage(row); });
     });
-    // A drag in the strip reorders the pages: the items carry their ids.
-    connect(ListBox1.model(), &QAbstractItemModel::rowsMoved, this, [this] {
-        std::vector<PageEntry> ordered;
-        for (int row = 0; row < ListBox1.count(); ++row) {
-            const int id = ListBox1.item(row)->data(Qt::UserRole).toInt();
-            const auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                                         [id](const PageEntry& entry) { return entry.id == id; });
-            if (it != m_pages.end())
-                ordered.push_back(std::move(*it));
-        }
-        m_pages = std::move(ordered);
-        for (int row = 0; row < ListBox1.count(); ++row)
-            ShowPageItem(row);
+    connect(&ListBox1, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
+        const QModelIndex index = ListBox1.indexAt(at);
+        if (!index.isValid() || Busy())
+            return;
+        if (!ListBox1.selectionModel()->isSelected(index))
+            ListBox1.setCurrentIndex(index);
+        QMenu menu(this);
+        for (QAction* action : m_pageActions)
+            menu.addAction(action);
+        menu.exec(ListBox1.viewport()->mapToGlobal(at));
     });
-    auto& remove =
-        m_shortcuts.emplace_back(std::make_unique<QShortcut>(QKeySequence::Delete, &ListBox1));
-    remove->setContext(Qt::WidgetShortcut);
-    connect(remove.get(), &QShortcut::activated, this,
-            [this] { Command([this] { RemoveSelectedPages(); }); });
 }
 
 PageFilterOptions TForm1::ChosenFilter() const {
@@ -229,19 +213,18 @@ const cv::Mat& TForm1::FilteredResult() {
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
         m_filtered = {};
-        m_filteredFrom = nullptr;
+        m_filteredFrom.release();
         return result;
     }
-    if (m_filteredFrom != result.data || m_filteredWith.filter != chosen.filter ||
-        m_filteredSize != result.size()) {
+    if (m_filteredFrom.data != result.data || m_filteredFrom.size != result.size ||
+        m_filteredFrom.type() != result.type() || m_filteredWith.filter != chosen.filter) {
         FilteredPage page;
         {
             const BusyScope busy(*this, Hints::Filtering);
             OffThread([&] { page = FilterPage(result, chosen); });
         }
         m_filtered = std::move(page);
-        m_filteredFrom = result.data;
-        m_filteredSize = result.size();
+        m_filteredFrom = result;
         m_filteredWith = chosen;
     }
     return m_filtered.picture;
@@ -274,7 +257,12 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
 }
 
 void TForm1::Button15Click() {
-    AddPages(m_dialogs->RunFilesDialog(AddPagesDialog1));
+    // Nothing selected: Enter does not add the last photos again.
+    PrepareDialog(AddPagesDialog1, {});
+    const std::vector<std::string> chosen = m_dialogs->RunFilesDialog(AddPagesDialog1);
+    if (!chosen.empty())
+        RememberFolder(chosen.front());
+    AddPages(chosen);
 }
 
 void TForm1::AddPages(const std::vector<std::string>& paths) {
@@ -285,10 +273,11 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
         QString refusal;
         std::optional<QuadF> corners;
         QImage thumbnail;
+        QSize photo;
     };
     std::vector<Added> added;
     for (const std::string& path : paths)
-        added.push_back({path, RefusalToLoad(path), std::nullopt, {}});
+        added.push_back({path, RefusalToLoad(path), std::nullopt, {}, {}});
     {
         const BusyScope busy(*this, Hints::AddingPages);
         // One photo in memory at a time: each is decoded, searched and
@@ -302,11 +291,13 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
                 if (decoded.picture.empty())
                     continue;
                 page.thumbnail = Thumbnail(decoded.picture);
+                page.photo = QSize(decoded.picture.cols, decoded.picture.rows);
                 page.corners = FindSheet(decoded.picture);
             }
         });
     }
     QStringList refused;
+    std::vector<std::pair<DocumentPage, PageListModel::Look>> fresh;
     for (Added& page : added) {
         if (page.refusal.isEmpty() && page.thumbnail.isNull())
             page.refusal = NotAPictureToLoad(page.path);
@@ -314,21 +305,25 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
             refused << page.refusal;
             continue;
         }
-        PageEntry entry;
-        entry.id = m_nextPageId++;
-        entry.thumbnail = page.thumbnail;
-        entry.page.source = page.path;
-        entry.page.corners = page.corners;
-        entry.page.size = ChosenSizeMode();
-        entry.page.filter = ChosenFilter();
-        m_pages.push_back(std::move(entry));
-        auto* item = new QListWidgetItem(&ListBox1); // owned by the strip
-        item->setData(Qt::UserRole, m_pages.back().id);
-        item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
-        ShowPageItem(ListBox1.count() - 1);
+        DocumentPage fromPhoto;
+        fromPhoto.source = page.path;
+        fromPhoto.corners = page.corners;
+        // A page of a document comes out in its true proportions unless the
+        // user says otherwise for it.
+        fromPhoto.size = SizeMode{SizeMode::Kind::True};
+        fromPhoto.filter = ChosenFilter();
+        fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
     }
-    ListBox1.setVisible(!m_pages.empty());
-    AlignAreas();
+    if (!fresh.empty()) {
+        AsPageStep("添加页面", [&] {
+            for (auto& [fromPhoto, look] : fresh) {
+                const PageId id = PageList1.Append(std::move(fromPhoto), std::move(look));
+                m_thumbnails.Make(*PageList1.Pages().Find(id));
+            }
+        });
+        // The pages added last are in view.
+        ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
+    }
     if (!refused.isEmpty())
         ShowInfo((QString::fromUtf8(Hints::PagesNotAdded) + refused.join('\n')).toStdString());
     m_notice = QString::fromUtf8(Hints::PagesAdded).arg(int(paths.size()) - int(refused.size()));
@@ -353,68 +348,6 @@ void TForm1::OpenPhotosWhenShown(std::vector<std::string> paths) {
         Qt::QueuedConnection);
 }
 
-void TForm1::ShowPageItem(int row) {
-    QListWidgetItem* item = ListBox1.item(row);
-    const int id = item->data(Qt::UserRole).toInt();
-    const auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                                 [id](const PageEntry& entry) { return entry.id == id; });
-    if (it == m_pages.end())
-        return;
-    QString caption = QString::number(row + 1) + QStringLiteral(" ") +
-                      ShortName(it->page.source);
-    if (!it->page.corners)
-        caption += QStringLiteral("\n") + QString::fromUtf8(Hints::PageWithoutSheet);
-    item->setText(caption);
-    item->setIcon(QIcon(QPixmap::fromImage(it->thumbnail)));
-    item->setForeground(it->page.corners ? palette().color(QPalette::Text) : QColor(200, 0, 0));
-}
-
-void TForm1::KeepPageAtWork() {
-    if (!m_pageAtWork)
-        return;
-    const auto it = std::find_if(m_pages.begin(), m_pages.end(), [this](const PageEntry& entry) {
-        return entry.id == *m_pageAtWork;
-    });
-    if (it == m_pages.end() || m_corrector->SourcePath() != it->page.source)
-        return;
-    DocumentPage& page = it->page;
-    page.turns = m_corrector->SourceTurns();
-    if (m_corrector->PickIndex() >= 3)
-        page.corners = PicksAsCorners(m_corrector->PickedPoints());
-    else
-        page.corners.reset();
-    page.size = ChosenSizeMode();
-    page.filter = ChosenFilter();
-    ShowPageItem(int(it - m_pages.begin()));
-}
-
-void TForm1::ShowPage(int row) {
-    if (row < 0 || row >= int(m_pages.size()))
-        return;
-    KeepPageAtWork();
-    const PageEntry entry = m_pages[row];
-    LoadPicture(entry.page.source);
-    if (m_corrector->SourcePath() != entry.page.source || m_loadedSize.isEmpty())
-        return; // the photo can no longer be read; the load said why
-    m_pageAtWork = entry.id;
-    if (entry.page.turns != 0) {
-        m_corrector->TurnSource(entry.page.turns);
-        AfterTurn();
-    }
-    if (entry.page.corners) {
-        std::array<TPoint, 4> picks;
-        for (std::size_t k = 0; k < 4; ++k)
-            picks[k] = {Round(entry.page.corners->corners[k].x),
-                        Round(entry.page.corners->corners[k].y)};
-        m_corrector->RestorePicks(picks, 3);
-    }
-    CheckBox1.setChecked(entry.page.size.kind == SizeMode::Kind::True);
-    const auto filter = std::find(std::begin(Filters), std::end(Filters), entry.page.filter.filter);
-    ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
-    Button6Click();
-    ListBox1.setCurrentRow(row);
-}
-
 bool TForm1::DropOnStrip(QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     // A drag within the strip reorders it; files from elsewhere are pages.
@@ -437,26 +370,305 @@ bool TForm1::DropOnStrip(QEvent* event) {
     return true;
 }
 
-void TForm1::RemoveSelectedPages() {
-    for (QListWidgetItem* item : ListBox1.selectedItems()) {
-        const int id = item->data(Qt::UserRole).toInt();
-        std::erase_if(m_pages, [id](const PageEntry& entry) { return entry.id == id; });
-        if (m_pageAtWork == id)
-            m_pageAtWork.reset();
-        delete item; // the strip lets it go
+DocumentPage TForm1::WorkAsPage() const {
+    DocumentPage page;
+    page.source = m_corrector->SourcePath();
+    page.turns = m_corrector->SourceTurns();
+    if (m_corrector->PickIndex() >= 3)
+        page.corners = PicksAsCorners(m_corrector->PickedPoints());
+    page.size = ChosenSizeMode();
+    page.filter = ChosenFilter();
+    return page;
+}
+
+void TForm1::KeepPageAtWork() {
+    if (!m_pageAtWork)
+        return;
+    const std::optional<int> row = PageList1.RowOf(*m_pageAtWork);
+    if (!row)
+        return;
+    const DocumentPage& kept = PageList1.PageAt(*row);
+    if (m_corrector->SourcePath() != kept.source)
+        return;
+    const DocumentPage now = WorkAsPage();
+    if (SamePage(now, kept))
+        return;
+    PageListModel::Look look = PageList1.LookAt(*row);
+    look.thumbnail = TurnedThumbnail(look.thumbnail, now.turns - kept.turns);
+    PageList1.Replace(*row, now, std::move(look));
+    m_thumbnails.Make(PageList1.PageAt(*row));
+}
+
+void TForm1::ShowPage(int row) {
+    if (row < 0 || row >= PageList1.rowCount())
+        return;
+    KeepPageAtWork();
+    OpenPage(row);
+}
+
+void TForm1::OpenPage(int row) {
+    const DocumentPage page = PageList1.PageAt(row);
+    LoadPicture(page.source, false);
+    if (m_corrector->SourcePath() != page.source || m_loadedSize.isEmpty())
+        return; // the photo can no longer be read; the load said why
+    m_pageAtWork = page.id;
+    if (page.turns != 0) {
+        m_corrector->TurnSource(page.turns);
+        AfterTurn();
     }
-    for (int row = 0; row < ListBox1.count(); ++row)
-        ShowPageItem(row);
-    ListBox1.setVisible(!m_pages.empty());
-    AlignAreas();
+    if (page.corners) {
+        std::array<TPoint, 4> picks;
+        for (std::size_t k = 0; k < 4; ++k)
+            picks[k] = {Round(page.corners->corners[k].x),
+                        Round(page.corners->corners[k].y)};
+        m_corrector->RestorePicks(picks, 3);
+    }
+    {
+        // The page's own choices; the settings stay those of the picture.
+        const QSignalBlocker proportions(CheckBox1);
+        CheckBox1.setChecked(page.size.kind == SizeMode::Kind::True);
+    }
+    const auto filter = std::find(std::begin(Filters), std::end(Filters), page.filter.filter);
+    {
+        const QSignalBlocker choice(ComboBox1);
+        ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
+    }
+    Button6Click();
+    ListBox1.setCurrentRow(row);
+}
+
+void TForm1::BringToWork(std::optional<PageId> pageId, const std::string& source) {
+    if (pageId) {
+        if (m_pageAtWork == pageId)
+            return;
+        if (const std::optional<int> row = PageList1.RowOf(*pageId))
+            ShowPage(*row);
+        return;
+    }
+    if (m_pageAtWork || m_corrector->SourcePath() != source) {
+        KeepPageAtWork();
+        LoadPicture(source, false);
+    }
+}
+
+void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
+    KeepPageAtWork();
+    PageListModel::State before = PageList1.Current();
+    change();
+    PageListModel::State after = PageList1.Current();
+    const std::vector<DocumentPage>& was = before.document.Pages();
+    const std::vector<DocumentPage>& now = after.document.Pages();
+    const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end(),
+                                 [](const DocumentPage& a, const DocumentPage& b) {
+                                     return a.id == b.id && SamePage(a, b);
+                                 });
+    AfterPagesChanged();
+    if (same)
+        return;
+    UndoStack1.push(new ChangeStep(
+        QString::fromUtf8(what), [this, before] { RestorePages(before); },
+        [this, after] { RestorePages(after); })); // owned by the stack
+}
+
+void TForm1::RestorePages(const PageListModel::State& state) {
+    const std::optional<PageId> atWork = m_pageAtWork;
+    const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
+    PageList1.SetState(state);
+    AfterPagesChanged();
+    for (const DocumentPage& page : PageList1.Pages().Pages())
+        m_thumbnails.Make(page);
+    if (!atWork)
+        return;
+    const std::optional<int> row = PageList1.RowOf(*atWork);
+    if (!row) {
+        // The page at work has gone, and its photo with it.
+        ForgetPicture();
+        ClearView(true);
+        return;
+    }
+    ListBox1.setCurrentRow(*row);
+    if (!SamePage(work, PageList1.PageAt(*row))) {
+        // The page as the step has it, not as the work stood.
+        m_pageAtWork.reset();
+        OpenPage(*row);
+    }
+}
+
+void TForm1::AfterPagesChanged() {
+    const bool shown = PageList1.rowCount() > 0;
+    if (ListBox1.isVisibleTo(this) != shown) {
+        ListBox1.setVisible(shown);
+        AlignAreas();
+    }
+}
+
+void TForm1::RemoveSelectedPages() {
+    std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty() && ListBox1.currentRow() >= 0)
+        rows.push_back(ListBox1.currentRow());
+    if (rows.empty())
+        return;
+    AsPageStep("删除页面", [&] {
+        PageListModel::State kept = PageList1.Current();
+        for (const int row : rows) {
+            const PageId id = PageList1.PageAt(row).id;
+            kept.document.Remove(id);
+            kept.looks.erase(id);
+        }
+        PageList1.SetState(std::move(kept));
+        if (m_pageAtWork && !PageList1.RowOf(*m_pageAtWork)) {
+            ForgetPicture();
+            ClearView(true);
+        }
+    });
+    if (m_pageAtWork)
+        ListBox1.setCurrentRow(*PageList1.RowOf(*m_pageAtWork));
+}
+
+bool TForm1::MovePages(std::vector<int> rows, int before) {
+    bool moved = false;
+    std::vector<int> ids;
+    for (const int row : rows) {
+        if (row >= 0 && row < PageList1.rowCount())
+            ids.push_back(PageList1.PageAt(row).id);
+    }
+    AsPageStep("移动页面", [&] {
+        const std::vector<PageId> order = PageList1.Moved(rows, before);
+        const std::vector<DocumentPage>& now = PageList1.Pages().Pages();
+        moved = !std::equal(order.begin(), order.end(), now.begin(), now.end(),
+                            [](PageId id, const DocumentPage& page) { return id == page.id; });
+        if (moved)
+            PageList1.Move(rows, before);
+    });
+    // The moved pages stay selected where they went.
+    QItemSelection selection;
+    for (const int id : ids) {
+        if (const std::optional<int> row = PageList1.RowOf(id))
+            selection.select(PageList1.index(*row), PageList1.index(*row));
+    }
+    ListBox1.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    return moved;
+}
+
+void TForm1::MoveSelectedPages(int by) {
+    const std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty())
+        return;
+    // Up: before the page above the first; down: after the page below the last.
+    const int before = by < 0 ? rows.front() - 1 : rows.back() + 2;
+    if (before < 0 || before > PageList1.rowCount())
+        return;
+    MovePages(rows, before);
+}
+
+void TForm1::TurnSelectedPages(int quarterTurns) {
+    const std::vector<int> rows = ListBox1.SelectedRows();
+    if (rows.empty())
+        return;
+    AsPageStep(quarterTurns < 0 ? "向左旋转页面" : "向右旋转页面", [&] {
+        for (const int row : rows) {
+            DocumentPage page = PageList1.PageAt(row);
+            PageListModel::Look look = PageList1.LookAt(row);
+            TurnPage(page, look, quarterTurns);
+            PageList1.Replace(row, std::move(page), std::move(look));
+            m_thumbnails.Make(PageList1.PageAt(row));
+        }
+    });
+}
+
+void TForm1::ApplyToAllPages() {
+    if (PageList1.rowCount() == 0)
+        return;
+    const SizeMode size = ChosenSizeMode();
+    const PageFilterOptions filter = ChosenFilter();
+    AsPageStep("应用到全部页面", [&] {
+        for (int row = 0; row < PageList1.rowCount(); ++row) {
+            DocumentPage page = PageList1.PageAt(row);
+            page.size = size;
+            page.filter = filter;
+            PageList1.Replace(row, std::move(page));
+            m_thumbnails.Make(PageList1.PageAt(row));
+        }
+    });
 }
 
 std::vector<DocumentPage> TForm1::Pages() {
     KeepPageAtWork();
-    std::vector<DocumentPage> pages;
-    for (const PageEntry& entry : m_pages)
-        pages.push_back(entry.page);
-    return pages;
+    return PageList1.Pages().Pages();
+}
+
+void TForm1::PageChoiceChanged(const char* what) {
+    const std::optional<int> row = m_pageAtWork ? PageList1.RowOf(*m_pageAtWork) : std::nullopt;
+    if (!row)
+        return;
+    // Before: the page as it is at work, with the choices it held until now.
+    PageListModel::State before = PageList1.Current();
+    const DocumentPage kept = PageList1.PageAt(*row);
+    DocumentPage was = WorkAsPage();
+    was.id = kept.id;
+    was.size = kept.size;
+    was.filter = kept.filter;
+    before.document.Replace(kept.id, was);
+    KeepPageAtWork();
+    PageListModel::State after = PageList1.Current();
+    if (SamePage(was, PageList1.PageAt(*row)))
+        return;
+    UndoStack1.push(new ChangeStep(
+        QString::fromUtf8(what), [this, before] { RestorePages(before); },
+        [this, after] { RestorePages(after); })); // owned by the stack
+}
+
+void TForm1::WaitForThumbnails() {
+    m_thumbnails.Finish();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
+bool TForm1::DocumentUnexported() {
+    const std::vector<DocumentPage> pages = Pages();
+    if (pages.empty())
+        return false;
+    return !m_exported || m_exported->size() != pages.size() ||
+           !std::equal(pages.begin(), pages.end(), m_exported->begin(), SamePage);
+}
+
+bool TForm1::MayDropDocument() {
+    if (!DocumentUnexported())
+        return true;
+    const bool canExport = !PageWithoutCorners(Pages());
+    switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
+                                  QString::fromUtf8(Hints::Unexported), canExport)) {
+    case Dialogs::CloseChoice::Cancel:
+        return false;
+    case Dialogs::CloseChoice::Export:
+        Button16Click();
+        return !DocumentUnexported();
+    case Dialogs::CloseChoice::Close:
+        break;
+    }
+    return true;
+}
+
+bool TForm1::ConfirmClose() {
+    if (!MayDropDocument())
+        return false;
+    const bool unsaved =
+        m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
+    return !unsaved || m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
+                                             QString::fromUtf8(Hints::Unsaved), false) ==
+                           Dialogs::CloseChoice::Close;
+}
+
+void TForm1::NewDocument() {
+    if (PageList1.rowCount() == 0 || !MayDropDocument())
+        return;
+    AsPageStep("新建文档", [&] {
+        PageList1.SetState({});
+        if (m_pageAtWork) {
+            ForgetPicture();
+            ClearView(true);
+        }
+    });
 }
 
 void TForm1::Button16Click() {
@@ -467,24 +679,63 @@ void TForm1::Button16Click() {
     }
     if (const std::optional<std::size_t> missing = PageWithoutCorners(pages)) {
         ShowPage(int(*missing));
-        ShowInfo(QString::fromUtf8(Hints::PageNeedsCorners)
-                     .arg(int(*missing) + 1)
-                     .toStdString());
+        const QString message = QString::fromUtf8(Hints::PageNeedsCorners)
+                                    .arg(int(*missing) + 1)
+                                    .arg(ShortName(pages[*missing].source));
+        ShowInfo(message.toStdString());
+        m_notice = message;
         return;
     }
+    const QString first =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(pages.front().source)))
+            .completeBaseName();
+    PrepareDialog(ExportPdfDialog1, first + QStringLiteral(".pdf"));
     const std::optional<std::string> path = m_dialogs->RunFileDialog(ExportPdfDialog1);
     if (!path)
         return;
+    RememberFolder(*path);
     const PdfPageOptions paper = ChosenPage();
     const std::optional<std::string> ocr = ChosenOcr();
-    {
+    const char* each = ocr ? Hints::ExportingPageWithText : Hints::ExportingPage;
+    const int total = int(pages.size());
+    try {
         const BusyScope busy(*this, ocr ? Hints::ExportingWithText : Hints::Exporting);
-        OffThread([&] {
+        m_busyHint = QString::fromUtf8(each).arg(1).arg(total);
+        ShowPickState();
+        // In the place of 导出PDF, which is disabled meanwhile.
+        Button17.setGeometry(Button16.geometry());
+        Button17.show();
+        Button17.raise();
+        m_stopAction->setEnabled(true);
+        m_work.OnProgress = [this, each, total](int done, int) {
+            m_busyHint = QString::fromUtf8(each).arg(std::min(done + 1, total)).arg(total);
+            ShowPickState();
+            emit ExportProgressed(done, total);
+        };
+        const auto hide = qScopeGuard([this] {
+            Button17.hide();
+            m_stopAction->setEnabled(false);
+            m_work.OnProgress = nullptr;
+        });
+        m_work.Start([&](BackgroundWork::Run& run) {
             std::optional<Recogniser> recogniser;
             if (ocr)
                 recogniser.emplace(*ocr);
-            ExportPages(*path, pages, paper, {}, recogniser ? &*recogniser : nullptr);
+            run.ThrowIfCancelled();
+            ExportPages(
+                *path, pages, paper,
+                [&](std::size_t done) {
+                    // The last page in, the file is written whole.
+                    if (int(done) < total)
+                        run.ThrowIfCancelled();
+                    run.Progress(int(done), total);
+                },
+                recogniser ? &*recogniser : nullptr);
         });
+    } catch (const BackgroundWork::WorkCancelled&) {
+        m_notice = QString::fromUtf8(Hints::ExportCancelled);
+        return;
     }
+    m_exported = pages;
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));
 }

@@ -100,6 +100,8 @@ void TForm1::PaintBox1MouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers, s
         }
     }
     AsStep("点选角点", [&] { m_corrector->PickPoint(X, Y, Edit1.text().toStdString()); });
+    if (handle && *handle < 4)
+        m_selectedCorner = *handle;
     if (handle)
         m_drag = Drag{*handle, QPoint(X, Y), QPoint(X, Y), Button, {}, false, PaintBox1.Reach()};
 }
@@ -187,6 +189,44 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
             points[slot] = {Round(p.x), Round(p.y)};
         m_corrector->RestorePicks(points, m_corrector->PickIndex());
     });
+}
+
+std::optional<std::size_t> TForm1::SelectedCorner() const {
+    // Only a corner that shows can be moved by the keys.
+    if (!m_selectedCorner || !ShowsPicks() || int(*m_selectedCorner) > m_corrector->PickIndex())
+        return std::nullopt;
+    return m_selectedCorner;
+}
+
+bool TForm1::PaintBox1KeyDown(int Key, Qt::KeyboardModifiers Shift) {
+    if (Busy() || !ShowsPicks())
+        return false;
+    if (Key >= Qt::Key_1 && Key <= Qt::Key_4 && !(Shift & ~Qt::KeypadModifier)) {
+        const std::size_t slot = std::size_t(Key - Qt::Key_1);
+        if (int(slot) > m_corrector->PickIndex())
+            return false;
+        m_selectedCorner = slot;
+        return true;
+    }
+    const std::optional<std::size_t> slot = SelectedCorner();
+    if (!slot)
+        return false;
+    const int step = Shift & Qt::ShiftModifier ? 10 : 1;
+    QPoint by;
+    switch (Key) {
+    case Qt::Key_Left: by = {-step, 0}; break;
+    case Qt::Key_Right: by = {step, 0}; break;
+    case Qt::Key_Up: by = {0, -step}; break;
+    case Qt::Key_Down: by = {0, step}; break;
+    default: return false;
+    }
+    m_notice.clear();
+    AsStep("移动角点", [&] {
+        std::array<TPoint, 4> points = m_corrector->PickedPoints();
+        points[*slot] = {Nudge(points[*slot].x, by.x()), Nudge(points[*slot].y, by.y())};
+        m_corrector->RestorePicks(points, m_corrector->PickIndex());
+    });
+    return true;
 }
 
 void TForm1::PaintBox1MouseLeave() {
@@ -316,7 +356,8 @@ QRect TForm1::RingReach(const std::vector<QPointF>& handles) const {
     // they can be seen whole and dragged back in.
     const QRect picture = PaintBox1.PictureRect();
     const QRect shown(QPoint(0, 0), PaintBox1.DeviceSize());
-    constexpr int ring = TPickOverlay::HandleDiameter / 2 + 2;
+    const int ring = static_cast<int>(std::ceil((TPickOverlay::HandleDiameter / 2.0 + 2) *
+                                                PaintBox1.devicePixelRatioF()));
     const int room = static_cast<int>(std::ceil(DeviceHandleReach())) + RingMargin;
     QRect reach;
     for (const QPointF& handle : handles) {
@@ -365,10 +406,16 @@ std::optional<TPickOverlay::Loupe> TForm1::LoupeAt(QPoint canvasPixel) {
         }
     }
     // A frame of one pixel round the magnified pixels, and the caption below.
-    constexpr int side = TPickOverlay::LoupeSide;
-    const QSize box(side + 2, side + 2 + TPickOverlay::CaptionHeight);
+    // As large on the screen at any scale: whole device pixels per pixel.
+    const double ratio = PaintBox1.devicePixelRatioF();
+    const int magnified =
+        std::max(1, static_cast<int>(std::lround(TPickOverlay::LoupeMagnification * ratio)));
+    const int side = (2 * reach + 1) * magnified;
+    const QSize box(side + 2,
+                    side + 2 + static_cast<int>(std::lround(TPickOverlay::CaptionHeight * ratio)));
     const QRect place =
-        PlaceBeside(canvasPixel - PaintBox1.ScrollOffset(), box, PaintBox1.ViewportSize(), 24);
+        PlaceBeside(canvasPixel - PaintBox1.ScrollOffset(), box, PaintBox1.ViewportSize(),
+                    static_cast<int>(std::lround(24 * ratio)));
     loupe.frame = QRect(place.topLeft() + QPoint(1, 1), QSize(side, side));
     // The pixel of the shown picture: on the source, the corner that a press
     // would pick here, or that releasing a handle here would move it to.
@@ -445,9 +492,10 @@ void TForm1::ShowPickState() {
             loupe = LoupeAt(at);
     }
     Overlay1.Show(std::move(handles), std::move(outline), std::move(loupe));
+    Overlay1.ShowSelected(SelectedCorner());
     Overlay1.ShowSides(SideHandles());
     // A window narrower than its toolbar cuts the hint off; its title says it.
     const QString title = QString::fromUtf8(Hints::WindowTitle);
-    const bool cut = isVisible() && Label5.x() + 40 > Panel1.width();
+    const bool cut = isVisible() && !Label5.isVisibleTo(&Panel1);
     setWindowTitle(cut ? HintText() + QStringLiteral(" — ") + title : title);
 }

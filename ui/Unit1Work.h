@@ -3,11 +3,8 @@
 // How the window runs its longer commands, for the files of TForm1 alone.
 #include "ui/Unit1.h"
 
-#include <exception>
-#include <thread>
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPointer>
 
@@ -43,23 +40,13 @@ class TForm1::BusyScope {
 };
 
 template <class Work> void TForm1::OffThread(Work&& work) {
-    std::exception_ptr failure;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            work();
-        } catch (...) {
-            // Carried to the window's thread and thrown there.
-            failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
     // The window repaints and the loupe follows the pointer meanwhile; the
     // commands are disabled or wait (Command).
-    loop.exec();
-    worker.join();
+    try {
+        m_work.Start([&](BackgroundWork::Run&) { work(); });
+    } catch (...) {
+        m_deferred.Replay();
+        throw;
+    }
     m_deferred.Replay();
-    if (failure)
-        std::rethrow_exception(failure);
 }
-

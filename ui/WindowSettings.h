@@ -9,4 +9,5 @@ inline constexpr const char* Geometry = "window/geometry";
 inline constexpr const char* PageFilter = "window/pageFilter";
 inline constexpr const char* PaperSize = "window/paperSize";
 inline constexpr const char* ReadText = "window/readText";
+inline constexpr const char* LastFolder = "window/lastFolder";
 } // namespace WindowSettings

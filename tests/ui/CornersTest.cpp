@@ -4,8 +4,11 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include <QTest>
 #include <QWheelEvent>
 
 #include <opencv2/imgproc.hpp>
@@ -245,7 +248,7 @@ TEST_F(Window, PicksOnAScrolledPictureStayOnTheDrawnPicture) {
                              AreaHeight - area.HorzScrollBar1.height()));
     {
         SCOPED_TRACE("nothing scrolled: the picture's origin at window (0, 41), no frame round it");
-        EXPECT_EQ(area.mapTo(form.get(), QPoint(0, 0)), QPoint(0, 41));
+        EXPECT_EQ(area.mapTo(form.get(), QPoint(0, 0)), QPoint(0, form->MenuHeight() + 41));
         EXPECT_EQ(area.contentsRect(), area.rect());
         EXPECT_EQ(area.ScrollOffset(), QPoint(0, 0));
         const cv::Rect seen(0, 0, visible.width(), visible.height());
@@ -299,9 +302,43 @@ TEST_F(Window, PicksOnAScrolledPictureStayOnTheDrawnPicture) {
     {
         SCOPED_TRACE("a larger area shows more of the picture, not background");
         Load(path);
-        form->resize(AreaWidth + 60, 41 + AreaHeight + 50);
+        form->resize(AreaWidth + 60, form->MenuHeight() + 41 + AreaHeight + 50);
         QApplication::processEvents();
         const cv::Rect grown(AreaWidth, 0, 60, AreaHeight + 50);
         EXPECT_TRUE(SameImage(Surface()(grown), picture(grown)));
     }
+}
+
+TEST_F(Window, ASelectedCornerMovesByTheArrowKeysOnePixelOrTenWithShiftAsStepsOfUndo) {
+    Load(Write("picture.png", Numbered(300, 200)));
+    const std::array<QPoint, 4> picks{{{20, 20}, {250, 30}, {240, 170}, {30, 160}}};
+    for (const QPoint& p : picks) {
+        Press(p);
+        Release(p);
+    }
+    const auto key = [&](int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(&form->PaintBox1, static_cast<Qt::Key>(k), modifiers);
+    };
+    const auto at = [&](std::size_t slot) { return form->Core().PickedPoints()[slot]; };
+    key(Qt::Key_Right);
+    EXPECT_EQ(at(0), (TPoint{20, 20})) << "no corner selected: the keys move nothing";
+
+    Press(picks[1]); // on the ring of corner 2, without moving
+    Release(picks[1]);
+    EXPECT_EQ(form->Overlay1.Selected(), std::optional<std::size_t>(1));
+    key(Qt::Key_Right);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(at(1), (TPoint{251, 40}));
+    key(Qt::Key_3);
+    key(Qt::Key_Left);
+    key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(at(2), (TPoint{239, 160}));
+    EXPECT_EQ(form->Overlay1.Selected(), std::optional<std::size_t>(2));
+
+    form->Button9.click();
+    EXPECT_EQ(at(2), (TPoint{239, 170})) << "each nudge is a step";
+    form->Button9.click();
+    form->Button9.click();
+    EXPECT_EQ(at(1), (TPoint{251, 30}));
+    EXPECT_EQ(at(2), (TPoint{240, 170}));
 }

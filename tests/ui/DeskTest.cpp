@@ -15,6 +15,7 @@
 #include "ui/UserTexts.h"
 
 #include <array>
+#include <map>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include <QCloseEvent>
+#include <QMenu>
 #include <QTest>
 
 #include <opencv2/imgproc.hpp>
@@ -538,26 +540,84 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
     ASSERT_TRUE(form->Button14.isVisible()) << "the test window is narrower than the toolbar";
     Load(Write("picture.png", Numbered(200, 150)));
     Press({20, 20});
+    // Nothing shows cut in half: what does not fit whole is not shown.
+    for (const QWidget* control : form->Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->isVisible() && control != &form->Label5 && control != &form->Button14) {
+            EXPECT_LT(control->geometry().right(), form->Button14.x())
+                << control->objectName().toStdString();
+        }
+    }
     emit form->PopupMenu1.aboutToShow();
     QStringList offered;
     for (const QAction* action : form->PopupMenu1.actions())
         offered << action->text();
-    // The test window is 400 wide: every addition after the links is cut off.
-    EXPECT_EQ(offered, (QStringList{"适合窗口", "智能检测", "真实比例", "放大镜", "原图/结果",
-                                    "清除角点", "撤销", "重做", "向左旋转", "向右旋转", "添加页面",
-                                    "导出PDF", "识别文字", "增强", "纸张"}));
-    form->PopupMenu1.actions()[5]->trigger();
+    // The test window is 400 wide: from the save on, the toolbar is cut off,
+    // and what is offered is in the toolbar's order, the choices as menus.
+    EXPECT_EQ(offered, (QStringList{"保存文件", "缩放", "下载更多免费软件", "联系作者定做软件",
+                                    "智能检测", "适合窗口", "添加页面", "导出PDF", "增强", "纸张",
+                                    "真实比例", "识别文字", "撤销", "重做", "原图/结果", "清除角点",
+                                    "向左旋转", "向右旋转", "放大镜"}));
+    const auto offer = [&](const char* caption) {
+        for (QAction* action : form->PopupMenu1.actions()) {
+            if (action->text() == QString::fromUtf8(caption))
+                return action;
+        }
+        return static_cast<QAction*>(nullptr);
+    };
+    offer("清除角点")->trigger();
     EXPECT_EQ(form->Core().PickIndex(), -1) << "清除角点 did its work";
-    form->PopupMenu1.actions()[3]->trigger();
+    offer("放大镜")->trigger();
     EXPECT_FALSE(form->CheckBox2.isChecked());
     // A choice cut off is a menu of its items.
-    const QMenu* filters = form->PopupMenu1.actions()[13]->menu();
+    const QMenu* filters = offer("增强")->menu();
     ASSERT_NE(filters, nullptr);
     filters->actions()[3]->trigger();
     EXPECT_EQ(form->ComboBox1.currentText(), "黑白");
+    EXPECT_TRUE(filters->actions()[3]->isChecked());
     form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 
-    form->resize(form->ToolbarWidth(), 41 + AreaHeight);
+    form->resize(form->ToolbarWidth(), form->MenuHeight() + 41 + AreaHeight);
     QApplication::processEvents();
     EXPECT_FALSE(form->Button14.isVisible()) << "nothing is cut off";
+}
+
+TEST_F(Desk, EveryCommandIsInTheMenuBarWithItsKeysAndOneActionServesControlMenuAndShortcut) {
+    QStringList menus;
+    std::map<QString, const QAction*> commands;
+    for (const QAction* menu : form->MainMenu1.actions()) {
+        menus << menu->text();
+        for (const QAction* action : menu->menu()->actions()) {
+            if (!action->isSeparator())
+                commands[action->text()] = action;
+        }
+    }
+    EXPECT_EQ(menus, (QStringList{"文件", "编辑", "视图", "页面", "帮助"}));
+    EXPECT_EQ(form->MainMenu1.actions()[0]->menu()->actions().back()->text(), "退出");
+    EXPECT_EQ(commands.at("退出")->shortcut(), QKeySequence("Ctrl+Q"));
+    for (const QWidget* control : form->Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QAction* action = form->ActionOf(*control);
+        const bool choice = control == &form->ComboBox1 || control == &form->ComboBox2;
+        if (!action && (choice || qobject_cast<const QLabel*>(control) || control == &form->Edit1 ||
+                        control == &form->Button14 || control == &form->Button17))
+            continue;
+        ASSERT_NE(action, nullptr) << control->objectName().toStdString();
+        EXPECT_EQ(commands.count(action->text()), 1u) << "in a menu: " << action->text().toStdString();
+        EXPECT_EQ(control->toolTip(), action->toolTip());
+    }
+    // Its enabled state is the control's.
+    form->ActionOf(form->Button7)->setEnabled(false);
+    EXPECT_FALSE(form->Button7.isEnabled());
+    form->ActionOf(form->Button7)->setEnabled(true);
+    EXPECT_TRUE(form->Button7.isEnabled());
+
+    // 退出 asks as closing does: a result not saved is not lost unasked.
+    const std::string photo = Write("sheet.png", Sheet({300, 240}, {{{40, 30}, {260, 36}, {256, 210}, {44, 204}}}));
+    Load(photo);
+    form->Button7.click();
+    form->Button1.click();
+    ASSERT_TRUE(form->ShowsResult());
+    script->replies.push_back(false);
+    const_cast<QAction*>(commands.at("退出"))->trigger();
+    EXPECT_EQ(script->questions.size(), 1u);
+    EXPECT_TRUE(form->isVisible()) << "取消 keeps the window";
 }

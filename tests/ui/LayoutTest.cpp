@@ -3,6 +3,8 @@
 #include "tests/ui/ScriptedDialogs.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -58,7 +60,10 @@ QString TextOf(const QWidget* widget) {
 TEST_F(Layout, WindowHasItsCaptionSizeAndFont) {
     EXPECT_EQ(form.objectName(), "Form1");
     EXPECT_EQ(form.windowTitle(), "Zarquent图像倾斜校正");
-    EXPECT_EQ(form.size(), QSize(999, 443));
+    // The client area, below the menu bar as a window's menu stands.
+    EXPECT_GT(form.MenuHeight(), 0);
+    EXPECT_EQ(form.MainMenu1.geometry(), QRect(0, 0, 999, form.MenuHeight()));
+    EXPECT_EQ(form.size(), QSize(999, 443 + form.MenuHeight()));
     EXPECT_EQ(form.font().pixelSize(), 11);
     EXPECT_EQ(form.palette().color(QPalette::Window), form.palette().color(QPalette::Button));
     EXPECT_EQ(form.PaintBox1.Background(), form.palette().color(QPalette::Button));
@@ -70,7 +75,9 @@ TEST_F(Layout, ControlsStandWhereTheLayoutPutsThem) {
         SCOPED_TRACE(p.name);
         const auto* widget = form.findChild<QWidget*>(p.name);
         ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(), QRect(p.left, p.top, p.width, p.height));
+        // In the client area, below the menu bar.
+        const int top = widget->parentWidget() == &form ? form.MenuHeight() : 0;
+        EXPECT_EQ(widget->geometry().translated(0, -top), QRect(p.left, p.top, p.width, p.height));
         if (p.text) {
             EXPECT_EQ(TextOf(widget), QString::fromUtf8(p.text));
         }
@@ -120,7 +127,19 @@ TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
     } while (widget != &form.Button2);
     const std::vector<QWidget*> expected{&form.Button2, &form.Button1, &form.Button3,
                                          &form.Edit1,   &form.Button4, &form.Button5};
-    EXPECT_EQ(order, expected);
+    ASSERT_GE(order.size(), expected.size());
+    EXPECT_EQ(std::vector<QWidget*>(order.begin(), order.begin() + 6), expected);
+    // After them the keyboard reaches every other control of the toolbar, the
+    // strip of pages and the picture.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             &form.Button6, &form.Button7, &form.CheckBox1, &form.CheckBox2, &form.Button8,
+             &form.Button9, &form.Button10, &form.Button11, &form.Button12, &form.Button13,
+             &form.ComboBox1, &form.ComboBox2, &form.Button15, &form.Button16, &form.CheckBox3,
+             &form.ListBox1, &form.PaintBox1}) {
+        const auto at = std::find(order.begin(), order.end(), control);
+        EXPECT_NE(at, order.end()) << control->objectName().toStdString();
+        EXPECT_GE(at - order.begin(), 6) << control->objectName().toStdString();
+    }
 }
 
 TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
@@ -145,14 +164,15 @@ TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
         for (const QRect& other : taken)
             EXPECT_FALSE(at.intersects(other));
         taken.push_back(at);
-        // Reached by their shortcuts; the tab order stays that of the layout.
-        EXPECT_EQ(a.widget->focusPolicy(), Qt::NoFocus);
         if (a.text) {
             EXPECT_EQ(TextOf(a.widget), QString::fromUtf8(a.text));
             EXPECT_LT(a.widget->fontMetrics().horizontalAdvance(TextOf(a.widget)), at.width());
         }
     }
-    // The hint holds its longest line, and starts by asking for a picture.
+    // The hint holds its longest line in a window as wide as the toolbar,
+    // and starts by asking for a picture.
+    form.resize(form.ToolbarWidth(), form.height());
+    form.show();
     const QFontMetrics metrics = form.Label5.fontMetrics();
     EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("可拖动角点调整，然后手动校正")),
               form.Label5.width());
@@ -168,6 +188,6 @@ TEST_F(Layout, TheOverlayCoversTheImageAreaAndTakesNoMouseEvents) {
     EXPECT_TRUE(form.PaintBox1.VertScrollBar1.isHidden());
     form.resize(700, 500);
     form.show();
-    EXPECT_EQ(form.PaintBox1.size(), QSize(700, 500 - 41));
+    EXPECT_EQ(form.PaintBox1.size(), QSize(700, 500 - form.MenuHeight() - 41));
     EXPECT_EQ(form.Overlay1.geometry(), form.PaintBox1.rect());
 }

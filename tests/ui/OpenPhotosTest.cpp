@@ -54,8 +54,8 @@ TEST_F(OpenPhotos, SeveralPhotosBecomePagesAndTheFirstIsShownWithItsSheet) {
     OpenAtStart({wide, tall});
     ASSERT_EQ(form->ListBox1.count(), 2);
     EXPECT_TRUE(form->ListBox1.isVisible());
-    EXPECT_TRUE(form->ListBox1.item(0)->text().startsWith("1 wide.png"));
-    EXPECT_TRUE(form->ListBox1.item(1)->text().startsWith("2 tall.jpg"));
+    EXPECT_TRUE(form->ListBox1.ItemText(0).startsWith("1 wide.png"));
+    EXPECT_TRUE(form->ListBox1.ItemText(1).startsWith("2 tall.jpg"));
     EXPECT_EQ(form->ListBox1.currentRow(), 0);
     EXPECT_EQ(form->Core().SourcePath(), wide);
     EXPECT_EQ(form->Core().PickIndex(), 3) << "the page's sheet was found and its corners picked";

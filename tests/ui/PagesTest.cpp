@@ -6,13 +6,19 @@
 #include "tests/cli/CliRun.h"
 #include "tests/pdf/PdfTools.h"
 #include "ui/UserTexts.h"
+#include "ui/WindowSettings.h"
 
 #include <array>
+#include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
+#include <QSettings>
+#include <QTest>
 
 #include <opencv2/imgproc.hpp>
 
@@ -46,11 +52,11 @@ TEST_F(Pages, ThreePagesGoIntoOnePdfInTheStripsOrder) {
     EXPECT_TRUE(form->ListBox1.isVisible());
     EXPECT_LT(form->PaintBox1.width(), form->width()) << "the strip stands beside the picture";
     for (int row = 0; row < 3; ++row)
-        EXPECT_FALSE(form->ListBox1.item(row)->text().contains(Hints::PageWithoutSheet));
+        EXPECT_FALSE(form->ListBox1.ItemText(row).contains(Hints::PageWithoutSheet));
 
     // The square page goes first, as a drag in the strip would put it.
     ASSERT_TRUE(form->ListBox1.model()->moveRow({}, 2, {}, 0));
-    EXPECT_TRUE(form->ListBox1.item(0)->text().startsWith("1 square.png"));
+    EXPECT_TRUE(form->ListBox1.ItemText(0).startsWith("1 square.png"));
 
     script->answers.push_back(pdf);
     form->Button16.click();
@@ -73,7 +79,7 @@ TEST_F(Pages, ThreePagesGoIntoOnePdfInTheStripsOrder) {
     form->ListBox1.setCurrentRow(1);
     form->RemoveSelectedPages();
     ASSERT_EQ(form->ListBox1.count(), 2);
-    EXPECT_TRUE(form->ListBox1.item(1)->text().startsWith("2 wide.jpg"));
+    EXPECT_TRUE(form->ListBox1.ItemText(1).startsWith("2 wide.jpg"));
 }
 
 TEST_F(Pages, APageWithoutASheetIsMarkedAndAsksForCornersBeforeExport) {
@@ -81,13 +87,13 @@ TEST_F(Pages, APageWithoutASheetIsMarkedAndAsksForCornersBeforeExport) {
     ASSERT_EQ(form->ListBox1.count(), 2) << "the missing file is no page";
     ASSERT_EQ(script->boxes.size(), 1u);
     EXPECT_TRUE(script->boxes[0].text.contains("missing.jpg"));
-    EXPECT_TRUE(form->ListBox1.item(1)->text().contains(Hints::PageWithoutSheet));
+    EXPECT_TRUE(form->ListBox1.ItemText(1).contains(Hints::PageWithoutSheet));
 
     script->answers.push_back(pdf);
     form->Button16.click();
     EXPECT_FALSE(std::filesystem::exists(pdf));
     ASSERT_EQ(script->boxes.size(), 2u);
-    EXPECT_EQ(script->boxes[1].text, QString::fromUtf8(Hints::PageNeedsCorners).arg(2));
+    EXPECT_EQ(script->boxes[1].text, QString::fromUtf8(Hints::PageNeedsCorners).arg(2).arg("blank.jpg"));
     // The page is at work, to be picked; the answer for the file is unused.
     EXPECT_EQ(form->Core().SourcePath(), blank);
     EXPECT_EQ(form->ListBox1.currentRow(), 1);
@@ -101,7 +107,7 @@ TEST_F(Pages, APageWithoutASheetIsMarkedAndAsksForCornersBeforeExport) {
     ASSERT_EQ(script->boxes.size(), 2u) << script->boxes.back().text.toStdString();
     const std::vector<PageSize> sizes = PageSizes(pdf, 2);
     ASSERT_EQ(sizes.size(), 2u);
-    EXPECT_FALSE(form->ListBox1.item(1)->text().contains(Hints::PageWithoutSheet));
+    EXPECT_FALSE(form->ListBox1.ItemText(1).contains(Hints::PageWithoutSheet));
 }
 
 TEST_F(Pages, TheFilterShowsOnTheResultAndIsWhatASaveWrites) {
@@ -147,7 +153,7 @@ TEST_F(Pages, PhotosDroppedOnTheStripBecomePages) {
     EXPECT_TRUE(drop.isAccepted());
     QApplication::processEvents(); // the pages are added once the drop is over
     ASSERT_EQ(form->ListBox1.count(), 3);
-    EXPECT_TRUE(form->ListBox1.item(2)->text().startsWith("3 square.png"));
+    EXPECT_TRUE(form->ListBox1.ItemText(2).startsWith("3 square.png"));
 }
 
 TEST_F(Pages, WithReadTextTheExportedPdfCarriesTheTextOfItsPages) {
@@ -163,6 +169,242 @@ TEST_F(Pages, WithReadTextTheExportedPdfCarriesTheTextOfItsPages) {
     const ToolRun text = RunTool({"pdftotext", pdf, "-"});
     EXPECT_NE(text.output.find("RECEIPT 77"), std::string::npos) << text.output;
     form->CheckBox3.setChecked(false); // the setting is remembered for the next test
+}
+
+namespace {
+
+// The pages' photos, by name, in the strip's order.
+QStringList Order(const TForm1& form) {
+    QStringList names;
+    for (const DocumentPage& page : form.PageList1.Pages().Pages())
+        names << QString::fromStdString(std::filesystem::path(page.source).filename().string());
+    return names;
+}
+
+// Width over height of each page of the PDF, rounded to a tenth.
+std::vector<double> Shapes(const std::string& pdf, int pages) {
+    std::vector<double> shapes;
+    for (const PageSize& size : PageSizes(pdf, pages))
+        shapes.push_back(std::round(size.width / size.height * 10) / 10);
+    return shapes;
+}
+
+} // namespace
+
+TEST_F(Pages, DraggedOrMovedByKeysThePagesGoIntoThePdfInTheirNewOrderAndEachMoveUndoes) {
+    form->AddPages({tall, wide, square});
+    form->activateWindow();
+    QApplication::processEvents();
+    const std::vector<double> shapeOf = Shapes([&] {
+        script->answers.push_back(pdf);
+        form->Button16.click();
+        return pdf;
+    }(), 3);
+    ASSERT_EQ(shapeOf.size(), 3u);
+    const double tallShape = shapeOf[0], wideShape = shapeOf[1], squareShape = shapeOf[2];
+    EXPECT_NE(tallShape, wideShape);
+    EXPECT_NE(wideShape, squareShape);
+
+    {
+        SCOPED_TRACE("a drag of the square page onto the top of the strip");
+        std::unique_ptr<QMimeData> dragged(form->PageList1.mimeData({form->PageList1.index(2)}));
+        form->PageList1.dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {});
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "tall.jpg", "wide.jpg"}));
+        EXPECT_TRUE(form->ListBox1.ItemText(0).startsWith("1 square.png"));
+    }
+    {
+        SCOPED_TRACE("Ctrl+Up on the last page, with the strip focused");
+        form->ListBox1.setFocus();
+        form->ListBox1.setCurrentRow(2);
+        QTest::keyClick(&form->ListBox1, Qt::Key_Up, Qt::ControlModifier);
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "wide.jpg", "tall.jpg"}));
+        EXPECT_EQ(form->ListBox1.SelectedRows(), std::vector<int>{1}) << "the page stays selected";
+        QTest::keyClick(&form->ListBox1, Qt::Key_Down, Qt::ControlModifier);
+        QTest::keyClick(&form->ListBox1, Qt::Key_Down, Qt::ControlModifier); // at the end already
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "tall.jpg", "wide.jpg"}));
+        form->ListBox1.setCurrentRow(0);
+        QTest::keyClick(&form->ListBox1, Qt::Key_Down, Qt::ControlModifier);
+        EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "square.png", "wide.jpg"}));
+    }
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    ASSERT_TRUE(script->boxes.empty()) << script->boxes.front().text.toStdString();
+    EXPECT_EQ(Shapes(pdf, 3), (std::vector<double>{tallShape, squareShape, wideShape}));
+
+    {
+        SCOPED_TRACE("each move is one step back, and forward again");
+        form->Button9.click();
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "tall.jpg", "wide.jpg"}));
+        form->Button9.click(); // the Down that moved
+        form->Button9.click(); // the Up
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "tall.jpg", "wide.jpg"}));
+        form->Button9.click(); // the drag
+        EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "wide.jpg", "square.png"}));
+        form->Button10.click();
+        EXPECT_EQ(Order(*form), (QStringList{"square.png", "tall.jpg", "wide.jpg"}));
+    }
+}
+
+TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueShape) {
+    form->AddPages({tall, wide});
+    ASSERT_EQ(form->ListBox1.count(), 2);
+    for (const DocumentPage& page : form->PageList1.Pages().Pages())
+        EXPECT_EQ(page.size.kind, SizeMode::Kind::True) << "whatever 真实比例 says";
+    EXPECT_FALSE(form->CheckBox1.isChecked());
+    form->ShowPage(0);
+    EXPECT_TRUE(form->CheckBox1.isChecked()) << "the page's own proportions";
+    EXPECT_FALSE(QSettings().value(WindowSettings::TrueProportions, false).toBool())
+        << "the picture's setting stays";
+    EXPECT_EQ(form->Core().SourcePath(), tall);
+
+    form->ListBox1.setCurrentRow(0);
+    form->RemoveSelectedPages();
+    EXPECT_EQ(Order(*form), QStringList{"wide.jpg"});
+    EXPECT_TRUE(form->Core().SourcePath().empty()) << "the removed page's photo is not left at work";
+    form->Button9.click();
+    EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "wide.jpg"}));
+
+    const DocumentPage before = form->PageList1.PageAt(1);
+    const PageListModel::Look look = form->PageList1.LookAt(1);
+    ASSERT_TRUE(before.corners);
+    form->ListBox1.setCurrentRow(1);
+    form->TurnSelectedPages(1);
+    const DocumentPage turned = form->PageList1.PageAt(1);
+    EXPECT_EQ(turned.turns, 1);
+    EXPECT_EQ(form->PageList1.LookAt(1).thumbnail.size(), look.thumbnail.size().transposed());
+    ASSERT_TRUE(turned.corners);
+    // The sheet's top-left corner is now where its bottom-left was, turned.
+    const PointF bottomLeft = before.corners->BottomLeft();
+    EXPECT_EQ(turned.corners->TopLeft(), (PointF{look.photo.height() - 1 - bottomLeft.y, bottomLeft.x}));
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    const std::vector<PageSize> sizes = PageSizes(pdf, 2);
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_LT(sizes[1].width / sizes[1].height, 1) << "the wide page turned stands tall";
+
+    form->Button9.click();
+    EXPECT_EQ(form->PageList1.PageAt(1).turns, 0);
+    EXPECT_EQ(form->PageList1.PageAt(1).corners, before.corners);
+    form->Button10.click();
+    EXPECT_EQ(form->PageList1.PageAt(1).turns, 1);
+    while (form->UndoStack1.canUndo())
+        form->Button9.click();
+    EXPECT_EQ(form->ListBox1.count(), 0) << "back before the pages were added";
+    EXPECT_FALSE(form->ListBox1.isVisible());
+}
+
+TEST_F(Pages, ClosingWithPagesNotExportedAsksWithButtonsThatSayWhatTheyDo) {
+    form->AddPages({tall});
+    const auto close = [&] {
+        QCloseEvent event;
+        QApplication::sendEvent(form.get(), &event);
+        return event.isAccepted();
+    };
+    script->closeChoices.push_back(Dialogs::CloseChoice::Cancel);
+    EXPECT_FALSE(close());
+    ASSERT_EQ(script->questions.size(), 1u);
+    EXPECT_EQ(script->questions[0], QString::fromUtf8(Hints::Unexported));
+    EXPECT_TRUE(script->exportOffered[0]);
+
+    script->closeChoices.push_back(Dialogs::CloseChoice::Export);
+    script->answers.push_back(pdf);
+    EXPECT_TRUE(close()) << "exported, then closed";
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_TRUE(close()) << "nothing left to lose";
+    EXPECT_EQ(script->questions.size(), 2u);
+
+    form->ListBox1.setCurrentRow(0);
+    form->TurnSelectedPages(-1);
+    script->closeChoices.push_back(Dialogs::CloseChoice::Close);
+    EXPECT_TRUE(close()) << "changed since the export: asked, and closed";
+    EXPECT_EQ(script->questions.size(), 3u);
+
+    form->AddPages({blank});
+    script->closeChoices.push_back(Dialogs::CloseChoice::Cancel);
+    EXPECT_FALSE(close());
+    EXPECT_FALSE(script->exportOffered.back()) << "a page without corners cannot be exported";
+}
+
+TEST_F(Pages, TheExportSaysWhichPageItIsAtAndACancelLeavesNoFile) {
+    form->AddPages({tall, wide, square});
+    QStringList hints;
+    QObject::connect(form.get(), &TForm1::ExportProgressed, form.get(), [&](int done, int) {
+        hints << Hint();
+        if (done == 1)
+            form->Button17.click();
+    });
+    EXPECT_FALSE(form->Button17.isVisible());
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    EXPECT_FALSE(std::filesystem::exists(pdf));
+    EXPECT_EQ(hints, QStringList{QStringLiteral("正在导出 第 2 页，共 3 页…")});
+    EXPECT_EQ(Hint(), QString::fromUtf8(Hints::ExportCancelled));
+    EXPECT_TRUE(script->boxes.empty());
+    EXPECT_FALSE(form->Button17.isVisible());
+
+    // The next export is not cancelled by the last one's cancel.
+    QObject::disconnect(form.get(), &TForm1::ExportProgressed, form.get(), nullptr);
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    EXPECT_EQ(PageSizes(pdf, 3).size(), 3u);
+}
+
+TEST_F(Pages, TwoPicturesOfTheSameSizeLoadedInTurnEachShowAndSaveTheirOwnFilteredResult) {
+    // The same sheet in the same place, once with its writing and once blank:
+    // results of the same size, filtered one after the other.
+    const std::array<cv::Point, 4> corners{{{40, 30}, {320, 36}, {316, 280}, {44, 274}}};
+    const std::string written = Write("written.png", Sheet({360, 320}, corners));
+    cv::Mat plain(320, 360, CV_8UC3, cv::Scalar(45, 50, 55));
+    cv::fillConvexPoly(plain, corners.data(), 4, cv::Scalar(215, 225, 230), cv::LINE_AA);
+    const std::string blankSheet = Write("plain.png", plain);
+    form->ComboBox1.setCurrentIndex(2); // 灰度
+    std::vector<cv::Mat> saved;
+    for (const std::string& photo : {written, blankSheet, written}) {
+        SCOPED_TRACE(photo);
+        Load(photo);
+        for (const cv::Point& corner : corners) {
+            Press({corner.x, corner.y});
+            Release({corner.x, corner.y});
+        }
+        form->Button1.click();
+        ASSERT_TRUE(form->ShowsResult());
+        const std::string png = files.File("filtered.png");
+        script->answers.push_back(png);
+        form->Button3.click();
+        saved.push_back(cv::imread(png, cv::IMREAD_UNCHANGED));
+        // What the view shows is what was saved: the filter of this result.
+        const cv::Mat& result = form->Core().CurrentImage();
+        const FilteredPage own = FilterPage(result, form->ChosenFilter());
+        EXPECT_TRUE(SameImage(saved.back(), own.picture));
+    }
+    ASSERT_EQ(saved.size(), 3u);
+    EXPECT_FALSE(SameImage(saved[0], saved[1])) << "the blank sheet saved the written one";
+    EXPECT_TRUE(SameImage(saved[0], saved[2]));
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
+}
+
+TEST_F(Pages, TheDialogsSuggestANameStartInTheLastFolderAndAddNothingTwiceByEnter) {
+    Load(tall);
+    form->Button2.click(); // cancelled
+    EXPECT_EQ(form->OpenPictureDialog1.directory().absolutePath().toStdString() + "/tall.jpg", tall)
+        << "the folder of the load is the next dialog's";
+    form->Button7.click();
+    form->Button1.click();
+    form->Button3.click(); // cancelled
+    const QString suggested = form->SavePictureDialog1.selectedFiles().value(0);
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("tall_校正.png"))) << suggested.toStdString();
+
+    form->AddPages({tall, wide});
+    form->Button16.click(); // cancelled
+    EXPECT_TRUE(form->ExportPdfDialog1.selectedFiles().value(0).endsWith("tall.pdf"));
+
+    // A choice left in the dialog from before does not stay selected.
+    form->AddPagesDialog1.selectFile(QString::fromStdString(wide));
+    form->Button15.click(); // cancelled
+    auto* name = form->AddPagesDialog1.findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().isEmpty()) << name->text().toStdString();
+    EXPECT_EQ(form->ListBox1.count(), 2);
 }
 
 // The window's save and its export make the bytes that the command line
@@ -210,4 +452,48 @@ TEST_F(Pages, TheSaveAndTheExportAreTheCommandLinesBytes) {
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_TRUE(Bytes(exported) == Bytes(scanned));
     }
+}
+
+TEST_F(Pages, AThumbnailShowsThePageAsItWillBeExportedAndFollowsItsChanges) {
+    form->AddPages({wide});
+    const QSize raw = form->PageList1.LookAt(0).thumbnail.size();
+    form->WaitForThumbnails();
+    const QSize straightened = form->PageList1.LookAt(0).thumbnail.size();
+    // The photo is 420 x 320, its sheet about 340 x 170.
+    EXPECT_NEAR(double(raw.width()) / raw.height(), 420.0 / 320, 0.05);
+    EXPECT_NEAR(double(straightened.width()) / straightened.height(), 2.0, 0.15);
+
+    form->ComboBox1.setCurrentIndex(2); // 灰度
+    form->ApplyToAllPages();
+    form->WaitForThumbnails();
+    const QImage grey = form->PageList1.LookAt(0).thumbnail;
+    EXPECT_TRUE(grey.allGray());
+    form->ListBox1.setCurrentRow(0);
+    form->TurnSelectedPages(1);
+    form->WaitForThumbnails();
+    const QSize turned = form->PageList1.LookAt(0).thumbnail.size();
+    EXPECT_GT(turned.height(), turned.width()) << "the wide page turned stands tall";
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
+}
+
+TEST_F(Pages, APagesFilterAndProportionsAreItsOwnAndStepsOfUndo) {
+    form->AddPages({tall, wide});
+    form->ShowPage(0);
+    form->ComboBox1.setCurrentIndex(3); // 黑白
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::Bw) << "taken at once";
+    form->CheckBox1.setChecked(false);
+    EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::Corner);
+    EXPECT_FALSE(QSettings().contains(WindowSettings::TrueProportions))
+        << "the single picture's setting is not the page's";
+    EXPECT_EQ(form->PageList1.PageAt(1).filter.filter, PageFilter::None) << "the other page keeps its own";
+
+    form->Button9.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::True);
+    EXPECT_TRUE(form->CheckBox1.isChecked()) << "the toolbar shows the page as it is again";
+    form->Button9.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::None);
+    EXPECT_EQ(form->ComboBox1.currentIndex(), 0);
+    form->Button10.click();
+    EXPECT_EQ(form->PageList1.PageAt(0).filter.filter, PageFilter::Bw);
+    form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 }

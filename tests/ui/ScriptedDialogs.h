@@ -53,7 +53,25 @@ class ScriptedDialogs : public Dialogs {
         return reply;
     }
 
+    // The next scripted choice; none left: the next reply, true closing.
+    CloseChoice AskToClose(QWidget*, const QString&, const QString& text, bool canExport) override {
+        questions.push_back(text);
+        exportOffered.push_back(canExport);
+        if (!closeChoices.empty()) {
+            const CloseChoice choice = closeChoices.front();
+            closeChoices.pop_front();
+            return choice;
+        }
+        if (replies.empty())
+            return CloseChoice::Cancel;
+        const bool reply = replies.front();
+        replies.pop_front();
+        return reply ? CloseChoice::Close : CloseChoice::Cancel;
+    }
+
     std::deque<std::optional<std::string>> answers;
+    std::deque<CloseChoice> closeChoices;
+    std::vector<bool> exportOffered;
     std::vector<const QFileDialog*> asked;
     std::vector<Box> boxes;
     std::vector<QUrl> opened;

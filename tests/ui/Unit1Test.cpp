@@ -238,7 +238,7 @@ TEST_F(Form, ResizingKeepsTheDrawingAndFillsTheNewPartWithBackground) {
     Press(form->PaintBox1, {60, 40}, Qt::LeftButton);
     const cv::Mat before = Surface();
 
-    form->resize(AreaWidth + 60, 41 + AreaHeight + 30);
+    form->resize(AreaWidth + 60, form->MenuHeight() + 41 + AreaHeight + 30);
     QApplication::processEvents();
     const cv::Mat grown = Surface();
     ASSERT_EQ(grown.size(), cv::Size(AreaWidth + 60, AreaHeight + 30));
@@ -250,7 +250,7 @@ TEST_F(Form, ResizingKeepsTheDrawingAndFillsTheNewPartWithBackground) {
         .copyTo(fresh(cv::Rect(0, 0, AreaWidth, AreaHeight)));
     EXPECT_TRUE(SameImage(fresh, background)) << "the new part is not the background";
 
-    form->resize(100, 41 + 50);
+    form->resize(100, form->MenuHeight() + 41 + 50);
     QApplication::processEvents();
     EXPECT_TRUE(SameImage(Surface(), before(cv::Rect(0, 0, 100, 50))));
 }

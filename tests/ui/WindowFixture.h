@@ -28,7 +28,7 @@ inline std::unique_ptr<TForm1> ShownForm(const TempDir& work, ScriptedDialogs*& 
     auto form = std::make_unique<TForm1>(std::move(dialogs), work.Path());
     form->FormCreate();
     form->show();
-    form->resize(width, 41 + height);
+    form->resize(width, form->MenuHeight() + 41 + height);
     QApplication::processEvents();
     return form;
 }
