@@ -68,11 +68,14 @@ std::vector<int> TPageStrip::SelectedRows() const {
 }
 
 int TPageStrip::DropRow(QPoint position) const {
-    const QModelIndex at = indexAt(position);
-    if (!at.isValid())
-        return model() ? model()->rowCount() : 0;
-    const QRect item = visualRect(at);
-    return position.y() > item.center().y() ? at.row() + 1 : at.row();
+    // Before the first page whose middle lies below the point: a drop on the
+    // upper half of a page goes before it, one on its lower half or in the gap
+    // under it goes after it, and one below the last page goes to the end.
+    const int rows = model() ? model()->rowCount() : 0;
+    for (int row = 0; row < rows; ++row)
+        if (position.y() <= visualRect(model()->index(row, 0)).center().y())
+            return row;
+    return rows;
 }
 
 void TPageStrip::dropEvent(QDropEvent* event) {

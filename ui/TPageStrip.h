@@ -27,8 +27,8 @@ class TPageStrip : public QListView {
     // The selected rows, in order.
     std::vector<int> SelectedRows() const;
     // The row before which pages dropped at `position` (viewport pixels) go:
-    // before the page there, after it in its lower half, at the end below
-    // the last.
+    // before a page in its upper half, after it in its lower half or in the
+    // gap under it, at the end below the last.
     int DropRow(QPoint position) const;
 
   protected:

@@ -191,6 +191,34 @@ std::vector<double> Shapes(const std::string& pdf, int pages) {
 
 } // namespace
 
+// Where a drop in the strip puts the dragged pages: the gap between two
+// pages is between them, not after the last page.
+TEST_F(Pages, ADropBetweenTwoPagesPutsThemBetween) {
+    form->AddPages({tall, wide, square});
+    QApplication::processEvents();
+    TPageStrip& strip = form->ListBox1;
+    const QRect first = strip.visualRect(strip.model()->index(0, 0));
+    const QRect second = strip.visualRect(strip.model()->index(1, 0));
+    const QRect last = strip.visualRect(strip.model()->index(2, 0));
+    ASSERT_LT(first.bottom(), second.top());
+    const int x = first.center().x();
+    const struct {
+        const char* where;
+        QPoint at;
+        int row;
+    } drops[] = {
+        {"upper half of the first page", {x, first.top() + 1}, 0},
+        {"lower half of the first page", {x, first.bottom() - 1}, 1},
+        {"gap under the first page", {x, (first.bottom() + second.top()) / 2}, 1},
+        {"lower half of the last page", {x, last.bottom() - 1}, 3},
+        {"below the last page", {x, last.bottom() + 40}, 3},
+    };
+    for (const auto& drop : drops) {
+        SCOPED_TRACE(drop.where);
+        EXPECT_EQ(strip.DropRow(drop.at), drop.row);
+    }
+}
+
 TEST_F(Pages, DraggedOrMovedByKeysThePagesGoIntoThePdfInTheirNewOrderAndEachMoveUndoes) {
     form->AddPages({tall, wide, square});
     form->activateWindow();
