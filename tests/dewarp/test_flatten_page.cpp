@@ -60,7 +60,9 @@ TEST_P(FlattenBent, ComesOutNearerTheFlatPage) {
     const std::optional<QuadF> quad = TrueCorners(bent);
     const cv::Size size = *TargetSize(*quad, {SizeMode::Kind::True}, bent.photo.size());
     const FlatPage flat = FlattenPage(bent.photo, *quad, size, true, DewarpMode::Auto);
-    ASSERT_EQ(flat.by, FlattenedBy::Edges);
+    // By the edges, and by the text too where the edges leave its lines bent.
+    ASSERT_TRUE(flat.by == FlattenedBy::Edges || flat.by == FlattenedBy::EdgesAndText)
+        << FlattenedByName(flat.by);
     EXPECT_GT(flat.bend, FlatBend);
     const PageDistortion plain =
         MeasureDistortion(bent.flat, PlainStraightened(bent.photo, *quad, size));
