@@ -135,7 +135,8 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
     std::vector<TextLine> lines = FindTextLines(flat);
     // Lines that the edges alone leave straight need no surface: the edges'
     // own map keeps what they tell of the page's proportions.
-    if (followAll && Crookedness(lines, small.height) < StraightLines)
+    const double crooked = Crookedness(lines, small.height);
+    if (followAll && crooked < StraightLines)
         return std::nullopt;
     for (TextLine& line : lines) {
         for (cv::Point2d& p : line)
@@ -146,7 +147,15 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
         clues.top = edges.sides[0];
     if (edges.followed[2])
         clues.bottom = edges.sides[2];
-    return FitSurface(edges.corners, edges.picture, FocalLength(edges), size, clues);
+    std::optional<PageSurface> surface =
+        FitSurface(edges.corners, edges.picture, FocalLength(edges), size, clues);
+    // Where edges were followed, the surface must leave the lines straighter
+    // than the edges' own map does.
+    const bool followed =
+        std::any_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
+    if (surface && followed && !(surface->spread < crooked))
+        return std::nullopt;
+    return surface;
 }
 
 } // namespace

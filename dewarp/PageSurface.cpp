@@ -250,7 +250,7 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
     };
     for (const TextLine& line : clues.text)
         add(line, std::numeric_limits<double>::quiet_NaN());
-    const std::size_t textGroups = groups.size();
+    std::size_t textGroups = groups.size();
     if (textGroups < 5)
         return std::nullopt;
     add(clues.top, 0);
@@ -271,10 +271,14 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
         std::vector<double> text(spread.begin(), spread.begin() + textGroups);
         const double typical = Median(text);
         std::vector<Group> kept;
+        std::size_t keptText = 0;
         for (std::size_t g = 0; g < groups.size(); ++g)
-            if (g >= textGroups || spread[g] <= std::max(3 * typical, 0.002 * size.height))
+            if (g >= textGroups || spread[g] <= std::max(3 * typical, 0.002 * size.height)) {
                 kept.push_back(groups[g]);
+                keptText += g < textGroups;
+            }
         groups = std::move(kept);
+        textGroups = keptText;
     }
 
     // The fit must make the lines straighter than the plane of the corners.
@@ -282,12 +286,17 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
     PageSurface flat = surface;
     flat.profile.assign(ProfileTerms, 0);
     const std::vector<double> flatSpread = Spread(flat, groups);
-    const double straight = Median(after), bent = Median(flatSpread);
+    // Measured on the lines of text alone, the edges being fitted too.
+    const auto text = [&](const std::vector<double>& all) {
+        return Median({all.begin(), all.begin() + std::ptrdiff_t(textGroups)});
+    };
+    const double straight = text(after), bent = text(flatSpread);
     if (!std::isfinite(straight) || !(straight < bent))
         return std::nullopt;
     for (double c : surface.profile)
         if (!std::isfinite(c))
             return std::nullopt;
+    surface.spread = straight / size.height;
     return surface;
 }
 

@@ -27,6 +27,9 @@ struct PageSurface {
     // The profile: Height(x) = chord * sum_j profile[j] sin((j + 1) pi x / width),
     // naught at the page's sides.
     std::vector<double> profile;
+    // How far the lines it was fitted to stay from one height each: the
+    // median over the lines of their root mean square, over the page's height.
+    double spread = 0;
 
     double Chord() const; // the page's width in the plane, the plane's units
     double Height(double x) const;

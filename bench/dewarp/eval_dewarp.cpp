@@ -6,6 +6,9 @@
 // does not always find. `--time` also times a 12-megapixel photo.
 //
 //   eval_dewarp [--seeds N] [--first S] [--save DIR] [--time]
+//
+// --save writes each photo, its plain and flattened pages, the flat page, and
+// the page flattened from the true corners (-cflat).
 
 #include "BentPages.h"
 #include "PageDistortion.h"
@@ -150,6 +153,8 @@ int main(int argc, char** argv) {
                 cv::imwrite(save + "/" + bent.name + "-photo.jpg", bent.photo);
                 cv::imwrite(save + "/" + bent.name + "-plain.jpg", plain);
                 cv::imwrite(save + "/" + bent.name + "-flat.jpg", result);
+                if (!trueFlat.picture.empty())
+                    cv::imwrite(save + "/" + bent.name + "-cflat.jpg", trueFlat.picture);
                 cv::imwrite(save + "/" + bent.name + "-truth.jpg", bent.flat);
             }
             if (kind != BendKind::Flat) {
