@@ -124,7 +124,7 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
     const double scale = sheet.Scale();
     const cv::Size small(std::max(2, int(std::lround(size.width / scale))),
                          std::max(2, int(std::lround(size.height / scale))));
-    PageMap map = CoonsMap(edges, small);
+    const PageMap map = CoonsMap(edges, small);
     cv::Mat reducedX, reducedY;
     map.mapX.convertTo(reducedX, CV_32F, 1 / scale, 0.5 / scale - 0.5);
     map.mapY.convertTo(reducedY, CV_32F, 1 / scale, 0.5 / scale - 0.5);

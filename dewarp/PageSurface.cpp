@@ -170,6 +170,8 @@ std::vector<double> Spread(const PageSurface& surface, const std::vector<Group>&
 }
 
 double Median(std::vector<double> values) {
+    if (values.empty())
+        return std::numeric_limits<double>::infinity();
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
 }
@@ -279,6 +281,8 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
             }
         groups = std::move(kept);
         textGroups = keptText;
+        if (textGroups < 5)
+            return std::nullopt;
     }
 
     // The fit must make the lines straighter than the plane of the corners.
