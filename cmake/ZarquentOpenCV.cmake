@@ -37,3 +37,10 @@ find_library(ZARQUENT_OPENCV_video_LIBRARY opencv_video REQUIRED)
 add_library(Zarquent::OpenCVVideo INTERFACE IMPORTED)
 set_target_properties(Zarquent::OpenCVVideo PROPERTIES
   INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_video_LIBRARY};Zarquent::OpenCV")
+
+# The Levenberg-Marquardt solver (cv::LMSolver) with which the flattening fits
+# a page's surface to its lines of text.
+find_library(ZARQUENT_OPENCV_calib3d_LIBRARY opencv_calib3d REQUIRED)
+add_library(Zarquent::OpenCVCalib3d INTERFACE IMPORTED)
+set_target_properties(Zarquent::OpenCVCalib3d PROPERTIES
+  INTERFACE_LINK_LIBRARIES "${ZARQUENT_OPENCV_calib3d_LIBRARY};Zarquent::OpenCV")

@@ -71,14 +71,14 @@ struct Viewpoint {
     double distance = 0;
 };
 
-// The lens's focal length in photo pixels, for a lens whose axis goes through
-// the photo's centre. The page's corners make a rectangle (a page bent along
-// one direction keeps its corners in one plane), so where both pairs of
-// opposite sides meet at points in view, those two vanishing points lie at
-// right angles as seen from the lens, which tells its focal length. Where
-// they do not (a pair of sides nearly parallel in the photo), a phone's own
-// lens is taken: about 26 mm of a 36 mm frame, 0.75 of the photo's longer
-// side.
+} // namespace
+
+// The page's corners make a rectangle (a page bent along one direction keeps
+// its corners in one plane), so where both pairs of opposite sides meet at
+// points in view, those two vanishing points lie at right angles as seen from
+// the lens, which tells its focal length. Where they do not (a pair of sides
+// nearly parallel in the photo), a phone's own lens is taken: about 26 mm of a
+// 36 mm frame, 0.75 of the photo's longer side.
 double FocalLength(const PageEdges& edges) {
     const double longer = std::max(edges.picture.width, edges.picture.height);
     const cv::Point2d centre(0.5 * edges.picture.width, 0.5 * edges.picture.height);
@@ -98,6 +98,8 @@ double FocalLength(const PageEdges& edges) {
     }
     return 0.75 * longer;
 }
+
+namespace {
 
 Viewpoint SeenFrom(const PageEdges& edges, const cv::Matx33d& toSource, cv::Size frame) {
     Viewpoint view{{0.5 * frame.width, 0.5 * frame.height}, 0};

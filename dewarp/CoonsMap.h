@@ -21,3 +21,7 @@ PageMap CoonsMap(const PageEdges& edges, cv::Size size);
 // (second) in that flat plane, for a page `size` large: what a page of true
 // proportions stretches its width and height to.
 cv::Size2d EdgeLengths(const PageEdges& edges, cv::Size size);
+
+// The lens's focal length in photo pixels, for a lens whose axis goes through
+// the photo's centre, from the edges' corners.
+double FocalLength(const PageEdges& edges);

@@ -2,9 +2,14 @@
 
 #include "dewarp/CoonsMap.h"
 #include "dewarp/PageEdges.h"
+#include "dewarp/PageSurface.h"
+#include "dewarp/TextLines.h"
+
+#include "sheet/SheetPicture.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -35,10 +40,13 @@ const char* FlattenedByName(FlattenedBy by) {
 
 namespace {
 
-// The page's size from the lengths of its edges in the flat plane, the longer
-// side kept as `size` has it.
-cv::Size TrueSize(const PageEdges& edges, cv::Size size) {
-    const cv::Size2d lengths = EdgeLengths(edges, size);
+// The lines of text are found on a reduced copy of this long side, where the
+// small print of a page still shows as marks a few pixels high.
+constexpr int TextLongSide = 1400;
+
+// The page's size from its lengths across and down, the longer side kept as
+// `size` has it.
+cv::Size TrueSize(cv::Size2d lengths, cv::Size size) {
     if (!(lengths.width > 0 && lengths.height > 0))
         return size;
     const double longer = std::max(size.width, size.height);
@@ -46,6 +54,108 @@ cv::Size TrueSize(const PageEdges& edges, cv::Size size) {
     if (ratio >= 1)
         return {int(std::lround(longer)), std::max(1, int(std::lround(longer / ratio)))};
     return {std::max(1, int(std::lround(longer * ratio))), int(std::lround(longer))};
+}
+
+// How far a side bows from the line between its ends, over that line's length.
+double SideBend(const std::vector<cv::Point2d>& side) {
+    const cv::Point2d a = side.front(), b = side.back();
+    const double length = cv::norm(b - a);
+    double bend = 0;
+    if (length > 0)
+        for (const cv::Point2d& p : side)
+            bend = std::max(bend, std::abs((p - a).cross(b - a)) / (length * length));
+    return bend;
+}
+
+void Remap(const cv::Mat& picture, const PageMap& map, cv::Mat& out) {
+    cv::remap(picture, out, map.mapX, map.mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar::all(0));
+}
+
+// A value of a 32-bit float map at a sub-pixel position, bilinear, clamped
+// to the map.
+double At(const cv::Mat& map, cv::Point2d p) {
+    const double x = std::clamp(p.x, 0.0, map.cols - 1.001),
+                 y = std::clamp(p.y, 0.0, map.rows - 1.001);
+    const int x0 = int(x), y0 = int(y);
+    const double fx = x - x0, fy = y - y0;
+    const float* top = map.ptr<float>(y0);
+    const float* bottom = map.ptr<float>(y0 + 1);
+    return (1 - fy) * ((1 - fx) * top[x0] + fx * top[x0 + 1]) +
+           fy * ((1 - fx) * bottom[x0] + fx * bottom[x0 + 1]);
+}
+
+// How far lines stray from straight: the median over the lines of the root
+// mean square distance of each line's points from the straight line through
+// them, over `height`. Infinite for fewer than five lines.
+double Crookedness(const std::vector<TextLine>& lines, double height) {
+    std::vector<double> spread;
+    for (const TextLine& line : lines) {
+        cv::Vec4d fit;
+        const std::vector<cv::Point2f> points(line.begin(), line.end());
+        cv::fitLine(points, fit, cv::DIST_L2, 0, 0.01, 0.01);
+        double sum = 0;
+        for (const cv::Point2f& p : points) {
+            const double off = (p.x - fit[2]) * fit[1] - (p.y - fit[3]) * fit[0];
+            sum += off * off;
+        }
+        spread.push_back(std::sqrt(sum / points.size()));
+    }
+    if (spread.size() < 5)
+        return std::numeric_limits<double>::infinity();
+    std::nth_element(spread.begin(), spread.begin() + spread.size() / 2, spread.end());
+    return spread[spread.size() / 2] / height;
+}
+
+// The lines of text, on the page as its edges flatten it, count as straight
+// where they stray from their straight lines by less than this (Crookedness):
+// the middles of letters alone stray by about half of it.
+constexpr double StraightLines = 0.0011;
+
+// The page's lines of text, found on a small copy of the page as its edges
+// flatten it, and its top and bottom edges where they were followed, all in
+// source pixels; then the surface fitted to them. Empty where all four edges
+// were followed and leave the lines straight, and where the fit fails.
+std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdges& edges,
+                                           cv::Size size) {
+    const bool followAll =
+        std::all_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
+    const SheetPicture sheet(picture, TextLongSide);
+    const double scale = sheet.Scale();
+    const cv::Size small(std::max(2, int(std::lround(size.width / scale))),
+                         std::max(2, int(std::lround(size.height / scale))));
+    const PageMap map = CoonsMap(edges, small);
+    cv::Mat reducedX, reducedY;
+    map.mapX.convertTo(reducedX, CV_32F, 1 / scale, 0.5 / scale - 0.5);
+    map.mapY.convertTo(reducedY, CV_32F, 1 / scale, 0.5 / scale - 0.5);
+    cv::Mat flat;
+    cv::remap(sheet.Reduced(), flat, reducedX, reducedY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+
+    SurfaceClues clues;
+    std::vector<TextLine> lines = FindTextLines(flat);
+    // Lines that the edges alone leave straight need no surface: the edges'
+    // own map keeps what they tell of the page's proportions.
+    const double crooked = Crookedness(lines, small.height);
+    if (followAll && crooked < StraightLines)
+        return std::nullopt;
+    for (TextLine& line : lines) {
+        for (cv::Point2d& p : line)
+            p = {At(map.mapX, p), At(map.mapY, p)};
+        clues.text.push_back(std::move(line));
+    }
+    if (edges.followed[0])
+        clues.top = edges.sides[0];
+    if (edges.followed[2])
+        clues.bottom = edges.sides[2];
+    std::optional<PageSurface> surface =
+        FitSurface(edges.corners, edges.picture, FocalLength(edges), size, clues);
+    // Where edges were followed, the surface must leave the lines straighter
+    // than the edges' own map does.
+    const bool followed =
+        std::any_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
+    if (surface && followed && !(surface->spread < crooked))
+        return std::nullopt;
+    return surface;
 }
 
 } // namespace
@@ -57,16 +167,39 @@ FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, b
         return page;
     try {
         const std::optional<PageEdges> edges = FollowEdges(picture, quad);
-        if (!edges ||
-            std::none_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; }))
+        if (!edges)
             return page;
-        page.bend = edges->Bend();
-        if (mode == DewarpMode::Auto && page.bend < FlatBend)
+        const bool followed =
+            std::any_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; });
+        if (followed) {
+            page.bend = edges->Bend();
+            if (mode == DewarpMode::Auto && page.bend < FlatBend)
+                return page;
+        }
+        // A page bent across its width (its top and bottom bowing more than
+        // its sides, or its edges hidden) is fitted as a surface to its text
+        // and those edges; one bent down its length goes by its edges alone.
+        const bool across = std::max(SideBend(edges->sides[0]), SideBend(edges->sides[2])) >=
+                            std::max(SideBend(edges->sides[1]), SideBend(edges->sides[3]));
+        if (across) {
+            if (const std::optional<PageSurface> surface = SurfaceFromText(picture, *edges, size)) {
+                const double bend = surface->Bend();
+                if (!followed)
+                    page.bend = bend;
+                if (followed || mode == DewarpMode::On || bend >= FlatBend) {
+                    const cv::Size target =
+                        trueSize ? TrueSize(SurfaceLengths(*surface), size) : size;
+                    Remap(picture, SurfaceMap(*surface, target), page.picture);
+                    page.by = followed ? FlattenedBy::EdgesAndText : FlattenedBy::Text;
+                    return page;
+                }
+                return page;
+            }
+        }
+        if (!followed)
             return page;
-        const cv::Size target = trueSize ? TrueSize(*edges, size) : size;
-        const PageMap map = CoonsMap(*edges, target);
-        cv::remap(picture, page.picture, map.mapX, map.mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                  cv::Scalar::all(0));
+        const cv::Size target = trueSize ? TrueSize(EdgeLengths(*edges, size), size) : size;
+        Remap(picture, CoonsMap(*edges, target), page.picture);
         page.by = FlattenedBy::Edges;
     } catch (const cv::Exception&) {
         // The image library declined something about this picture (a type

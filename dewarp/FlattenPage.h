@@ -27,16 +27,23 @@ inline constexpr double FlatBend = 0.004;
 struct FlatPage {
     cv::Mat picture; // the flattened page; empty when the page was left to the plain transform
     FlattenedBy by = FlattenedBy::None;
-    double bend = 0; // the page's bend as PageEdges::Bend measures it, 0 when not measured
+    // The page's bend as PageEdges::Bend measures it, or PageSurface::Bend
+    // where no edge was followed; 0 when not measured.
+    double bend = 0;
 };
 
 // Flattens the page whose outline is `quad` (source pixels, Quad order, as
 // the sheet finder gives it) in `picture` onto a page of `size` pixels, or of
-// the edges' own proportions when `trueSize` (the longer of width and height
-// as `size` has it). Empty picture (and `by` None) when the mode is Off, when
-// Auto finds the edges straight, and when no edge can be followed: the page is
-// then left to the plain perspective transform, byte for byte. The flattened
-// page has the source's type; what lies beyond the source is black. Takes any
-// decoded picture and throws nothing for it.
+// the page's own proportions when `trueSize` (the longer of width and height
+// as `size` has it). A page bent across its width whose edges leave its lines
+// of text bent, or whose edges do not all show, is mapped from a surface
+// fitted to its lines and the edges that show (by Text or EdgesAndText); a
+// page whose followed edges leave the lines straight, or that bends down its
+// length, from its edges alone. Empty picture (and `by` None) when the mode is
+// Off, when Auto finds the edges straight (or, with no edge followed, the
+// fitted surface flat), and when neither edges nor text can be followed: the
+// page is then left to the plain perspective transform, byte for byte. The
+// flattened page has the source's type; what lies beyond the source is black.
+// Takes any decoded picture and throws nothing for it.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
                      DewarpMode mode);

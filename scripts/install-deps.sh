@@ -9,7 +9,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-contrib-dev libopencv-video-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-contrib-dev libopencv-video-dev libopencv-calib3d-dev
   qt6-base-dev qt6-translations-l10n libxcb1-dev
   libexif-dev libpng-dev libtiff-dev nlohmann-json3-dev libqpdf-dev
   libgtest-dev libgmock-dev libbenchmark-dev qpdf poppler-utils

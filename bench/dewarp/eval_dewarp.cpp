@@ -6,6 +6,9 @@
 // does not always find. `--time` also times a 12-megapixel photo.
 //
 //   eval_dewarp [--seeds N] [--first S] [--save DIR] [--time]
+//
+// --save writes each photo, its plain and flattened pages, the flat page, and
+// the page flattened from the true corners (-cflat).
 
 #include "BentPages.h"
 #include "PageDistortion.h"
@@ -76,6 +79,17 @@ void TimeLargePhoto() {
         "12 MP photo (4000x3000, page %dx%d), one core: finder %.0f ms, plain warp %.0f ms, "
         "flattening %.0f ms (%s, instead of the plain warp)\n",
         size.width, size.height, findMs, plainMs, flatMs, FlattenedByName(flat.by));
+    // The same page between its true corners, where its edges leave the
+    // lines bent and the text's surface is fitted.
+    QuadF truth;
+    for (std::size_t k = 0; k < 4; ++k)
+        truth.corners[k] = {bent.corners[k].x * large.cols / bent.photo.cols,
+                            bent.corners[k].y * large.rows / bent.photo.rows};
+    const cv::Size trueSize = *TargetSize(truth, {SizeMode::Kind::True}, large.size());
+    start = Clock::now();
+    const FlatPage trueFlat = FlattenPage(large, truth, trueSize, true, DewarpMode::Auto);
+    std::printf("12 MP photo, true corners: flattening %.0f ms (%s)\n", Ms(start),
+                FlattenedByName(trueFlat.by));
 }
 
 } // namespace
@@ -150,6 +164,8 @@ int main(int argc, char** argv) {
                 cv::imwrite(save + "/" + bent.name + "-photo.jpg", bent.photo);
                 cv::imwrite(save + "/" + bent.name + "-plain.jpg", plain);
                 cv::imwrite(save + "/" + bent.name + "-flat.jpg", result);
+                if (!trueFlat.picture.empty())
+                    cv::imwrite(save + "/" + bent.name + "-cflat.jpg", trueFlat.picture);
                 cv::imwrite(save + "/" + bent.name + "-truth.jpg", bent.flat);
             }
             if (kind != BendKind::Flat) {

@@ -5,6 +5,7 @@
 #include "dewarp/CoonsMap.h"
 #include "dewarp/FlattenPage.h"
 #include "dewarp/PageEdges.h"
+#include "dewarp/TextLines.h"
 #include "sheet/FindSheet.h"
 
 #include <gtest/gtest.h>
@@ -60,7 +61,9 @@ TEST_P(FlattenBent, ComesOutNearerTheFlatPage) {
     const std::optional<QuadF> quad = TrueCorners(bent);
     const cv::Size size = *TargetSize(*quad, {SizeMode::Kind::True}, bent.photo.size());
     const FlatPage flat = FlattenPage(bent.photo, *quad, size, true, DewarpMode::Auto);
-    ASSERT_EQ(flat.by, FlattenedBy::Edges);
+    // By the edges, and by the text too where the edges leave its lines bent.
+    ASSERT_TRUE(flat.by == FlattenedBy::Edges || flat.by == FlattenedBy::EdgesAndText)
+        << FlattenedByName(flat.by);
     EXPECT_GT(flat.bend, FlatBend);
     const PageDistortion plain =
         MeasureDistortion(bent.flat, PlainStraightened(bent.photo, *quad, size));
@@ -72,10 +75,49 @@ TEST_P(FlattenBent, ComesOutNearerTheFlatPage) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FlattenBent,
     testing::Values(BentCase{BendKind::Curl, 1, 0.5}, BentCase{BendKind::Curl, 2, 0.5},
-                    BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5}),
+                    BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5},
+                    BentCase{BendKind::Curl, 4, 0.5}, BentCase{BendKind::Book, 2, 0.7}),
     [](const testing::TestParamInfo<BentCase>& info) {
         return std::string(BendName(info.param.kind)) + "_" + std::to_string(info.param.seed);
     });
+
+// A photo taken so close that no edge of the paper shows: the surface comes
+// from the lines of text alone, between the corners beyond the photo.
+TEST(FlattenHiddenEdges, GoesByTheTextAlone) {
+    const BentPage bent = RenderBentPage(BendKind::Curl, 1, PageWidth, PhotoSize);
+    const auto& c = bent.corners;
+    const double width = std::min(c[1].x, c[2].x) - std::max(c[0].x, c[3].x);
+    const double height = std::min(c[2].y, c[3].y) - std::max(c[0].y, c[1].y);
+    const cv::Rect inside(int(std::max(c[0].x, c[3].x) + 0.08 * width),
+                          int(std::max(c[0].y, c[1].y) + 0.08 * height), int(0.84 * width),
+                          int(0.84 * height));
+    const cv::Mat photo = bent.photo(inside).clone();
+    QuadF quad = TrueCorners(bent);
+    for (PointF& corner : quad.corners)
+        corner = {corner.x - inside.x, corner.y - inside.y};
+    const cv::Size size = *TargetSize(quad, {SizeMode::Kind::Edges}, photo.size());
+    const FlatPage flat = FlattenPage(photo, quad, size, false, DewarpMode::Auto);
+    ASSERT_EQ(flat.by, FlattenedBy::Text);
+    EXPECT_GT(flat.bend, FlatBend);
+    // Most of the page lies beyond the photo, so the lines' own straightness
+    // is the measure: the median over lines of how far a line's middle
+    // strays from one height.
+    const auto stray = [](const cv::Mat& page) {
+        cv::Mat grey;
+        cv::cvtColor(page, grey, cv::COLOR_BGR2GRAY);
+        std::vector<double> spreads;
+        for (const TextLine& line : FindTextLines(grey)) {
+            double low = line.front().y, high = low;
+            for (const cv::Point2d& p : line)
+                low = std::min(low, p.y), high = std::max(high, p.y);
+            spreads.push_back(high - low);
+        }
+        std::sort(spreads.begin(), spreads.end());
+        return spreads.empty() ? 1e9 : spreads[spreads.size() / 2];
+    };
+    const double plain = stray(PlainStraightened(photo, quad, size));
+    EXPECT_LT(stray(flat.picture), 0.5 * plain) << "plain " << plain;
+}
 
 // A flat page's edges are straight: auto leaves it to the plain transform,
 // and on flattens it onto much the same picture.
