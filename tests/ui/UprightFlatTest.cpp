@@ -164,4 +164,13 @@ TEST_F(UprightFlat, FlattenIsOnForPagesAndOffForAPictureAndLeavesAFlatSheetAsItW
     ASSERT_EQ(Cli({"scan", "--dewarp", "off", "--pdf", plain, bent}).code, 0);
     EXPECT_FALSE(Bytes(plain) == Bytes(scanned)) << "the sheet is found bent";
     ASSERT_TRUE(script->boxes.empty()) << script->boxes.front().text.toStdString();
+
+    // Its thumbnail follows the choice.
+    form->ShowPage(0);
+    form->CheckBox4.setChecked(false);
+    form->WaitForThumbnails();
+    const QImage plainThumbnail = form->PageList1.LookAt(0).thumbnail;
+    form->CheckBox4.setChecked(true);
+    form->WaitForThumbnails();
+    EXPECT_NE(form->PageList1.LookAt(0).thumbnail, plainThumbnail);
 }
