@@ -20,28 +20,44 @@ namespace {
 
 } // namespace
 
+StraightenedPage StraightenPage(const DocumentPage& page) {
+    const WorkFolder folder;
+    CollectingView view;
+    // Straight from the warp, upright as the photo is shown: no work file.
+    Corrector corrector(view, folder.Path(), {false, true});
+    if (corrector.LoadSource(page.source) != Outcome::Done)
+        return {{}, MessageOf(Outcome::NotAPicture)};
+    corrector.TurnSource(page.turns);
+    if (corrector.RectifyOnto(page.source, *page.corners, page.size) != Outcome::Done)
+        return {{}, view.said};
+    if (page.dewarp != DewarpMode::Off && page.size.kind != SizeMode::Kind::Corner) {
+        // As scan flattens a bent sheet: a flat one keeps the plain
+        // transform's result.
+        FlatPage flat = FlattenPage(corrector.Source(), *page.corners,
+                                    corrector.CurrentImage().size(),
+                                    page.size.kind == SizeMode::Kind::True, page.dewarp);
+        if (!flat.picture.empty())
+            return {std::move(flat.picture), {}};
+    }
+    return {corrector.CurrentImage(), {}};
+}
+
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options, const std::function<void(std::size_t)>& done,
-                 Recogniser* reader) {
+                 Recogniser* reader, OrientationFinder* orientation) {
     if (const std::optional<std::size_t> k = PageWithoutCorners(pages))
         PageFails(*k, pages[*k], "还没有纸张的四个角");
     PdfDocument document(path, reader ? GlyphlessFont(reader->Tessdata())
                                       : std::vector<unsigned char>{});
-    const WorkFolder folder;
     for (std::size_t k = 0; k < pages.size(); ++k) {
         const DocumentPage& page = pages[k];
-        CollectingView view;
-        // Straight from the warp, upright as the photo is shown: no work file.
-        Corrector corrector(view, folder.Path(), {false, true});
-        if (corrector.LoadSource(page.source) != Outcome::Done)
-            PageFails(k, page, MessageOf(Outcome::NotAPicture));
-        corrector.TurnSource(page.turns);
-        if (corrector.RectifyOnto(page.source, *page.corners, page.size) != Outcome::Done)
-            PageFails(k, page, view.said);
+        const StraightenedPage straightened = StraightenPage(page);
+        if (straightened.picture.empty())
+            PageFails(k, page, straightened.why);
         const FinishedPage finished = FinishPage(
-            corrector.CurrentImage(),
+            straightened.picture,
             {page.filter, options, std::filesystem::path(page.source).extension().string(), "",
-             true, reader});
+             true, reader, orientation});
         document.AddPage(k, *finished.pdfImage, options, finished.Words());
         if (done)
             done(k + 1);

@@ -9,7 +9,23 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core/mat.hpp>
+
+class OrientationFinder;
 class Recogniser;
+
+// A page's photo straightened as the export makes it, or why it cannot be.
+struct StraightenedPage {
+    cv::Mat picture; // empty when the page cannot be made
+    std::string why; // what went wrong, in the user's words; empty when made
+};
+
+// Decodes the page's photo upright as its EXIF orientation says, turns it by
+// its turns and straightens it onto its corners with its size mode; a bent
+// sheet is then flattened as its dewarp mode says (never in the corner mode).
+// No work file. Throws nothing for a photo that cannot be made; the page must
+// have corners.
+StraightenedPage StraightenPage(const DocumentPage& page);
 
 // Straightens every page onto its corners, runs its filter and writes all of
 // them, in their order, into one PDF at `path`, put in place only when it is
@@ -19,12 +35,14 @@ class Recogniser;
 // Throws std::runtime_error naming the page (from 1) and why when a page
 // cannot be made (no corners, unreadable, corners declined), and SaveError
 // when the PDF cannot be written; nothing is written then.
-// `reader`, when given, gives each page its text layer (ReadForPdf). The
-// pages are made as FinishPage makes a page that goes only into a document.
+// `reader`, when given, gives each page its text layer (ReadForPdf), and
+// `orientation` turns each page upright by its text first. The pages are
+// straightened as StraightenPage does and made as FinishPage makes a page
+// that goes only into a document. Both are used on the calling thread only.
 void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages,
                  const PdfPageOptions& options,
                  const std::function<void(std::size_t done)>& done = {},
-                 Recogniser* reader = nullptr);
+                 Recogniser* reader = nullptr, OrientationFinder* orientation = nullptr);
 
 // ExportPages for the document's pages with its settings: the text layer read
 // with a Recogniser of its OCR languages when it names any (which throws

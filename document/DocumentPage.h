@@ -2,6 +2,7 @@
 
 #include "core/SizeMode.h"
 #include "core/Types.h"
+#include "dewarp/FlattenPage.h"
 #include "page/PageFilter.h"
 
 #include <cstddef>
@@ -27,6 +28,10 @@ struct DocumentPage {
     std::optional<QuadF> corners;
     SizeMode size;
     PageFilterOptions filter;
+    // Whether a bent sheet is flattened rather than straightened by its
+    // corners alone; a flat one comes out as the plain transform makes it.
+    // Pages in the corner mode are never flattened.
+    DewarpMode dewarp = DewarpMode::Auto;
 };
 
 // The page that has no corners yet, the first one; empty when every page has

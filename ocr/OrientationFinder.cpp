@@ -15,9 +15,6 @@
 
 namespace {
 
-// The orientation model is a model of the engine's older classifier.
-constexpr const char* OrientationModel = "osd";
-
 constexpr double MostPpi = 300;
 
 } // namespace

@@ -33,6 +33,10 @@ struct TextOrientation {
 // few lines of print up to 2.3, sometimes for a wrong way.
 inline constexpr double SureOrientation = 4.0;
 
+// The orientation model's name, as the engine and RequireOcrLanguages take
+// it: a model of the engine's older classifier.
+inline constexpr const char* OrientationModel = "osd";
+
 // Finds the orientation of pages with the OCR engine's orientation model
 // (osd.traineddata, Debian's tesseract-ocr-osd), which classifies the page's
 // characters in each of the four orientations, for Latin, Han and other

@@ -24,7 +24,7 @@ const QString RowsType = QStringLiteral("application/x-zarquent-page-rows");
 bool SamePage(const DocumentPage& a, const DocumentPage& b) {
     return a.source == b.source && (a.turns - b.turns) % 4 == 0 && a.corners == b.corners &&
            a.size == b.size && a.filter.filter == b.filter.filter &&
-           a.filter.despeckle == b.filter.despeckle;
+           a.filter.despeckle == b.filter.despeckle && a.dewarp == b.dewarp;
 }
 
 QImage TurnedThumbnail(const QImage& thumbnail, int quarterTurns) {

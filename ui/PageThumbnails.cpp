@@ -1,9 +1,6 @@
 #include "ui/PageThumbnails.h"
 
-#include "core/Corrector.h"
-#include "core/ImageView.h"
-#include "core/Outcome.h"
-#include "core/WorkFolder.h"
+#include "document/DocumentExport.h"
 #include "page/PageFilter.h"
 #include "ui/MatImage.h"
 
@@ -22,16 +19,12 @@ PageThumbnails::~PageThumbnails() {
 QImage PageThumbnails::Of(const DocumentPage& page, int side) {
     if (!page.corners)
         return {};
-    const WorkFolder folder;
-    CollectingView view;
-    // As the export makes the page: upright, turned, straightened, filtered.
-    Corrector corrector(view, folder.Path(), {false, true});
-    if (corrector.LoadSource(page.source) != Outcome::Done)
+    // As the export makes the page: upright, turned, straightened (or
+    // flattened), filtered.
+    const StraightenedPage straightened = StraightenPage(page);
+    if (straightened.picture.empty())
         return {};
-    corrector.TurnSource(page.turns);
-    if (corrector.RectifyOnto(page.source, *page.corners, page.size) != Outcome::Done)
-        return {};
-    const cv::Mat picture = FilterPage(corrector.CurrentImage(), page.filter).picture;
+    const cv::Mat picture = FilterPage(straightened.picture, page.filter).picture;
     if (picture.empty())
         return {};
     const double scale = double(side) / std::max(picture.cols, picture.rows);

@@ -34,6 +34,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QUrl>
 
 const char* const TForm1::MoreSoftwareUrl = ZARQUENT_MORE_SOFTWARE_URL;
@@ -61,6 +62,20 @@ double CheckedZoom(const std::string& text, QSize picture) {
     return zoom;
 }
 
+// A bent sheet's result, straightened onto `quad` (source pixels, corner
+// order), becomes the flattened page, as scan flattens it; a flat one and a
+// result in the corner mode stay as they are. True when it was replaced.
+bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, DewarpMode dewarp) {
+    if (dewarp == DewarpMode::Off || mode.kind == SizeMode::Kind::Corner)
+        return false;
+    FlatPage flat = FlattenPage(corrector.Source(), quad, corrector.CurrentImage().size(),
+                                mode.kind == SizeMode::Kind::True, dewarp);
+    if (flat.picture.empty())
+        return false;
+    corrector.RestoreCurrent(std::move(flat.picture), true);
+    return true;
+}
+
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
@@ -71,7 +86,8 @@ TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolde
       Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
-      CheckBox3(&Panel1), Button17(&Panel1), ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
+      CheckBox3(&Panel1), Button17(&Panel1), CheckBox4(&Panel1), CheckBox5(&Panel1),
+      ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
       m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
@@ -137,7 +153,7 @@ void TForm1::ConnectEvents() {
                               &Button5,   &Button6,   &Button7,   &CheckBox1, &CheckBox2,
                               &Button11,  &Button8,   &Button9,   &Button10,  &Button12,
                               &Button13,  &ComboBox1, &ComboBox2, &Button15,  &Button16,
-                              &CheckBox3, &ListBox1,  &PaintBox1};
+                              &CheckBox3, &CheckBox4, &CheckBox5, &ListBox1,  &PaintBox1};
     for (std::size_t k = 1; k < std::size(chain); ++k)
         setTabOrder(chain[k - 1], chain[k]);
 
@@ -148,6 +164,13 @@ void TForm1::ConnectEvents() {
             Command([this] { PageChoiceChanged("真实比例"); });
         else
             QSettings().setValue(WindowSettings::TrueProportions, on);
+        ShowPickState();
+    });
+    connect(&CheckBox4, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_pageAtWork)
+            Command([this] { PageChoiceChanged("展平"); });
+        else
+            QSettings().setValue(WindowSettings::Flatten, on);
         ShowPickState();
     });
     connect(&CheckBox2, &QCheckBox::toggled, this, [this](bool on) {
@@ -313,6 +336,10 @@ void TForm1::SetViewZoom(std::string text, double zoom) {
     m_viewZoom = zoom;
 }
 
+DewarpMode TForm1::ChosenDewarp() const {
+    return CheckBox4.isChecked() ? DewarpMode::Auto : DewarpMode::Off;
+}
+
 SizeMode TForm1::ChosenSizeMode() const {
     return CheckBox1.isChecked() ? SizeMode{SizeMode::Kind::True}
                                  : SizeMode{SizeMode::Kind::Corner};
@@ -370,11 +397,11 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
     push();
 }
 
-void TForm1::KeepOutcome(Outcome outcome) {
+void TForm1::KeepOutcome(Outcome outcome, bool flattened) {
     if (outcome != Outcome::Done)
         return;
     // The Corrector has drawn the result at its own size; it shows whole.
-    ShowResult(std::nullopt, true);
+    ShowResult(std::nullopt, !flattened);
 }
 
 void TForm1::ShowSource() {
@@ -427,12 +454,25 @@ void TForm1::AfterTurn() {
 void TForm1::Button1Click() {
     AsStep("手动校正", [&] {
         Outcome outcome;
+        bool flattened = false;
         {
             const BusyScope busy(*this, Hints::Correcting);
             const SizeMode mode = ChosenSizeMode();
-            OffThread([&] { outcome = m_corrector->ManualCorrect(mode); });
+            const DewarpMode dewarp = ChosenDewarp();
+            OffThread([&] {
+                outcome = m_corrector->ManualCorrect(mode);
+                if (outcome != Outcome::Done)
+                    return;
+                // The correction left the picks in corner order.
+                QuadF quad;
+                for (std::size_t k = 0; k < 4; ++k) {
+                    const TPoint pick = m_corrector->PickedPoints()[k];
+                    quad.corners[k] = {double(pick.x), double(pick.y)};
+                }
+                flattened = FlattenResult(*m_corrector, quad, mode, dewarp);
+            });
         }
-        KeepOutcome(outcome);
+        KeepOutcome(outcome, flattened);
     });
 }
 
@@ -477,6 +517,12 @@ void TForm1::LoadPicture(const std::string& path, bool afresh) {
             UndoStack1.clear();
         m_savedResult = nullptr;
         m_pageAtWork.reset();
+        if (afresh) {
+            // A picture of its own is flattened as its setting says, whatever
+            // the page at work before held.
+            const QSignalBlocker flatten(CheckBox4);
+            CheckBox4.setChecked(QSettings().value(WindowSettings::Flatten, false).toBool());
+        }
         if (outcome == Outcome::Done) {
             m_source = m_corrector->CurrentImage();
             m_loadedSize = QSize(m_source.cols, m_source.rows);
@@ -518,12 +564,26 @@ void TForm1::Button4Click() {
 void TForm1::Button5Click() {
     AsStep("自动校正", [&] {
         Outcome outcome;
+        bool flattened = false;
         {
             const BusyScope busy(*this, Hints::Correcting);
             const SizeMode mode = ChosenSizeMode();
-            OffThread([&] { outcome = AutoCorrect(*m_corrector, mode); });
+            const DewarpMode dewarp = ChosenDewarp();
+            OffThread([&] {
+                // The automatic correction, keeping the border it found.
+                const Corrector::OutlineFinder border = BorderFinder();
+                std::optional<QuadF> found;
+                const auto remember = [&](const cv::Mat& source,
+                                          const std::filesystem::path& workFolder) {
+                    found = border(source, workFolder);
+                    return found;
+                };
+                outcome = m_corrector->CorrectOutline(remember, Outcome::NoBorder, mode);
+                if (outcome == Outcome::Done && found)
+                    flattened = FlattenResult(*m_corrector, *found, mode, dewarp);
+            });
         }
-        KeepOutcome(outcome);
+        KeepOutcome(outcome, flattened);
         if (outcome == Outcome::NoBorder)
             m_notice = QString::fromUtf8(Hints::TryTheSheet);
     });

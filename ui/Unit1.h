@@ -16,6 +16,7 @@
 #include "ui/TPickOverlay.h"
 #include "ui/UndoSteps.h"
 #include "page/PageFilter.h"
+#include "dewarp/FlattenPage.h"
 #include "document/DocumentExport.h"
 #include "pdf/PdfDocument.h"
 
@@ -112,6 +113,10 @@ class TForm1 : public QWidget, public ImageView {
     QPushButton Button16;  // all pages into one PDF, "导出PDF"
     QCheckBox CheckBox3;   // a text layer for the PDFs saved, "识别文字"
     QPushButton Button17;  // stops the export that runs, "取消"
+    // A bent sheet is flattened as it is straightened, "展平": the page's own
+    // choice for a page at work, else the single picture's setting.
+    QCheckBox CheckBox4;
+    QCheckBox CheckBox5;   // pages turned upright by their text in the PDFs, "自动转正"
     PageListModel PageList1; // the document's pages, in their order
     TPageStrip ListBox1;   // the pages, as thumbnails, beside the image area
     QFileDialog AddPagesDialog1;
@@ -220,6 +225,12 @@ class TForm1 : public QWidget, public ImageView {
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
     // checked to be installed (a Chinese error names the package to install).
     std::optional<std::string> ChosenOcr() const;
+    // Whether the PDFs saved or exported turn their pages upright by their
+    // text ("自动转正"), the orientation model checked to be installed (a
+    // Chinese error names the package to install).
+    bool ChosenUpright() const;
+    // The flattening chosen in the toolbar: Auto when "展平" is checked.
+    DewarpMode ChosenDewarp() const;
     // The filter chosen in the toolbar, and the PDF page.
     PageFilterOptions ChosenFilter() const;
     PdfPageOptions ChosenPage() const;
@@ -409,8 +420,9 @@ class TForm1 : public QWidget, public ImageView {
     // takes it.
     void OpenLink(const char* address);
     SizeMode ChosenSizeMode() const;
-    // After a correction: a result that was made is shown at its own size.
-    void KeepOutcome(Outcome outcome);
+    // After a correction: a result that was made is shown at its own size;
+    // `flattened`: it was replaced after the Corrector drew it.
+    void KeepOutcome(Outcome outcome, bool flattened = false);
     void SetViewZoom(std::string text, double zoom);
 
     // The corners are shown on the loaded picture: one is loaded and no

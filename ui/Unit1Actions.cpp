@@ -127,6 +127,9 @@ void TForm1::BuildActions() {
                &CheckBox1, {});
     AddCommand(pages, "识别文字", "保存的 PDF 带文字层，可搜索、可复制（中文和英文）", {},
                &CheckBox3, {});
+    AddCommand(pages, "展平", "弯曲、折叠的纸张校正后展平；平整的纸张不变", {}, &CheckBox4, {});
+    AddCommand(pages, "自动转正", "保存和导出的 PDF 按文字方向把横放、倒放的页面转正", {},
+               &CheckBox5, {});
     pages.addSeparator();
     // These act on the pages selected in the strip, when it has the keys.
     const struct {

@@ -172,6 +172,7 @@ void TForm1::BuildToolbarAdditions() {
     Place(choices);
     left += captionWidth + boxWidth + 2;
     left = PlaceColumn(left, CheckBox1, "CheckBox1", CheckBox3, "CheckBox3");
+    left = PlaceColumn(left, CheckBox4, "CheckBox4", CheckBox5, "CheckBox5");
     m_hintLeft = left + 2;
     const Placed hint[] = {{Label5, "Label5", m_hintLeft, 2, 166, 37}};
     Place(hint);

@@ -6,6 +6,7 @@
 #include "core/OrderCorners.h"
 #include "ocr/OcrLanguages.h"
 #include "document/PageOutput.h"
+#include "ocr/OrientationFinder.h"
 #include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
@@ -97,6 +98,10 @@ void TForm1::BuildDocumentControls() {
     Button16.setText(QStringLiteral("导出PDF"));
     CheckBox3.setObjectName("CheckBox3");
     CheckBox3.setText(QStringLiteral("识别文字"));
+    CheckBox4.setObjectName("CheckBox4");
+    CheckBox4.setText(QStringLiteral("展平"));
+    CheckBox5.setObjectName("CheckBox5");
+    CheckBox5.setText(QStringLiteral("自动转正"));
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
     ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
     const QSettings settings;
@@ -105,6 +110,10 @@ void TForm1::BuildDocumentControls() {
     ComboBox2.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PaperSize, 0).toInt(), 0, ComboBox2.count() - 1));
     CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
+    CheckBox4.setChecked(settings.value(WindowSettings::Flatten, false).toBool());
+    // A page lying sideways is wrong in a PDF with a text layer or without:
+    // on unless the user turned it off.
+    CheckBox5.setChecked(settings.value(WindowSettings::Upright, true).toBool());
 
     ListBox1.setObjectName("ListBox1");
     ListBox1.setModel(&PageList1);
@@ -166,6 +175,8 @@ void TForm1::ConnectDocument() {
             [](int index) { QSettings().setValue(WindowSettings::PaperSize, index); });
     connect(&CheckBox3, &QCheckBox::toggled, this,
             [](bool on) { QSettings().setValue(WindowSettings::ReadText, on); });
+    connect(&CheckBox5, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(WindowSettings::Upright, on); });
     connect(&ListBox1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Command([this, row = index.row()] { ShowPage(row); });
     });
@@ -200,6 +211,17 @@ std::optional<std::string> TForm1::ChosenOcr() const {
             QString::fromUtf8(Hints::NoOcrModels).arg(packages.join(QStringLiteral("、"))).toStdString());
     }
     return std::string(DefaultOcrLanguages);
+}
+
+bool TForm1::ChosenUpright() const {
+    if (!CheckBox5.isChecked())
+        return false;
+    if (!MissingOcrLanguages(OrientationModel).empty()) {
+        throw std::runtime_error(QString::fromUtf8(Hints::NoOrientationModel)
+                                     .arg(QString::fromStdString(OcrLanguagePackage(OrientationModel)))
+                                     .toStdString());
+    }
+    return true;
 }
 
 PdfPageOptions TForm1::ChosenPage() const {
@@ -241,6 +263,7 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     if (chosen.filter == PageFilter::None)
         filtered = {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
     const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
+    const bool upright = IsPdfName(path) && ChosenUpright();
     const std::string extension =
         std::filesystem::path(m_corrector->SourcePath()).extension().string();
     const PdfPageOptions paper = ChosenPage();
@@ -249,9 +272,16 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
         std::optional<Recogniser> recogniser;
         if (ocr)
             recogniser.emplace(*ocr);
+        std::optional<OrientationFinder> orientation;
+        if (upright)
+            orientation.emplace();
         const PageOutput output{chosen, paper, extension, path, false,
-                                recogniser ? &*recogniser : nullptr};
-        SaveFinishedPage(FinishPage(straightened, filtered, output), output);
+                                recogniser ? &*recogniser : nullptr,
+                                orientation ? &*orientation : nullptr};
+        // A page that may turn is filtered again after its turn.
+        SaveFinishedPage(orientation ? FinishPage(straightened, output)
+                                     : FinishPage(straightened, filtered, output),
+                         output);
     });
     return Outcome::Done;
 }
@@ -312,6 +342,8 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
         // user says otherwise for it.
         fromPhoto.size = SizeMode{SizeMode::Kind::True};
         fromPhoto.filter = ChosenFilter();
+        // And flattened where its sheet is bent.
+        fromPhoto.dewarp = DewarpMode::Auto;
         fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
     }
     if (!fresh.empty()) {
@@ -378,6 +410,7 @@ DocumentPage TForm1::WorkAsPage() const {
         page.corners = PicksAsCorners(m_corrector->PickedPoints());
     page.size = ChosenSizeMode();
     page.filter = ChosenFilter();
+    page.dewarp = ChosenDewarp();
     return page;
 }
 
@@ -427,6 +460,8 @@ void TForm1::OpenPage(int row) {
         // The page's own choices; the settings stay those of the picture.
         const QSignalBlocker proportions(CheckBox1);
         CheckBox1.setChecked(page.size.kind == SizeMode::Kind::True);
+        const QSignalBlocker flatten(CheckBox4);
+        CheckBox4.setChecked(page.dewarp != DewarpMode::Off);
     }
     const auto filter = std::find(std::begin(Filters), std::end(Filters), page.filter.filter);
     {
@@ -581,11 +616,13 @@ void TForm1::ApplyToAllPages() {
         return;
     const SizeMode size = ChosenSizeMode();
     const PageFilterOptions filter = ChosenFilter();
+    const DewarpMode dewarp = ChosenDewarp();
     AsPageStep("应用到全部页面", [&] {
         for (int row = 0; row < PageList1.rowCount(); ++row) {
             DocumentPage page = PageList1.PageAt(row);
             page.size = size;
             page.filter = filter;
+            page.dewarp = dewarp;
             PageList1.Replace(row, std::move(page));
             m_thumbnails.Make(PageList1.PageAt(row));
         }
@@ -608,6 +645,7 @@ void TForm1::PageChoiceChanged(const char* what) {
     was.id = kept.id;
     was.size = kept.size;
     was.filter = kept.filter;
+    was.dewarp = kept.dewarp;
     before.document.Replace(kept.id, was);
     KeepPageAtWork();
     PageListModel::State after = PageList1.Current();
@@ -696,6 +734,7 @@ void TForm1::Button16Click() {
     RememberFolder(*path);
     const PdfPageOptions paper = ChosenPage();
     const std::optional<std::string> ocr = ChosenOcr();
+    const bool upright = ChosenUpright();
     const char* each = ocr ? Hints::ExportingPageWithText : Hints::ExportingPage;
     const int total = int(pages.size());
     try {
@@ -718,9 +757,13 @@ void TForm1::Button16Click() {
             m_work.OnProgress = nullptr;
         });
         m_work.Start([&](BackgroundWork::Run& run) {
+            // The engines of this thread, used by it alone.
             std::optional<Recogniser> recogniser;
             if (ocr)
                 recogniser.emplace(*ocr);
+            std::optional<OrientationFinder> orientation;
+            if (upright)
+                orientation.emplace();
             run.ThrowIfCancelled();
             ExportPages(
                 *path, pages, paper,
@@ -730,7 +773,7 @@ void TForm1::Button16Click() {
                         run.ThrowIfCancelled();
                     run.Progress(int(done), total);
                 },
-                recogniser ? &*recogniser : nullptr);
+                recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr);
         });
     } catch (const BackgroundWork::WorkCancelled&) {
         m_notice = QString::fromUtf8(Hints::ExportCancelled);

@@ -36,6 +36,7 @@ inline constexpr const char* Exporting = "正在导出PDF…";
 inline constexpr const char* ExportingWithText = "正在导出PDF并识别文字…";
 inline constexpr const char* SavingWithText = "正在识别文字并保存…";
 inline constexpr const char* NoOcrModels = "没有安装文字识别的语言数据：请安装软件包 %1";
+inline constexpr const char* NoOrientationModel = "没有安装判断文字方向的数据：请安装软件包 %1";
 inline constexpr const char* NotLoaded = "未载入 %1，原图保持不变";
 inline constexpr const char* DoubtfulSheet = "找到的轮廓不太可靠：请检查四个角，必要时拖动调整";
 inline constexpr const char* TryTheSheet = "没有深色边框：照片请用“智能检测”";

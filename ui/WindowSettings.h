@@ -9,5 +9,8 @@ inline constexpr const char* Geometry = "window/geometry";
 inline constexpr const char* PageFilter = "window/pageFilter";
 inline constexpr const char* PaperSize = "window/paperSize";
 inline constexpr const char* ReadText = "window/readText";
+inline constexpr const char* Upright = "window/upright";
+// "展平" for the single picture; the pages hold their own.
+inline constexpr const char* Flatten = "window/flatten";
 inline constexpr const char* LastFolder = "window/lastFolder";
 } // namespace WindowSettings

@@ -135,7 +135,7 @@ TEST_F(Layout, TabOrderPutsTheAutomaticCorrectionLast) {
              &form.Button6, &form.Button7, &form.CheckBox1, &form.CheckBox2, &form.Button8,
              &form.Button9, &form.Button10, &form.Button11, &form.Button12, &form.Button13,
              &form.ComboBox1, &form.ComboBox2, &form.Button15, &form.Button16, &form.CheckBox3,
-             &form.ListBox1, &form.PaintBox1}) {
+             &form.CheckBox4, &form.CheckBox5, &form.ListBox1, &form.PaintBox1}) {
         const auto at = std::find(order.begin(), order.end(), control);
         EXPECT_NE(at, order.end()) << control->objectName().toStdString();
         EXPECT_GE(at - order.begin(), 6) << control->objectName().toStdString();
