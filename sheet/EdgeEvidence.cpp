@@ -176,6 +176,8 @@ EdgeEvidence::EdgeEvidence(const std::vector<cv::Mat>& planes) : m_size(planes.f
 }
 
 Profile EdgeEvidence::Measure(const SheetLine& line, std::size_t which) const {
+    if (!line.pieces.empty())
+        return MeasureChain(line, which);
     const EdgePlane& plane = m_planes[which];
     Profile profile;
     double lo = 0, hi = 0;
@@ -243,6 +245,56 @@ Profile EdgeEvidence::Measure(const SheetLine& line, std::size_t which) const {
     for (int i = 0; i < count; ++i) {
         profile.plus[i + 1] += profile.plus[i];
         profile.minus[i + 1] += profile.minus[i];
+    }
+    return profile;
+}
+
+Profile EdgeEvidence::MeasureChain(const SheetLine& chain, std::size_t which) const {
+    const std::vector<SheetLine>& pieces = chain.pieces;
+    std::vector<Profile> parts;
+    std::vector<double> bends; // positions along the chain where the pieces meet
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        parts.push_back(Measure(pieces[k], which));
+        if (k > 0)
+            bends.push_back(chain.At(Bend(pieces[k - 1], pieces[k])));
+    }
+    // Each sample of the chain is the sample of its piece at the same position
+    // along the chain, the first piece reaching back and the last on beyond
+    // the chain's ends.
+    const auto onPiece = [&](double at, std::size_t& k) {
+        k = static_cast<std::size_t>(std::upper_bound(bends.begin(), bends.end(), at) -
+                                     bends.begin());
+        const SheetLine& piece = pieces[k];
+        const double t = (at - chain.At(piece.point)) / piece.direction.dot(chain.direction);
+        const double i = std::round((t - parts[k].first) / SampleSpacing);
+        return i >= 0 && i < static_cast<double>(parts[k].plus.size()) - 1 ? static_cast<int>(i)
+                                                                           : -1;
+    };
+    const SheetLine& first = pieces.front();
+    const SheetLine& last = pieces.back();
+    const double lo = std::ceil(chain.At(first.point + parts.front().first * first.direction));
+    const double hi = chain.At(last.point + parts.back().Last() * last.direction);
+    Profile profile;
+    std::size_t k = 0;
+    double at = lo;
+    while (at <= hi && onPiece(at, k) < 0)
+        at += SampleSpacing;
+    profile.first = at;
+    for (; at <= hi; at += SampleSpacing) {
+        const int i = onPiece(at, k);
+        if (i < 0)
+            break;
+        const Profile& part = parts[k];
+        const auto add = [i](auto& sums, const auto& from) {
+            sums.push_back(sums.back() + from[i + 1] - from[i]);
+        };
+        add(profile.plus, part.plus);
+        add(profile.minus, part.minus);
+        add(profile.bandPlus, part.bandPlus);
+        add(profile.bandMinus, part.bandMinus);
+        add(profile.roughBoth, part.roughBoth);
+        add(profile.greyPlus, part.greyPlus);
+        add(profile.greyMinus, part.greyMinus);
     }
     return profile;
 }

@@ -83,10 +83,13 @@ class EdgeEvidence {
     std::size_t Planes() const { return m_planes.size(); }
 
     // The evidence along the part of `line` inside the picture, on plane
-    // `which`.
+    // `which`. Along a chain, positions are those along the chain's own line,
+    // and each is read on the piece that runs there.
     Profile Measure(const SheetLine& line, std::size_t which) const;
 
   private:
+    Profile MeasureChain(const SheetLine& chain, std::size_t which) const;
+
     cv::Size m_size;
     std::vector<EdgePlane> m_planes;
 };

@@ -89,6 +89,18 @@ constexpr double KeptShare = 0.3;
 constexpr double SameCorners = 0.01;
 constexpr double WeakestPower = 1;
 
+// Of the candidate lines at least ChainPiece of the picture's shorter side
+// long, chains that follow a bending edge take part too, the MostChains
+// longest of them. An outline with a chain for a side has all its corners in
+// the picture: the outline of a curved thing (a silhouette's back) closed by
+// lines that meet beyond the picture is no sheet, and nothing there shows
+// where a bent side would lead.
+constexpr double ChainPiece = 0.1;
+constexpr std::size_t MostChains = 16;
+// A side that bends is a guess beside one that runs straight: where a
+// straight side shows about as well, it wins.
+constexpr double ChainPenalty = 0.85;
+
 // What one side of a quad shows: the share of its length inside the picture,
 // and the edge shares of its inside part and of its thirds at each end.
 struct SideEvidence {
@@ -214,6 +226,48 @@ struct Pair {
     std::size_t a, b;
 };
 
+// Positions along a chain's line where its pieces meet; none for a straight
+// line.
+std::vector<double> Bends(const SheetLine& line) {
+    std::vector<double> bends;
+    for (std::size_t k = 1; k < line.pieces.size(); ++k)
+        bends.push_back(line.At(Bend(line.pieces[k - 1], line.pieces[k])));
+    return bends;
+}
+
+// Where two lines meet in a corner. A chain meets another line with its
+// first piece or its last, where that line crosses it before its first bend
+// or after its last.
+bool Corner(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {
+    if (a.pieces.empty() && b.pieces.empty())
+        return Intersect(a, b, where);
+    struct End {
+        const SheetLine* piece;
+        double lo, hi; // where along the line the corner may lie
+    };
+    const auto ends = [](const SheetLine& line) {
+        constexpr double Far = 1e18;
+        if (line.pieces.empty())
+            return std::vector<End>{{&line, -Far, Far}};
+        const std::vector<double> bends = Bends(line);
+        return std::vector<End>{{&line.pieces.front(), -Far, bends.front()},
+                                {&line.pieces.back(), bends.back(), Far}};
+    };
+    for (const End& p : ends(a)) {
+        for (const End& q : ends(b)) {
+            cv::Point2d meet;
+            if (!Intersect(*p.piece, *q.piece, meet))
+                continue;
+            const double s = a.At(meet), t = b.At(meet);
+            if (s >= p.lo && s <= p.hi && t >= q.lo && t <= q.hi) {
+                where = meet;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // Whether every corner of one outline lies within `near` of a corner of the
 // other, whichever way round and from whichever corner they go.
 bool SameCornersAs(const SheetOutline& x, const SheetOutline& y, double near) {
@@ -236,7 +290,7 @@ class QuadJudge {
         for (std::size_t i = 0; i < n; ++i)
             for (std::size_t j = 0; j < n; ++j)
                 if (i != j && LineAngle(lines[i], lines[j]) >= CrossingAngle)
-                    m_meets[i * n + j] = Intersect(lines[i], lines[j], m_crossings[i * n + j]);
+                    m_meets[i * n + j] = Corner(lines[i], lines[j], m_crossings[i * n + j]);
     }
 
     // Whether lines i and j cross steeply enough to make a corner.
@@ -309,7 +363,7 @@ class QuadJudge {
         std::array<bool, 4> brighterInside{true, true, true, true};
         std::array<std::size_t, 4> planeOf{};
         double support = 0, weakest = 1;
-        int real = 0, weakEnds = 0, printed = 0;
+        int real = 0, weakEnds = 0, printed = 0, chained = 0;
         // For each corner, how many of the real sides meeting there show no
         // edge near it.
         std::array<int, 4> weakNear{}, realNear{};
@@ -323,6 +377,15 @@ class QuadJudge {
             // Plus means brighter towards the normal; is the inside there?
             const bool inward = (centre - line.point).dot(line.Normal()) > 0;
             const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
+            // A chain is a side only from end to end: its pieces' own lines
+            // make the quads of a part of it.
+            if (!line.pieces.empty()) {
+                ++chained;
+                const std::vector<double> bends = Bends(line);
+                if (std::min(ta, tb) >= bends.front() || std::max(ta, tb) <= bends.back() ||
+                    std::count_if(c.begin(), c.end(), within) < 4)
+                    return std::nullopt;
+            }
             // The side is judged on the plane where it shows best: brightness,
             // or a colour where paper and desk are alike in brightness.
             const auto [from, to] = Judged(ta, tb);
@@ -415,7 +478,8 @@ class QuadJudge {
         if (support < (coloured ? MinimumColourSupport : MinimumMeanSupport))
             return std::nullopt;
         score = area * std::pow(support, SupportPower) * std::pow(weakest, WeakestPower) * border *
-                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn);
+                std::pow(PrintedPenalty, printed) * std::pow(RunOnPenalty, runOn) *
+                std::pow(ChainPenalty, chained);
         if (score <= best)
             return std::nullopt;
 
@@ -462,7 +526,10 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
                                              const std::vector<cv::Mat>& planes, std::size_t most,
                                              const Sureness& sure) {
     const cv::Size size = planes.front().size();
-    const std::vector<SheetLine> lines = Candidates(found, size);
+    std::vector<SheetLine> lines = Candidates(found, size);
+    const std::vector<SheetLine> chains =
+        ChainLines(lines, ChainPiece * std::min(size.width, size.height), MostChains);
+    lines.insert(lines.end(), chains.begin(), chains.end());
 
     const EdgeEvidence edges(planes);
 

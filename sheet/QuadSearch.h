@@ -38,10 +38,12 @@ struct SheetOutline {
 // best, of those that are convex, of plausible angles and size,
 // and whose real sides each show an edge of one consistent sense along most
 // of their length inside the picture, judged on whichever of `planes` shows it
-// best (the reduced picture's planes, lightly blurred: grey first). The rank
-// grows with the area and the sides' support; a side with
-// paper on both sides (a printed rule) counts against its quad. Best first;
-// empty when no quad is convincing.
+// best (the reduced picture's planes, lightly blurred: grey first). A side may
+// be a chain of lines that bends (ChainLines), judged along its pieces, its
+// corners where its end pieces meet the sides beside it. The rank grows with
+// the area and the sides' support; a side with paper on both sides (a printed
+// rule) counts against its quad. Best first; empty when no quad is
+// convincing.
 //
 // `sure` tells whether an outline is surely a sheet's, whatever might rank
 // above it; once the best ranked so far is, only better ones are judged.

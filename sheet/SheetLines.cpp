@@ -17,6 +17,18 @@ constexpr double MergeDistance = 2.0;
 // Bins of direction (of the full turn, 5 degrees each) for finding lines to
 // merge with; wider than MergeAngle.
 constexpr std::size_t DirectionBins = 72;
+// The pieces of a chain turn from each other by at least ChainLeastTurn (an
+// edge that bends less is followed along one line) and at most ChainTurn.
+// Where one ends and the next begins, both lie within ChainGap of the shorter
+// piece's length (and at least ChainReach pixels) of the bend, and may
+// overlap by ChainOverlap pixels.
+constexpr double ChainLeastTurn = 2.5 * std::numbers::pi / 180;
+constexpr double ChainTurn = 20 * std::numbers::pi / 180;
+constexpr double ChainGap = 0.25;
+constexpr double ChainReach = 8;
+constexpr double ChainOverlap = 4;
+// Each piece of a chain is at least this share of the chain's length.
+constexpr double ChainShare = 0.2;
 
 // The segments (or points) of one line, summed so that the line can be
 // fitted again as each joins: weight, first and second moments of all their
@@ -185,6 +197,88 @@ SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense) {
     for (const cv::Point2d& p : points)
         fit.Take(p, 1);
     return fit.Line(sense);
+}
+
+namespace {
+
+cv::Point2d Start(const SheetLine& line) {
+    return line.point + line.from * line.direction;
+}
+
+cv::Point2d End(const SheetLine& line) {
+    return line.point + line.to * line.direction;
+}
+
+// Whether b goes on from where a ends, along the same edge bending.
+bool Follows(const SheetLine& a, const SheetLine& b) {
+    if (a.direction.dot(b.direction) < std::cos(ChainTurn))
+        return false;
+    const cv::Point2d end = End(a), start = Start(b);
+    if (a.At(start) < a.to - ChainOverlap || b.At(end) > b.from + ChainOverlap)
+        return false;
+    const double reach = std::max(ChainReach, ChainGap * std::min(a.to - a.from, b.to - b.from));
+    if (cv::norm(start - end) > reach)
+        return false;
+    cv::Point2d bend;
+    return a.direction.dot(b.direction) <= std::cos(ChainLeastTurn) && Intersect(a, b, bend) &&
+           cv::norm(bend - end) <= reach && cv::norm(bend - start) <= reach;
+}
+
+SheetLine Chained(const std::vector<SheetLine>& pieces) {
+    const cv::Point2d start = Start(pieces.front()), end = End(pieces.back());
+    SheetLine chain{start, (end - start) / cv::norm(end - start)};
+    chain.to = cv::norm(end - start);
+    for (const SheetLine& piece : pieces) {
+        chain.seen += piece.seen;
+        chain.weight += piece.weight;
+    }
+    chain.pieces = pieces;
+    return chain;
+}
+
+} // namespace
+
+std::vector<SheetLine> ChainLines(const std::vector<SheetLine>& lines, double shortest,
+                                  std::size_t most) {
+    std::vector<std::size_t> usable;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+        if (!lines[k].border && lines[k].pieces.empty() && lines[k].to - lines[k].from >= shortest)
+            usable.push_back(k);
+    std::vector<std::vector<std::size_t>> next(lines.size());
+    for (std::size_t a : usable)
+        for (std::size_t b : usable)
+            if (a != b && Follows(lines[a], lines[b]))
+                next[a].push_back(b);
+    std::vector<SheetLine> chains;
+    for (std::size_t a : usable) {
+        for (std::size_t b : next[a]) {
+            chains.push_back(Chained({lines[a], lines[b]}));
+            for (std::size_t c : next[b])
+                if (c != a && chains.back().direction.dot(lines[c].direction) > 0)
+                    chains.push_back(Chained({lines[a], lines[b], lines[c]}));
+        }
+    }
+    // Each piece is a good part of its chain: a short piece at its end is more
+    // often a shadow or a curl beside the corner than a panel's side.
+    std::erase_if(chains, [](const SheetLine& chain) {
+        return std::any_of(chain.pieces.begin(), chain.pieces.end(), [&](const SheetLine& piece) {
+            return piece.to - piece.from < ChainShare * chain.to;
+        });
+    });
+    std::stable_sort(chains.begin(), chains.end(),
+                     [](const SheetLine& p, const SheetLine& q) { return p.seen > q.seen; });
+    if (chains.size() > most)
+        chains.resize(most);
+    return chains;
+}
+
+cv::Point2d Bend(const SheetLine& a, const SheetLine& b) {
+    const cv::Point2d middle = (End(a) + Start(b)) * 0.5;
+    const double gap = cv::norm(End(a) - Start(b));
+    cv::Point2d where;
+    if (!Intersect(a, b, where) || cv::norm(where - middle) > gap + 2 * ChainReach)
+        return middle;
+    return where;
 }
 
 bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {

@@ -24,6 +24,11 @@ struct SheetLine {
     // The stretch of the line its segments cover, as positions along it.
     double from = 0;
     double to = 0;
+    // For a side that bends (a folded or crumpled sheet's edge turns at each
+    // crease): its straight pieces in order along `direction`, all of one
+    // sense, and the line itself runs from the first piece's start to the
+    // last one's end. Empty for a straight line.
+    std::vector<SheetLine> pieces{};
 
     // The unit normal, direction turned a quarter clockwise on the screen.
     cv::Point2d Normal() const { return {-direction.y, direction.x}; }
@@ -51,6 +56,19 @@ void AddLines(std::vector<SheetLine>& lines, const std::vector<SheetLine>& more)
 // The least-squares line through points (at least two), directed like
 // `sense`.
 SheetLine FitLine(const std::vector<cv::Point2d>& points, cv::Point2d sense);
+
+// Chains of two or three of `lines` (none along the border) that follow one
+// edge as it bends: each begins about where the one before it ends, turns from
+// it by a few degrees (too few to merge them, at most 20), and has its
+// brightness on the same hand; every piece is at least `shortest` long and a
+// good part of its chain. The `most` chains seen the longest, as lines with
+// their pieces.
+std::vector<SheetLine> ChainLines(const std::vector<SheetLine>& lines, double shortest,
+                                  std::size_t most);
+
+// Where a chain bends from piece a to the next piece b: where they meet, or
+// halfway between a's end and b's start where they are nearly parallel.
+cv::Point2d Bend(const SheetLine& a, const SheetLine& b);
 
 // Where two lines meet; false when they are (nearly) parallel.
 bool Intersect(const SheetLine& a, const SheetLine& b, cv::Point2d& where);

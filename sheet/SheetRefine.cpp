@@ -238,6 +238,15 @@ RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const She
     return refined;
 }
 
+// The straight piece of a side nearest one of its corners, in source pixels:
+// its line, the stretch of the side along it from a to b (corner to corner,
+// or between a corner and the side's bend), and the piece moved onto its edge.
+struct SidePiece {
+    SheetLine line;
+    cv::Point2d a, b;
+    RefinedSide refined{};
+};
+
 // How strongly the picture changes across `line` in the side's sense, on
 // average over the stretch of the side from corner a to b between shares t0
 // and t1 of its length: the picture's own word on which of several lines a
@@ -269,44 +278,73 @@ double EdgeStrength(const SheetPicture& picture, std::size_t plane, const SheetL
 
 QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
     std::array<SheetLine, 4> found;
-    std::array<RefinedSide, 4> refined;
     std::array<cv::Point2d, 4> corners;
     for (int k = 0; k < 4; ++k) {
         found[k] = InSource(picture, outline.lines[k]);
         corners[k] = picture.ReducedToSource(outline.corners[k]);
     }
+    // A side that bends meets its neighbours with its end pieces, where the
+    // search found the corners already.
     for (int k = 0; k < 4; ++k) {
+        if (!outline.lines[(k + 3) % 4].pieces.empty() || !outline.lines[k].pieces.empty())
+            continue;
         if (auto c = Meet(found[(k + 3) % 4], found[k]))
             corners[k] = *c;
     }
     const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
+    // Each side's pieces nearest its two corners: the side itself where it is
+    // straight, else the pieces of its chain from each corner to the bend.
+    std::array<std::array<SidePiece, 2>, 4> near;
     for (int k = 0; k < 4; ++k) {
-        if (outline.lines[k].border)
+        const SheetLine& line = outline.lines[k];
+        const cv::Point2d a = corners[k], b = corners[(k + 1) % 4];
+        if (line.pieces.empty()) {
+            near[k] = {SidePiece{found[k], a, b}, SidePiece{found[k], a, b}};
+        } else {
+            const std::vector<SheetLine>& pieces = line.pieces;
+            const cv::Point2d first = picture.ReducedToSource(Bend(pieces[0], pieces[1]));
+            const cv::Point2d last =
+                picture.ReducedToSource(Bend(pieces[pieces.size() - 2], pieces.back()));
+            const bool forward =
+                line.At(outline.corners[k]) < line.At(outline.corners[(k + 1) % 4]);
+            const SheetLine head = InSource(picture, pieces.front());
+            const SheetLine tail = InSource(picture, pieces.back());
+            near[k] = forward ? std::array{SidePiece{head, a, first}, SidePiece{tail, last, b}}
+                              : std::array{SidePiece{tail, a, last}, SidePiece{head, first, b}};
+        }
+        if (line.border)
             continue;
         const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
-        refined[k] = RefineSide(picture, outline.plane[k], found[k], corners[k],
-                                corners[(k + 1) % 4], centre, sense);
+        for (int e = 0; e < 2; ++e) {
+            if (e == 1 && line.pieces.empty()) {
+                near[k][1].refined = near[k][0].refined;
+                continue;
+            }
+            SidePiece& piece = near[k][e];
+            piece.refined =
+                RefineSide(picture, outline.plane[k], piece.line, piece.a, piece.b, centre, sense);
+        }
     }
 
     // Corner k joins side k - 1 near its second end and side k near its
     // first, each along whichever of the line fitted near that end, the line
-    // through the whole side and the line found shows the edge most strongly
+    // through the whole piece and the line found shows the edge most strongly
     // there: a fit near an end may have followed texture beside a faint edge.
     const auto nearEnd = [&](int k, int end) {
-        const RefinedSide& side = refined[k];
+        const SidePiece& piece = near[k][end];
         if (outline.lines[k].border)
-            return found[k];
+            return piece.line;
         const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
         const double t0 = end == 0 ? EndSkip : 1 - EndStretch;
         const double t1 = end == 0 ? EndStretch : 1 - EndSkip;
-        SheetLine best = found[k];
+        SheetLine best = piece.line;
         double strongest = -1e300;
         for (const std::optional<SheetLine>& candidate :
-             {side.ends[end], side.whole, std::optional<SheetLine>(found[k])}) {
+             {piece.refined.ends[end], piece.refined.whole, std::optional<SheetLine>(piece.line)}) {
             if (!candidate)
                 continue;
-            const double strength = EdgeStrength(picture, outline.plane[k], *candidate, corners[k],
-                                                 corners[(k + 1) % 4], t0, t1, centre, sense);
+            const double strength = EdgeStrength(picture, outline.plane[k], *candidate, piece.a,
+                                                 piece.b, t0, t1, centre, sense);
             if (strength > strongest) {
                 strongest = strength;
                 best = *candidate;

@@ -16,6 +16,7 @@
 #include "core/SizeMode.h"
 #include "dewarp/FlattenPage.h"
 #include "sheet/FindSheet.h"
+#include "tests/sheet/PhotoSet.h"
 
 #include <chrono>
 #include <cstdio>
@@ -52,6 +53,8 @@ cv::Mat Plain(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
 
 struct Totals {
     int pages = 0, found = 0, flattened = 0;
+    // The finder's outline against the true one, intersection over union.
+    double overlap = 0;
     double plainLocal = 0, plainSsim = 0, local = 0, ssim = 0, ms = 0;
     // With the page's true corners in place of the finder's.
     double truePlain = 0, trueLocal = 0, trueSsim = 0;
@@ -118,8 +121,9 @@ int main(int argc, char** argv) {
     if (!save.empty())
         std::filesystem::create_directories(save);
 
-    std::printf("%-14s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s\n", "page", "plainLD",
-                "plainSS", "LD", "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD", "cSSIM");
+    std::printf("%-14s %6s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s\n", "page", "IoU",
+                "plainLD", "plainSS", "LD", "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD",
+                "cSSIM");
     std::map<std::string, Totals> kinds;
     Totals bentAll;
     for (BendKind kind : BendKinds()) {
@@ -152,10 +156,13 @@ int main(int argc, char** argv) {
             const cv::Mat result = flat.picture.empty() ? plain : flat.picture;
             const PageDistortion before = MeasureDistortion(bent.flat, plain);
             const PageDistortion after = MeasureDistortion(bent.flat, result);
-            std::printf("%-14s %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f | %8.2f %8.2f %8.3f\n",
-                        bent.name.c_str(), before.local, before.ssim, after.local, after.ssim,
-                        FlattenedByName(flat.by), 100 * flat.bend, ms, cPlain.local, cFlat.local,
-                        cFlat.ssim);
+            const double overlap = QuadOverlap(*quad, truth);
+            std::printf(
+                "%-14s %6.3f %8.2f %8.3f | %8.2f %8.3f %-6s %6.2f %7.1f | %8.2f %8.2f %8.3f\n",
+                bent.name.c_str(), overlap, before.local, before.ssim, after.local, after.ssim,
+                FlattenedByName(flat.by), 100 * flat.bend, ms, cPlain.local, cFlat.local,
+                cFlat.ssim);
+            t.overlap += overlap;
             t.truePlain += cPlain.local, t.trueLocal += cFlat.local, t.trueSsim += cFlat.ssim;
             t.plainLocal += before.local, t.plainSsim += before.ssim;
             t.local += after.local, t.ssim += after.ssim, t.ms += ms;
@@ -170,6 +177,7 @@ int main(int argc, char** argv) {
             }
             if (kind != BendKind::Flat) {
                 ++bentAll.found;
+                bentAll.overlap += overlap;
                 bentAll.plainLocal += before.local, bentAll.plainSsim += before.ssim;
                 bentAll.local += after.local, bentAll.ssim += after.ssim, bentAll.ms += ms;
                 bentAll.truePlain += cPlain.local, bentAll.trueLocal += cFlat.local,
@@ -177,20 +185,21 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::printf("\n%-12s %5s %8s %8s | %8s %8s %9s %7s | %8s %8s %8s\n", "kind", "found", "plainLD",
-                "plainSS", "LD", "SSIM", "flattened", "ms", "cPlainLD", "cLD", "cSSIM");
+    std::printf("\n%-12s %5s %6s %8s %8s | %8s %8s %9s %7s | %8s %8s %8s\n", "kind", "found", "IoU",
+                "plainLD", "plainSS", "LD", "SSIM", "flattened", "ms", "cPlainLD", "cLD", "cSSIM");
     for (const auto& [name, t] : kinds) {
         const double n = std::max(1, t.found);
-        std::printf("%-12s %2d/%-2d %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f | %8.2f %8.2f %8.3f\n",
-                    name.c_str(), t.found, t.pages, t.plainLocal / n, t.plainSsim / n, t.local / n,
-                    t.ssim / n, t.flattened, t.found, t.ms / n, t.truePlain / n, t.trueLocal / n,
-                    t.trueSsim / n);
+        std::printf(
+            "%-12s %2d/%-2d %6.3f %8.2f %8.3f | %8.2f %8.3f %6d/%-2d %7.1f | %8.2f %8.2f %8.3f\n",
+            name.c_str(), t.found, t.pages, t.overlap / n, t.plainLocal / n, t.plainSsim / n,
+            t.local / n, t.ssim / n, t.flattened, t.found, t.ms / n, t.truePlain / n,
+            t.trueLocal / n, t.trueSsim / n);
     }
     const double n = std::max(1, bentAll.found);
-    std::printf("%-12s %5d %8.2f %8.3f | %8.2f %8.3f %9s %7.1f | %8.2f %8.2f %8.3f\n", "all bent",
-                bentAll.found, bentAll.plainLocal / n, bentAll.plainSsim / n, bentAll.local / n,
-                bentAll.ssim / n, "", bentAll.ms / n, bentAll.truePlain / n, bentAll.trueLocal / n,
-                bentAll.trueSsim / n);
+    std::printf("%-12s %5d %6.3f %8.2f %8.3f | %8.2f %8.3f %9s %7.1f | %8.2f %8.2f %8.3f\n",
+                "all bent", bentAll.found, bentAll.overlap / n, bentAll.plainLocal / n,
+                bentAll.plainSsim / n, bentAll.local / n, bentAll.ssim / n, "", bentAll.ms / n,
+                bentAll.truePlain / n, bentAll.trueLocal / n, bentAll.trueSsim / n);
     std::printf("(c...: with the page's true corners in place of the finder's)\n");
     if (time)
         TimeLargePhoto();

@@ -1,6 +1,7 @@
 // The sheet finder measured on generated photos with known outlines, its contract for pixel
 // formats and for pictures without a sheet, and the generator's own promises.
 #include "sheet/FindSheet.h"
+#include "tests/sheet/PhotoCases.h"
 #include "tests/sheet/PhotoSet.h"
 #include "tests/support/ImageCompare.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -400,6 +402,24 @@ TEST(FindSheetAccuracyTest, RunsOnPastARulePrintedAcrossTheSheet) {
         const std::optional<QuadF> found = FindSheet(photo.image);
         ASSERT_TRUE(found.has_value());
         EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    }
+}
+
+// A folded sheet's sides bend at each crease, so that no straight line runs
+// along a whole side, and each crease shows as a step of light across paper.
+// On these photos a crease was taken for a side (an outline of two panels of
+// three), or the corners were taken where straight lines through whole sides
+// meet, 2.6% of the diagonal off.
+TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
+    for (std::uint32_t seed : {6u, 21u}) {
+        SCOPED_TRACE("Folded-" + std::to_string(seed));
+        const Photo photo = MakePhoto(PhotoKind::Folded, seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+        EXPECT_LT(LargestCornerError(*found, *photo.outline),
+                  0.01 * std::hypot(photo.image.cols, photo.image.rows))
+            << Text(*found);
     }
 }
 
