@@ -1,6 +1,7 @@
 #include "ocr/OrientationFinder.h"
 
 #include "ocr/MarginJunk.h"
+#include "ocr/OcrEngine.h"
 #include "ocr/Recogniser.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
 
 namespace {
 
@@ -21,21 +21,13 @@ constexpr double MostPpi = 300;
 
 OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) {
     RequireOcrLanguages(OrientationModel, tessdata);
-    m_engine = std::make_unique<tesseract::TessBaseAPI>();
-    // The engine's progress notes would go to standard error, among ours.
-    std::vector<std::string> names{"debug_file"};
-    std::vector<std::string> values{"/dev/null"};
-    if (m_engine->Init(tessdata.c_str(), OrientationModel, tesseract::OEM_TESSERACT_ONLY, nullptr,
-                       0, &names, &values, false) != 0)
+    m_engine = TheOcrEngines().start(tessdata, OrientationModel, true);
+    if (!m_engine)
         throw OcrError("the OCR engine could not start with the orientation model from " +
                        tessdata.string());
-    m_engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
 }
 
-OrientationFinder::~OrientationFinder() {
-    if (m_engine)
-        m_engine->End();
-}
+OrientationFinder::~OrientationFinder() = default;
 
 TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     if (!(ppi > 0) || !std::isfinite(ppi))
@@ -51,17 +43,14 @@ TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     TextOrientation found;
     if (picture.empty() || cv::countNonZero(picture) == int(picture.total()))
         return found;
-    m_engine->SetImage(picture.data, picture.cols, picture.rows, 1, int(picture.step));
-    m_engine->SetSourceResolution(int(std::clamp(std::lround(ppi), 70L, 2400L)));
-    int degrees = 0;
-    float margin = 0, scriptConfidence = 0;
-    const char* script = nullptr;
-    // False where the page has too few characters to tell.
-    const bool told =
-        m_engine->DetectOrientationScript(&degrees, &margin, &script, &scriptConfidence);
+    m_engine->SetPicture(picture, int(std::clamp(std::lround(ppi), 70L, 2400L)));
+    // Empty where the page has too few characters to tell.
+    const std::optional<OcrEngine::Orientation> told = m_engine->FindOrientation();
     m_engine->Clear();
-    if (!told || !std::isfinite(margin))
+    if (!told || !std::isfinite(told->margin))
         return found;
+    const int degrees = told->degrees;
+    const float margin = told->margin;
     found.confidence = margin;
     // The engine gives how far the page is turned clockwise from upright;
     // what is left of a whole turn brings it back.

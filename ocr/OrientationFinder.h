@@ -7,9 +7,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-namespace tesseract {
-class TessBaseAPI;
-}
+class OcrEngine;
 
 // Which way the text of a page runs, as quarter turns: a page photographed
 // lying sideways on the desk, or upside down, is straightened with its text
@@ -59,7 +57,7 @@ class OrientationFinder {
     TextOrientation Find(const cv::Mat& page, double ppi);
 
   private:
-    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+    std::unique_ptr<OcrEngine> m_engine;
 };
 
 // The picture turned by quarter turns clockwise (any whole number; 4 is a
