@@ -161,12 +161,12 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
 } // namespace
 
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
-                     DewarpMode mode) {
+                     DewarpMode mode, const SheetPicture* reduced) {
     FlatPage page;
     if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
         return page;
     try {
-        const std::optional<PageEdges> edges = FollowEdges(picture, quad);
+        const std::optional<PageEdges> edges = FollowEdges(picture, quad, reduced);
         if (!edges)
             return page;
         const bool followed =

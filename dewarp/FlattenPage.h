@@ -7,6 +7,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+class SheetPicture;
+
 // Whether a bent page is flattened: Auto flattens a page whose edges are
 // found bent and leaves a flat one to the plain perspective transform, On
 // flattens whatever edges it can follow, Off never.
@@ -44,6 +46,8 @@ struct FlatPage {
 // fitted surface flat), and when neither edges nor text can be followed: the
 // page is then left to the plain perspective transform, byte for byte. The
 // flattened page has the source's type; what lies beyond the source is black.
-// Takes any decoded picture and throws nothing for it.
+// Takes any decoded picture and throws nothing for it. `reduced` is the
+// picture's copy as the sheet finder reduced it, if the caller has it (see
+// FollowEdges); the page comes out the same with it or without.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
-                     DewarpMode mode);
+                     DewarpMode mode, const SheetPicture* reduced = nullptr);
