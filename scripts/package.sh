@@ -15,7 +15,8 @@ tree=$out/tree
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARQUENT_BUILD_TESTS=OFF \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build "$tree" -j "${JOBS:-$(nproc)}"
 
 rm -f "$out"/*.deb
