@@ -10,10 +10,10 @@
 
 #include <opencv2/core/mat.hpp>
 
-// The OCR engine (Tesseract, with Leptonica) behind a seam of its own. The
-// engine and its libraries take longer to load than a straightened photo
-// takes to make, so the command line opens them as a module only when a page
-// is read; the window and the tests link them in (see OcrEngineModule).
+// The OCR engine (Tesseract, with Leptonica) behind a seam of its own. Its
+// libraries add to the start of every run of a program that links them, and
+// most runs of the command line read no text: it opens them as a module when
+// a page is read. The window and the tests link them in (OcrEngineModule).
 
 // One engine started on its models. One thread at a time, as the engine is.
 class OcrEngine {
