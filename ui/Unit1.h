@@ -223,11 +223,12 @@ class TForm1 : public QWidget, public ImageView {
     bool MayDropDocument();
 
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
-    // checked to be installed (a Chinese error names the package to install).
+    // checked to be installed (MissingOcrLanguageError, which the error box
+    // turns into the package to install).
     std::optional<std::string> ChosenOcr() const;
     // Whether the PDFs saved or exported turn their pages upright by their
-    // text ("自动转正"), the orientation model checked to be installed (a
-    // Chinese error names the package to install).
+    // text ("自动转正"), the orientation model checked to be installed
+    // (MissingOcrLanguageError, as for ChosenOcr).
     bool ChosenUpright() const;
     // The flattening chosen in the toolbar: Auto when "展平" is checked.
     DewarpMode ChosenDewarp() const;

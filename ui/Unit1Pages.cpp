@@ -6,8 +6,8 @@
 #include "core/OrderCorners.h"
 #include "ocr/OcrLanguages.h"
 #include "document/PageOutput.h"
+#include "document/PageEngines.h"
 #include "ocr/OrientationFinder.h"
-#include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
@@ -202,25 +202,14 @@ PageFilterOptions TForm1::ChosenFilter() const {
 std::optional<std::string> TForm1::ChosenOcr() const {
     if (!CheckBox3.isChecked())
         return std::nullopt;
-    const std::vector<std::string> missing = MissingOcrLanguages(DefaultOcrLanguages);
-    if (!missing.empty()) {
-        QStringList packages;
-        for (const std::string& language : missing)
-            packages << QString::fromStdString(OcrLanguagePackage(language));
-        throw std::runtime_error(
-            QString::fromUtf8(Hints::NoOcrModels).arg(packages.join(QStringLiteral("、"))).toStdString());
-    }
+    RequireOcrLanguages(DefaultOcrLanguages);
     return std::string(DefaultOcrLanguages);
 }
 
 bool TForm1::ChosenUpright() const {
     if (!CheckBox5.isChecked())
         return false;
-    if (!MissingOcrLanguages(OrientationModel).empty()) {
-        throw std::runtime_error(QString::fromUtf8(Hints::NoOrientationModel)
-                                     .arg(QString::fromStdString(OcrLanguagePackage(OrientationModel)))
-                                     .toStdString());
-    }
+    RequireOcrLanguages(OrientationModel);
     return true;
 }
 
@@ -269,18 +258,12 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const PdfPageOptions paper = ChosenPage();
     const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
     OffThread([&] {
-        std::optional<Recogniser> recogniser;
-        if (ocr)
-            recogniser.emplace(*ocr);
-        std::optional<OrientationFinder> orientation;
-        if (upright)
-            orientation.emplace();
-        const PageOutput output{chosen, paper, extension, path, false,
-                                recogniser ? &*recogniser : nullptr,
-                                orientation ? &*orientation : nullptr};
+        const PageEngines engines(ocr, upright);
+        const PageOutput output{chosen, paper, extension, path, false, engines.Reader(),
+                                engines.Orientation()};
         // A page that may turn is filtered again after its turn.
-        SaveFinishedPage(orientation ? FinishPage(straightened, output)
-                                     : FinishPage(straightened, filtered, output),
+        SaveFinishedPage(upright ? FinishPage(straightened, output)
+                                 : FinishPage(straightened, filtered, output),
                          output);
     });
     return Outcome::Done;
@@ -758,12 +741,7 @@ void TForm1::Button16Click() {
         });
         m_work.Start([&](BackgroundWork::Run& run) {
             // The engines of this thread, used by it alone.
-            std::optional<Recogniser> recogniser;
-            if (ocr)
-                recogniser.emplace(*ocr);
-            std::optional<OrientationFinder> orientation;
-            if (upright)
-                orientation.emplace();
+            const PageEngines engines(ocr, upright);
             run.ThrowIfCancelled();
             ExportPages(
                 *path, pages, paper,
@@ -773,7 +751,7 @@ void TForm1::Button16Click() {
                         run.ThrowIfCancelled();
                     run.Progress(int(done), total);
                 },
-                recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr);
+                engines.Reader(), engines.Orientation());
         });
     } catch (const BackgroundWork::WorkCancelled&) {
         m_notice = QString::fromUtf8(Hints::ExportCancelled);
