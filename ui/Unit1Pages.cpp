@@ -126,7 +126,7 @@ void TForm1::BuildDocumentControls() {
     m_stripArea = ListBox1.viewport();
     PageList1.OnMove = [this](std::vector<int> rows, int before) {
         bool moved = false;
-        Command([&] { moved = MovePages(std::move(rows), before); });
+        Command([&] { moved = m_pages.Move(std::move(rows), before); });
         return moved;
     };
     Button17.setObjectName("Button17");
@@ -152,21 +152,12 @@ void TForm1::BuildDocumentControls() {
 }
 
 void TForm1::ConnectDocument() {
-    m_thumbnails.OnMade = [this](const DocumentPage& page, const QImage& thumbnail) {
-        // Kept only while the page is still as it was made from.
-        const std::optional<int> row = PageList1.RowOf(page.id);
-        if (!row || !SamePage(PageList1.PageAt(*row), page))
-            return;
-        PageListModel::Look look = PageList1.LookAt(*row);
-        look.thumbnail = thumbnail;
-        PageList1.Replace(*row, PageList1.PageAt(*row), std::move(look));
-    };
     connect(&ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
         QSettings().setValue(WindowSettings::PageFilter, index);
         // The result shows at once as the filter makes it.
         Command([this] {
-            if (m_pageAtWork)
-                PageChoiceChanged("增强");
+            if (m_pages.AtWork())
+                m_pages.ChoiceChanged("增强");
             if (m_showsResult)
                 ShowResult(Round(m_viewZoom));
         });
@@ -329,16 +320,7 @@ void TForm1::AddPages(const std::vector<std::string>& paths) {
         fromPhoto.dewarp = DewarpMode::Auto;
         fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
     }
-    if (!fresh.empty()) {
-        AsPageStep("添加页面", [&] {
-            for (auto& [fromPhoto, look] : fresh) {
-                const PageId id = PageList1.Append(std::move(fromPhoto), std::move(look));
-                m_thumbnails.Make(*PageList1.Pages().Find(id));
-            }
-        });
-        // The pages added last are in view.
-        ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
-    }
+    m_pages.Add(std::move(fresh));
     if (!refused.isEmpty())
         ShowInfo((QString::fromUtf8(Hints::PagesNotAdded) + refused.join('\n')).toStdString());
     m_notice = QString::fromUtf8(Hints::PagesAdded).arg(int(paths.size()) - int(refused.size()));
@@ -397,37 +379,26 @@ DocumentPage TForm1::WorkAsPage() const {
     return page;
 }
 
-void TForm1::KeepPageAtWork() {
-    if (!m_pageAtWork)
-        return;
-    const std::optional<int> row = PageList1.RowOf(*m_pageAtWork);
-    if (!row)
-        return;
-    const DocumentPage& kept = PageList1.PageAt(*row);
-    if (m_corrector->SourcePath() != kept.source)
-        return;
-    const DocumentPage now = WorkAsPage();
-    if (SamePage(now, kept))
-        return;
-    PageListModel::Look look = PageList1.LookAt(*row);
-    look.thumbnail = TurnedThumbnail(look.thumbnail, now.turns - kept.turns);
-    PageList1.Replace(*row, now, std::move(look));
-    m_thumbnails.Make(PageList1.PageAt(*row));
+PageWork TForm1::WorkForPages() {
+    return {[this] { return WorkAsPage(); },
+            [this] { return m_corrector ? m_corrector->SourcePath() : std::string(); },
+            [this](const std::string& source) {
+                LoadPicture(source, false);
+                return m_corrector->SourcePath() == source && !m_loadedSize.isEmpty();
+            },
+            [this](const DocumentPage& page) { DressPage(page); },
+            [this] {
+                ForgetPicture();
+                ClearView(true);
+            },
+            [this] { AfterPagesChanged(); }};
 }
 
 void TForm1::ShowPage(int row) {
-    if (row < 0 || row >= PageList1.rowCount())
-        return;
-    KeepPageAtWork();
-    OpenPage(row);
+    m_pages.Show(row);
 }
 
-void TForm1::OpenPage(int row) {
-    const DocumentPage page = PageList1.PageAt(row);
-    LoadPicture(page.source, false);
-    if (m_corrector->SourcePath() != page.source || m_loadedSize.isEmpty())
-        return; // the photo can no longer be read; the load said why
-    m_pageAtWork = page.id;
+void TForm1::DressPage(const DocumentPage& page) {
     if (page.turns != 0) {
         m_corrector->TurnSource(page.turns);
         AfterTurn();
@@ -452,64 +423,6 @@ void TForm1::OpenPage(int row) {
         ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
     }
     Button6Click();
-    ListBox1.setCurrentRow(row);
-}
-
-void TForm1::BringToWork(std::optional<PageId> pageId, const std::string& source) {
-    if (pageId) {
-        if (m_pageAtWork == pageId)
-            return;
-        if (const std::optional<int> row = PageList1.RowOf(*pageId))
-            ShowPage(*row);
-        return;
-    }
-    if (m_pageAtWork || m_corrector->SourcePath() != source) {
-        KeepPageAtWork();
-        LoadPicture(source, false);
-    }
-}
-
-void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
-    KeepPageAtWork();
-    PageListModel::State before = PageList1.Current();
-    change();
-    PageListModel::State after = PageList1.Current();
-    const std::vector<DocumentPage>& was = before.document.Pages();
-    const std::vector<DocumentPage>& now = after.document.Pages();
-    const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end(),
-                                 [](const DocumentPage& a, const DocumentPage& b) {
-                                     return a.id == b.id && SamePage(a, b);
-                                 });
-    AfterPagesChanged();
-    if (same)
-        return;
-    UndoStack1.push(new ChangeStep(
-        QString::fromUtf8(what), [this, before] { RestorePages(before); },
-        [this, after] { RestorePages(after); })); // owned by the stack
-}
-
-void TForm1::RestorePages(const PageListModel::State& state) {
-    const std::optional<PageId> atWork = m_pageAtWork;
-    const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
-    PageList1.SetState(state);
-    AfterPagesChanged();
-    for (const DocumentPage& page : PageList1.Pages().Pages())
-        m_thumbnails.Make(page);
-    if (!atWork)
-        return;
-    const std::optional<int> row = PageList1.RowOf(*atWork);
-    if (!row) {
-        // The page at work has gone, and its photo with it.
-        ForgetPicture();
-        ClearView(true);
-        return;
-    }
-    ListBox1.setCurrentRow(*row);
-    if (!SamePage(work, PageList1.PageAt(*row))) {
-        // The page as the step has it, not as the work stood.
-        m_pageAtWork.reset();
-        OpenPage(*row);
-    }
 }
 
 void TForm1::AfterPagesChanged() {
@@ -521,149 +434,32 @@ void TForm1::AfterPagesChanged() {
 }
 
 void TForm1::RemoveSelectedPages() {
-    std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty() && ListBox1.currentRow() >= 0)
-        rows.push_back(ListBox1.currentRow());
-    if (rows.empty())
-        return;
-    AsPageStep("删除页面", [&] {
-        PageListModel::State kept = PageList1.Current();
-        for (const int row : rows) {
-            const PageId id = PageList1.PageAt(row).id;
-            kept.document.Remove(id);
-            kept.looks.erase(id);
-        }
-        PageList1.SetState(std::move(kept));
-        if (m_pageAtWork && !PageList1.RowOf(*m_pageAtWork)) {
-            ForgetPicture();
-            ClearView(true);
-        }
-    });
-    if (m_pageAtWork)
-        ListBox1.setCurrentRow(*PageList1.RowOf(*m_pageAtWork));
-}
-
-bool TForm1::MovePages(std::vector<int> rows, int before) {
-    bool moved = false;
-    std::vector<int> ids;
-    for (const int row : rows) {
-        if (row >= 0 && row < PageList1.rowCount())
-            ids.push_back(PageList1.PageAt(row).id);
-    }
-    AsPageStep("移动页面", [&] {
-        const std::vector<PageId> order = PageList1.Moved(rows, before);
-        const std::vector<DocumentPage>& now = PageList1.Pages().Pages();
-        moved = !std::equal(order.begin(), order.end(), now.begin(), now.end(),
-                            [](PageId id, const DocumentPage& page) { return id == page.id; });
-        if (moved)
-            PageList1.Move(rows, before);
-    });
-    // The moved pages stay selected where they went.
-    QItemSelection selection;
-    for (const int id : ids) {
-        if (const std::optional<int> row = PageList1.RowOf(id))
-            selection.select(PageList1.index(*row), PageList1.index(*row));
-    }
-    ListBox1.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    return moved;
-}
-
-void TForm1::MoveSelectedPages(int by) {
-    const std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty())
-        return;
-    // Up: before the page above the first; down: after the page below the last.
-    const int before = by < 0 ? rows.front() - 1 : rows.back() + 2;
-    if (before < 0 || before > PageList1.rowCount())
-        return;
-    MovePages(rows, before);
+    m_pages.RemoveSelected();
 }
 
 void TForm1::TurnSelectedPages(int quarterTurns) {
-    const std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty())
-        return;
-    AsPageStep(quarterTurns < 0 ? "向左旋转页面" : "向右旋转页面", [&] {
-        for (const int row : rows) {
-            DocumentPage page = PageList1.PageAt(row);
-            PageListModel::Look look = PageList1.LookAt(row);
-            TurnPage(page, look, quarterTurns);
-            PageList1.Replace(row, std::move(page), std::move(look));
-            m_thumbnails.Make(PageList1.PageAt(row));
-        }
-    });
+    m_pages.TurnSelected(quarterTurns);
 }
 
 void TForm1::ApplyToAllPages() {
-    if (PageList1.rowCount() == 0)
-        return;
-    const SizeMode size = ChosenSizeMode();
-    const PageFilterOptions filter = ChosenFilter();
-    const DewarpMode dewarp = ChosenDewarp();
-    AsPageStep("应用到全部页面", [&] {
-        for (int row = 0; row < PageList1.rowCount(); ++row) {
-            DocumentPage page = PageList1.PageAt(row);
-            page.size = size;
-            page.filter = filter;
-            page.dewarp = dewarp;
-            PageList1.Replace(row, std::move(page));
-            m_thumbnails.Make(PageList1.PageAt(row));
-        }
-    });
-}
-
-std::vector<DocumentPage> TForm1::Pages() {
-    KeepPageAtWork();
-    return PageList1.Pages().Pages();
-}
-
-void TForm1::PageChoiceChanged(const char* what) {
-    const std::optional<int> row = m_pageAtWork ? PageList1.RowOf(*m_pageAtWork) : std::nullopt;
-    if (!row)
-        return;
-    // Before: the page as it is at work, with the choices it held until now.
-    PageListModel::State before = PageList1.Current();
-    const DocumentPage kept = PageList1.PageAt(*row);
-    DocumentPage was = WorkAsPage();
-    was.id = kept.id;
-    was.size = kept.size;
-    was.filter = kept.filter;
-    was.dewarp = kept.dewarp;
-    before.document.Replace(kept.id, was);
-    KeepPageAtWork();
-    PageListModel::State after = PageList1.Current();
-    if (SamePage(was, PageList1.PageAt(*row)))
-        return;
-    UndoStack1.push(new ChangeStep(
-        QString::fromUtf8(what), [this, before] { RestorePages(before); },
-        [this, after] { RestorePages(after); })); // owned by the stack
+    m_pages.ApplyToAll(ChosenSizeMode(), ChosenFilter(), ChosenDewarp());
 }
 
 void TForm1::WaitForThumbnails() {
-    m_thumbnails.Finish();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-}
-
-bool TForm1::DocumentUnexported() {
-    const std::vector<DocumentPage> pages = Pages();
-    if (pages.empty())
-        return false;
-    return !m_exported || m_exported->size() != pages.size() ||
-           !std::equal(pages.begin(), pages.end(), m_exported->begin(), SamePage);
+    m_pages.WaitForThumbnails();
 }
 
 bool TForm1::MayDropDocument() {
-    if (!DocumentUnexported())
+    if (!m_pages.Unexported())
         return true;
-    const bool canExport = !PageWithoutCorners(Pages());
+    const bool canExport = !PageWithoutCorners(m_pages.Pages());
     switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
                                   QString::fromUtf8(Hints::Unexported), canExport)) {
     case Dialogs::CloseChoice::Cancel:
         return false;
     case Dialogs::CloseChoice::Export:
         Button16Click();
-        return !DocumentUnexported();
+        return !m_pages.Unexported();
     case Dialogs::CloseChoice::Close:
         break;
     }
@@ -683,17 +479,11 @@ bool TForm1::ConfirmClose() {
 void TForm1::NewDocument() {
     if (PageList1.rowCount() == 0 || !MayDropDocument())
         return;
-    AsPageStep("新建文档", [&] {
-        PageList1.SetState({});
-        if (m_pageAtWork) {
-            ForgetPicture();
-            ClearView(true);
-        }
-    });
+    m_pages.Clear();
 }
 
 void TForm1::Button16Click() {
-    const std::vector<DocumentPage> pages = Pages();
+    const std::vector<DocumentPage> pages = m_pages.Pages();
     if (pages.empty()) {
         ShowInfo(Hints::NoPages);
         return;
@@ -757,6 +547,6 @@ void TForm1::Button16Click() {
         m_notice = QString::fromUtf8(Hints::ExportCancelled);
         return;
     }
-    m_exported = pages;
+    m_pages.Exported(pages);
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));
 }
