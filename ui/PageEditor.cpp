@@ -1,5 +1,8 @@
 #include "ui/PageEditor.h"
 
+#include "core/Rounding.h"
+#include "sheet/FindSheet.h"
+#include "ui/MatImage.h"
 #include "ui/TPageStrip.h"
 #include "ui/UndoSteps.h"
 
@@ -8,6 +11,44 @@
 #include <QCoreApplication>
 #include <QItemSelection>
 #include <QUndoStack>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+// The picture shrunk to `side` pixels on its long side.
+QImage Thumbnail(const cv::Mat& picture, int side) {
+    const double scale = double(side) / std::max(picture.cols, picture.rows);
+    cv::Mat small;
+    cv::resize(picture, small,
+               {std::max(1, Round(picture.cols * scale)), std::max(1, Round(picture.rows * scale))},
+               0, 0, cv::INTER_AREA);
+    const MatImage wrapped(small);
+    return wrapped.Image().copy();
+}
+
+} // namespace
+
+std::vector<PhotoForPage> ReadPhotosForPages(const std::vector<std::string>& paths,
+                                             const CorrectorOptions& options,
+                                             const PageFilterOptions& filter, int side) {
+    std::vector<PhotoForPage> read;
+    for (const std::string& path : paths) {
+        PhotoForPage photo{path, RefuseToLoad(path), {}, {}};
+        if (!photo.refusal) {
+            const Corrector::DecodedSource decoded = Corrector::DecodeAhead(path, options);
+            if (decoded.picture.empty()) {
+                photo.refusal = FileError{FileError::What::NotAPicture, path};
+            } else {
+                photo.look = {Thumbnail(decoded.picture, side),
+                              QSize(decoded.picture.cols, decoded.picture.rows)};
+                photo.page = PageOfPhoto(path, FindSheet(decoded.picture), filter);
+            }
+        }
+        read.push_back(std::move(photo));
+    }
+    return read;
+}
 
 PageEditor::PageEditor(PageListModel& pages, TPageStrip& strip, QUndoStack& steps, PageWork work,
                        int thumbnailSide)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Corrector.h"
+#include "core/FileError.h"
 #include "core/SizeMode.h"
 #include "dewarp/FlattenPage.h"
 #include "document/DocumentPage.h"
@@ -15,6 +17,22 @@
 
 class QUndoStack;
 class TPageStrip;
+
+// A photo read to become a page: the page with its look, or why the photo
+// cannot be loaded.
+struct PhotoForPage {
+    std::string path;
+    std::optional<FileError> refusal; // RefuseToLoad's, or NotAPicture
+    DocumentPage page;                // PageOfPhoto's, its sheet found
+    PageListModel::Look look;         // its thumbnail `side` pixels on its long side
+};
+
+// Reads the photos in turn, only one in memory at a time: each decoded as
+// `options` say, its sheet looked for and its thumbnail made. Runs on any
+// thread.
+std::vector<PhotoForPage> ReadPhotosForPages(const std::vector<std::string>& paths,
+                                             const CorrectorOptions& options,
+                                             const PageFilterOptions& filter, int side);
 
 // What the page editor needs of the window's picture at work. The window
 // gives these; the editor calls them on the window's thread only.

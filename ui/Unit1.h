@@ -495,7 +495,8 @@ class TForm1 : public QWidget, public ImageView {
     // be freed and handed to another picture at the same address.
     cv::Mat m_filteredFrom;
     PageFilterOptions m_filteredWith;
-    // The document's page edits and the page at work; thumbnails of 96
-    // logical pixels on their long side.
-    PageEditor m_pages{PageList1, ListBox1, UndoStack1, WorkForPages(), 96};
+    // The long side of a page's thumbnail in the strip, in logical pixels.
+    static constexpr int ThumbnailSide = 96;
+    // The document's page edits and the page at work.
+    PageEditor m_pages{PageList1, ListBox1, UndoStack1, WorkForPages(), ThumbnailSide};
 };

@@ -10,9 +10,7 @@
 #include "ocr/OrientationFinder.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
-#include "sheet/FindSheet.h"
 #include "ui/DialogPlaces.h"
-#include "ui/MatImage.h"
 #include "ui/UserTexts.h"
 #include "ui/Unit1Work.h"
 #include "ui/WindowSettings.h"
@@ -21,7 +19,6 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -30,8 +27,6 @@
 #include <QMenu>
 #include <QScopeGuard>
 #include <QSignalBlocker>
-
-#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -42,21 +37,6 @@ constexpr const char* FilterCaptions[] = {"无", "白纸", "灰度", "黑白", "
 constexpr PaperSize Papers[] = {PaperSize::True, PaperSize::A4, PaperSize::Letter,
                                 PaperSize::Auto};
 constexpr const char* PaperCaptions[] = {"原尺寸", "A4", "Letter", "自动"};
-
-// The long side of a page's thumbnail in the strip, in logical pixels.
-constexpr int ThumbnailSide = 96;
-
-QImage Thumbnail(const cv::Mat& picture) {
-    if (picture.empty())
-        return {};
-    const double scale = double(ThumbnailSide) / std::max(picture.cols, picture.rows);
-    cv::Mat small;
-    cv::resize(picture, small,
-               {std::max(1, Round(picture.cols * scale)), std::max(1, Round(picture.rows * scale))},
-               0, 0, cv::INTER_AREA);
-    const MatImage wrapped(small);
-    return wrapped.Image().copy();
-}
 
 // The four picks in corner order, as the corrections take them.
 QuadF PicksAsCorners(const std::array<TPoint, 4>& picks) {
@@ -272,53 +252,19 @@ void TForm1::Button15Click() {
 void TForm1::AddPages(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
-    struct Added {
-        std::string path;
-        QString refusal;
-        std::optional<QuadF> corners;
-        QImage thumbnail;
-        QSize photo;
-    };
-    std::vector<Added> added;
-    for (const std::string& path : paths)
-        added.push_back({path, RefusalToLoad(path), std::nullopt, {}, {}});
+    const PageFilterOptions filter = ChosenFilter();
+    std::vector<PhotoForPage> read;
     {
         const BusyScope busy(*this, Hints::AddingPages);
-        // One photo in memory at a time: each is decoded, searched and
-        // shrunk to its thumbnail before the next.
-        OffThread([&] {
-            for (Added& page : added) {
-                if (!page.refusal.isEmpty())
-                    continue;
-                const Corrector::DecodedSource decoded =
-                    Corrector::DecodeAhead(page.path, Options());
-                if (decoded.picture.empty())
-                    continue;
-                page.thumbnail = Thumbnail(decoded.picture);
-                page.photo = QSize(decoded.picture.cols, decoded.picture.rows);
-                page.corners = FindSheet(decoded.picture);
-            }
-        });
+        OffThread([&] { read = ReadPhotosForPages(paths, Options(), filter, ThumbnailSide); });
     }
     QStringList refused;
     std::vector<std::pair<DocumentPage, PageListModel::Look>> fresh;
-    for (Added& page : added) {
-        if (page.refusal.isEmpty() && page.thumbnail.isNull())
-            page.refusal = NotAPictureToLoad(page.path);
-        if (!page.refusal.isEmpty()) {
-            refused << page.refusal;
-            continue;
-        }
-        DocumentPage fromPhoto;
-        fromPhoto.source = page.path;
-        fromPhoto.corners = page.corners;
-        // A page of a document comes out in its true proportions unless the
-        // user says otherwise for it.
-        fromPhoto.size = SizeMode{SizeMode::Kind::True};
-        fromPhoto.filter = ChosenFilter();
-        // And flattened where its sheet is bent.
-        fromPhoto.dewarp = DewarpMode::Auto;
-        fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
+    for (PhotoForPage& photo : read) {
+        if (photo.refusal)
+            refused << ChineseLoadText(*photo.refusal);
+        else
+            fresh.emplace_back(std::move(photo.page), std::move(photo.look));
     }
     m_pages.Add(std::move(fresh));
     if (!refused.isEmpty())
