@@ -1,6 +1,7 @@
 #include "cli/ErrorText.h"
 
 #include "core/Errors.h"
+#include "pdf/PdfDocument.h"
 
 #include <cstring>
 #include <iterator>
@@ -96,6 +97,8 @@ std::string ErrorText(const PageFailure& failure) {
         return named + OutcomeText(failure.outcome);
     case What::Reading:
         return named + "the text engine failed: " + failure.detail;
+    case What::TooLong:
+        return named + PageTooLongError(failure.pixels, failure.dpi).what();
     }
     return named + "the page cannot be made";
 }

@@ -59,16 +59,17 @@ void ExportPages(const std::string& path, const std::vector<DocumentPage>& pages
         const StraightenedPage straightened = StraightenPage(page);
         if (straightened.picture.empty())
             PageFails(k, straightened.failure);
-        FinishedPage finished;
         try {
-            finished = FinishPage(
+            const FinishedPage finished = FinishPage(
                 straightened.picture,
                 {page.filter, options, std::filesystem::path(page.source).extension().string(),
                  "", true, reader, orientation});
+            document.AddPage(k, *finished.pdfImage, options, finished.Words());
         } catch (const OcrError& error) {
             PageFails(k, PageFailure::Reading(0, page.source, error.what()));
+        } catch (const PageTooLongError& error) {
+            PageFails(k, PageFailure::TooLong(0, page.source, error.Pixels(), error.Dpi()));
         }
-        document.AddPage(k, *finished.pdfImage, options, finished.Words());
         if (done)
             done(k + 1);
     }

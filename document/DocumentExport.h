@@ -36,7 +36,8 @@ StraightenedPage StraightenPage(const DocumentPage& page);
 // JPEG photo goes in as JPEG, a black-and-white page without colour as one
 // bit, the others losslessly. `done` hears of each page when it is in.
 // Throws PageFailedError with the page and why when a page cannot be made
-// (no corners, unreadable, corners declined, its text not read), and
+// (no corners, unreadable, corners declined, its text not read, too long for
+// a PDF page), and
 // SaveError when the PDF cannot be written; nothing is written then.
 // `reader`, when given, gives each page its text layer (ReadForPdf), and
 // `orientation` turns each page upright by its text first. The pages are

@@ -3,6 +3,8 @@
 #include "core/FileError.h"
 #include "core/Outcome.h"
 
+#include <opencv2/core/types.hpp>
+
 #include <cstddef>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,7 @@ struct PageFailure {
                     // file, beyond the pixel limit, no picture, ...)
         Declined,   // the straightening declined its corners: `outcome` says why
         Reading,    // the text engine failed on the page: `detail` in its words
+        TooLong,    // the page, `pixels` at `dpi`, is longer than PDF readers take
     };
     What what = What::NoCorners;
     std::size_t page = 0; // its place in the document, from 0
@@ -24,18 +27,26 @@ struct PageFailure {
     FileError file;
     Outcome outcome = Outcome::Done;
     std::string detail;
+    cv::Size pixels;
+    double dpi = 0;
 
     static PageFailure NoCorners(std::size_t page, std::string source) {
-        return {What::NoCorners, page, std::move(source), {}, Outcome::Done, {}};
+        return {What::NoCorners, page, std::move(source), {}, Outcome::Done, {}, {}, 0};
     }
     static PageFailure Unreadable(std::size_t page, std::string source, FileError file) {
-        return {What::Unreadable, page, std::move(source), std::move(file), Outcome::Done, {}};
+        return {What::Unreadable, page, std::move(source), std::move(file), Outcome::Done, {},
+                {}, 0};
     }
     static PageFailure Declined(std::size_t page, std::string source, Outcome outcome) {
-        return {What::Declined, page, std::move(source), {}, outcome, {}};
+        return {What::Declined, page, std::move(source), {}, outcome, {}, {}, 0};
     }
     static PageFailure Reading(std::size_t page, std::string source, std::string detail) {
-        return {What::Reading, page, std::move(source), {}, Outcome::Done, std::move(detail)};
+        return {What::Reading, page, std::move(source), {}, Outcome::Done, std::move(detail),
+                {}, 0};
+    }
+    static PageFailure TooLong(std::size_t page, std::string source, cv::Size pixels,
+                               double dpi) {
+        return {What::TooLong, page, std::move(source), {}, Outcome::Done, {}, pixels, dpi};
     }
 
     friend bool operator==(const PageFailure&, const PageFailure&) = default;

@@ -7,6 +7,7 @@
 #include "document/PageFailure.h"
 #include "ocr/OcrLanguages.h"
 #include "ocr/OrientationFinder.h"
+#include "pdf/PdfDocument.h"
 
 #include <cerrno>
 #include <optional>
@@ -58,6 +59,17 @@ std::optional<QString> KnownCause(int error) {
     default:
         return std::nullopt;
     }
+}
+
+// A page too long for PDF readers, with what the window lets the user do:
+// A4 and Letter fit any picture.
+QString TooLongText(cv::Size pixels, double dpi) {
+    return QStringLiteral("页面太长：%1 × %2 像素按 %3 dpi 超过 PDF 阅读器能接受的 %4 英寸；"
+                          "请把“纸张”选为 A4 或 Letter")
+        .arg(pixels.width)
+        .arg(pixels.height)
+        .arg(dpi)
+        .arg(LargestPageInches);
 }
 
 QString FromBytes(const std::string& text) {
@@ -128,6 +140,8 @@ QString ChineseErrorText(const std::exception& error) {
         return QStringLiteral("无法保存文件“%1”：%2")
             .arg(FromBytes(failed.path), known.value_or(FromBytes(SaveCause(failed))));
     }
+    if (const auto* e = dynamic_cast<const PageTooLongError*>(&error))
+        return TooLongText(e->Pixels(), e->Dpi());
     if (const auto* e = dynamic_cast<const PageFailedError*>(&error))
         return PageFailureText(e->Failure());
     if (const auto* e = dynamic_cast<const MissingOcrLanguageError*>(&error))
@@ -153,6 +167,9 @@ QString PageFailureText(const PageFailure& failure) {
         break;
     case What::Reading:
         why = QStringLiteral("文字识别失败");
+        break;
+    case What::TooLong:
+        why = TooLongText(failure.pixels, failure.dpi);
         break;
     }
     return QStringLiteral("第%1页（%2）：%3")

@@ -70,8 +70,8 @@ struct PageFailure;
 // An error that escaped a command, in Chinese, told by its type: the zoom
 // texts that are no number, zero or too large, pictures that cannot be
 // decoded, failed saves with their cause (the system's in the window's
-// words), a page of the document that cannot be made and OCR models that are
-// not installed. Any other is an internal error.
+// words), a page too long for a PDF, a page of the document that cannot be
+// made and OCR models that are not installed. Any other is an internal error.
 QString ChineseErrorText(const std::exception& error);
 
 // "第2页（b.jpg）：还没有纸张的四个角": the page from 1, its photo's name and

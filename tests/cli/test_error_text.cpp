@@ -57,6 +57,9 @@ TEST(ErrorText, APageOfADocumentIsNamedWithItsCause) {
          "page 1: cannot read 'a.jpg': there is no such file"},
         {PageFailure::Declined(2, "c.jpg", Outcome::CornersDegenerate),
          "page 3 ('c.jpg'): two corners coincide or three lie on one line; nothing was corrected"},
+        {PageFailure::TooLong(0, "d.jpg", {2460, 3300}, 1),
+         "page 1 ('d.jpg'): a page of 2460 x 3300 pixels at 1 dots per inch would be 3300 inches "
+         "long, and PDF readers take at most 200 inches a side: use at least 17 dots per inch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.said);

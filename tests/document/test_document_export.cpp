@@ -8,6 +8,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,20 @@ TEST(ExportPages, APageThatCannotBeMadeIsNamedWithItsCause) {
         }
         EXPECT_FALSE(std::filesystem::exists(pdf));
     }
+
+    // At a tenth of a dot per inch the page would be hundreds of inches long.
+    const std::string pdf = dir.File("long.pdf");
+    try {
+        ExportPages(pdf, {good, good}, {PaperSize::True, 0.1});
+        ADD_FAILURE() << "exported";
+    } catch (const PageFailedError& error) {
+        EXPECT_EQ(error.Failure().what, PageFailure::What::TooLong);
+        EXPECT_EQ(error.Failure().page, 0u);
+        EXPECT_DOUBLE_EQ(error.Failure().dpi, 0.1);
+        EXPECT_GT(std::max(error.Failure().pixels.width, error.Failure().pixels.height) / 0.1,
+                  LargestPageInches);
+    }
+    EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/OrderCorners.h"
 #include "document/PageFailure.h"
 #include "ocr/OcrLanguages.h"
+#include "pdf/PdfDocument.h"
 #include "sheet/FindSheet.h"
 #include "tests/support/SilentView.h"
 #include "ui/EdgeSnap.h"
@@ -415,6 +416,11 @@ TEST(UserTexts, TheErrorsOfTheZoomBoxAndOfTheSystemAreSaidInChinese) {
          "没有安装文字识别的语言数据：请安装软件包 tesseract-ocr-chi-sim、tesseract-ocr-eng"},
         {[] { throw MissingOcrLanguageError("osd is not installed", {"osd"}); },
          "没有安装判断文字方向的数据：请安装软件包 tesseract-ocr-osd"},
+        {[] { throw PageFailedError(PageFailure::TooLong(3, "d.jpg", {2460, 3300}, 1)); },
+         "第4页（d.jpg）：页面太长：2460 × 3300 像素按 1 dpi 超过 PDF 阅读器能接受的 200 英寸；"
+         "请把“纸张”选为 A4 或 Letter"},
+        {[] { throw PageTooLongError({2460, 3300}, 1); },
+         "页面太长：2460 × 3300 像素按 1 dpi 超过 PDF 阅读器能接受的 200 英寸；请把“纸张”选为 A4 或 Letter"},
         {[] { throw std::runtime_error("第2页：一句中文"); }, "操作未能完成：程序内部出错。"},
         {[] { throw std::invalid_argument("bad things happened"); }, "操作未能完成：程序内部出错。"},
     };
