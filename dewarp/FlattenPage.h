@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "dewarp/PageEdges.h"
 
 #include <optional>
 #include <string_view>
@@ -46,4 +47,13 @@ struct FlatPage {
 // flattened page has the source's type; what lies beyond the source is black.
 // Takes any decoded picture and throws nothing for it.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
+                     DewarpMode mode);
+
+// As above, with the page's edges given rather than followed from its
+// corners: the outline as a person shaped it, each side a curve from its
+// corner to the next (a side not followed is the straight line between its
+// corners). The edges go where the followed ones would; the same choices
+// follow from them, so that edges as FollowEdges gives them for `quad` make
+// the same page as the form above.
+FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& edges, cv::Size size, bool trueSize,
                      DewarpMode mode);
