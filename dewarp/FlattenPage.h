@@ -50,10 +50,9 @@ FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, b
                      DewarpMode mode);
 
 // As above, with the page's edges given rather than followed from its
-// corners: the outline as a person shaped it, each side a curve from its
-// corner to the next (a side not followed is the straight line between its
-// corners). The edges go where the followed ones would; the same choices
-// follow from them, so that edges as FollowEdges gives them for `quad` make
-// the same page as the form above.
+// corners: the outline as a person shaped it, in source pixels of `picture`
+// (its `picture` that picture's size). The given edges take the place of the
+// followed ones and the same choices follow from them, so that the edges
+// FollowEdges gives for `quad` make the very page that the form above makes.
 FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& edges, cv::Size size, bool trueSize,
                      DewarpMode mode);
