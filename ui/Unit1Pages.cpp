@@ -407,7 +407,8 @@ DocumentPage TForm1::WorkAsPage() const {
     page.source = m_corrector->SourcePath();
     page.turns = m_corrector->SourceTurns();
     if (m_corrector->PickIndex() >= 3)
-        page.corners = PicksAsCorners(m_corrector->PickedPoints());
+        page.corners = KeptFractions(PicksAsCorners(m_corrector->PickedPoints()));
+    page.edges = ShapedEdges();
     page.size = ChosenSizeMode();
     page.filter = ChosenFilter();
     page.dewarp = ChosenDewarp();
@@ -455,6 +456,8 @@ void TForm1::OpenPage(int row) {
             picks[k] = {Round(page.corners->corners[k].x),
                         Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
+        if (page.edges)
+            KeepShaped(*page.edges);
     }
     {
         // The page's own choices; the settings stay those of the picture.
