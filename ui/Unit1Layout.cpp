@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 
@@ -130,6 +131,23 @@ int NeededWidth(const QWidget& control) {
     return control.width();
 }
 
+// A row of one line leaves no room for a push button's bevel or a check
+// box's full indicator, so controls stacked three high draw a thin frame
+// and a smaller box instead; the caption then shows whole.
+void CompactRow(QWidget& control) {
+    if (qobject_cast<QPushButton*>(&control)) {
+        control.setStyleSheet(QStringLiteral(
+            "QPushButton { padding: 0 3px; border: 1px solid palette(mid); border-radius: 2px;"
+            " background: palette(button); }"
+            "QPushButton:hover { background: palette(light); }"
+            "QPushButton:pressed { background: palette(midlight); }"
+            "QPushButton:disabled { color: palette(mid); }"
+            "QPushButton:focus { border-color: palette(highlight); }"));
+    } else if (qobject_cast<QCheckBox*>(&control)) {
+        control.setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 10px; height: 10px; }"));
+    }
+}
+
 // Puts the three controls one above the other at `left`, in rows of one
 // line of the window's font, as wide as the widest needs; gives where the
 // next column starts.
@@ -140,6 +158,7 @@ int PlaceThree(int left, std::initializer_list<std::pair<QWidget*, const char*>>
     int top = 1;
     for (const auto& [control, name] : controls) {
         control->setObjectName(name);
+        CompactRow(*control);
         control->setGeometry(left, top, width, 13);
         top += 13;
     }
