@@ -144,7 +144,8 @@ void CompactRow(QWidget& control) {
             "QPushButton:disabled { color: palette(mid); }"
             "QPushButton:focus { border-color: palette(highlight); }"));
     } else if (qobject_cast<QCheckBox*>(&control)) {
-        control.setStyleSheet(QStringLiteral("QCheckBox::indicator { width: 10px; height: 10px; }"));
+        control.setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: 10px; height: 10px; }"));
     }
 }
 
@@ -196,8 +197,8 @@ void TForm1::BuildToolbarAdditions() {
     // after the hint the rest, which a laptop's screen cuts off and the
     // menus hold. Controls stand three or two to a column, to keep the
     // toolbar short enough for the hint to show on a laptop's screen.
-    int left = PlaceThree(960, {{&Button7, "Button7"}, {&Button15, "Button15"},
-                                {&Button16, "Button16"}});
+    int left =
+        PlaceThree(960, {{&Button7, "Button7"}, {&Button15, "Button15"}, {&Button16, "Button16"}});
     const auto [captionWidth, boxWidth] = m_choiceWidths;
     const Placed choices[] = {
         {Label6, "Label6", left, 3, captionWidth, 17},
@@ -207,8 +208,8 @@ void TForm1::BuildToolbarAdditions() {
     };
     Place(choices);
     left += captionWidth + boxWidth + 2;
-    left = PlaceThree(left, {{&CheckBox1, "CheckBox1"}, {&CheckBox4, "CheckBox4"},
-                             {&CheckBox3, "CheckBox3"}});
+    left = PlaceThree(
+        left, {{&CheckBox1, "CheckBox1"}, {&CheckBox4, "CheckBox4"}, {&CheckBox3, "CheckBox3"}});
     m_hintLeft = left + 2;
     const Placed hint[] = {{Label5, "Label5", m_hintLeft, 2, 166, 37}};
     Place(hint);
@@ -265,4 +266,3 @@ bool TForm1::PlaceOnScreen() {
     move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     return false;
 }
-
