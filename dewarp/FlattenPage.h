@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Types.h"
+#include "dewarp/PageEdges.h"
 
 #include <optional>
 #include <string_view>
@@ -46,4 +47,12 @@ struct FlatPage {
 // flattened page has the source's type; what lies beyond the source is black.
 // Takes any decoded picture and throws nothing for it.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
+                     DewarpMode mode);
+
+// As above, with the page's edges given rather than followed from its
+// corners: the outline as a person shaped it, in source pixels of `picture`
+// (its `picture` that picture's size). The given edges take the place of the
+// followed ones and the same choices follow from them, so that the edges
+// FollowEdges gives for `quad` make the very page that the form above makes.
+FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& edges, cv::Size size, bool trueSize,
                      DewarpMode mode);

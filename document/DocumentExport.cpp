@@ -38,9 +38,12 @@ StraightenedPage StraightenPage(const DocumentPage& page) {
     if (page.dewarp != DewarpMode::Off && page.size.kind != SizeMode::Kind::Corner) {
         // As scan flattens a bent sheet: a flat one keeps the plain
         // transform's result.
-        FlatPage flat = FlattenPage(corrector.Source(), *page.corners,
-                                    corrector.CurrentImage().size(),
-                                    page.size.kind == SizeMode::Kind::True, page.dewarp);
+        const cv::Size size = corrector.CurrentImage().size();
+        const bool trueSize = page.size.kind == SizeMode::Kind::True;
+        FlatPage flat =
+            page.edges
+                ? FlattenPage(corrector.Source(), *page.edges, size, trueSize, page.dewarp)
+                : FlattenPage(corrector.Source(), *page.corners, size, trueSize, page.dewarp);
         if (!flat.picture.empty())
             return {std::move(flat.picture), PageFailure{}};
     }

@@ -32,6 +32,10 @@ struct DocumentPage {
     // corners alone; a flat one comes out as the plain transform makes it.
     // Pages in the corner mode are never flattened.
     DewarpMode dewarp = DewarpMode::Auto;
+    // The sheet's edges as a person shaped them for these corners, which the
+    // flattening takes instead of following them from the corners; empty
+    // while they were not shaped.
+    std::optional<PageEdges> edges;
 };
 
 // A photo as it becomes a new page of a document: the sheet's corners where

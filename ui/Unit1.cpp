@@ -65,11 +65,16 @@ double CheckedZoom(const std::string& text, QSize picture) {
 // A bent sheet's result, straightened onto `quad` (source pixels, corner
 // order), becomes the flattened page, as scan flattens it; a flat one and a
 // result in the corner mode stay as they are. True when it was replaced.
-bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, DewarpMode dewarp) {
+// `shaped`: the sheet's edges as the outline shows them, taken instead of
+// those followed from the quad.
+bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, DewarpMode dewarp,
+                   const std::optional<PageEdges>& shaped = std::nullopt) {
     if (dewarp == DewarpMode::Off || mode.kind == SizeMode::Kind::Corner)
         return false;
-    FlatPage flat = FlattenPage(corrector.Source(), quad, corrector.CurrentImage().size(),
-                                mode.kind == SizeMode::Kind::True, dewarp);
+    const cv::Size size = corrector.CurrentImage().size();
+    const bool trueSize = mode.kind == SizeMode::Kind::True;
+    FlatPage flat = shaped ? FlattenPage(corrector.Source(), *shaped, size, trueSize, dewarp)
+                           : FlattenPage(corrector.Source(), quad, size, trueSize, dewarp);
     if (flat.picture.empty())
         return false;
     corrector.RestoreCurrent(std::move(flat.picture), true);
@@ -459,6 +464,7 @@ void TForm1::Button1Click() {
             const BusyScope busy(*this, Hints::Correcting);
             const SizeMode mode = ChosenSizeMode();
             const DewarpMode dewarp = ChosenDewarp();
+            const std::optional<PageEdges> shaped = ShapedEdges();
             OffThread([&] {
                 outcome = m_corrector->ManualCorrect(mode);
                 if (outcome != Outcome::Done)
@@ -469,7 +475,7 @@ void TForm1::Button1Click() {
                     const TPoint pick = m_corrector->PickedPoints()[k];
                     quad.corners[k] = {double(pick.x), double(pick.y)};
                 }
-                flattened = FlattenResult(*m_corrector, quad, mode, dewarp);
+                flattened = FlattenResult(*m_corrector, quad, mode, dewarp, shaped);
             });
         }
         KeepOutcome(outcome, flattened);

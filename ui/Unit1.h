@@ -206,6 +206,8 @@ class TForm1 : public QWidget, public ImageView {
     void ApplyToAllPages();
     // Waits until the thumbnails being made are made and shown.
     void WaitForThumbnails();
+    // The document has pages whose present state was never exported.
+    bool DocumentUnexported();
     // Asks, when closing would lose work (a result not saved, a document
     // not exported), whether to go on; exports first when the user asks for
     // it. True when the window may close.
@@ -227,6 +229,8 @@ class TForm1 : public QWidget, public ImageView {
     // The filter chosen in the toolbar, and the PDF page.
     PageFilterOptions ChosenFilter() const;
     PdfPageOptions ChosenPage() const;
+    // The document's pages in the strip's order, the page at work up to date.
+    std::vector<DocumentPage> Pages();
 
     // The width that shows the whole toolbar, in logical pixels.
     int ToolbarWidth() const;
@@ -288,6 +292,19 @@ class TForm1 : public QWidget, public ImageView {
     // The side handles' centres in area pixels, side k from corner k to the
     // next in corner order; empty unless four corners show.
     std::vector<QPointF> SideHandles() const;
+    // The edges shaped by a side's drag for the picks as they stand, in
+    // source pixels with sides in corner order; the flattening takes them
+    // instead of following the edges from the corners. Empty when no drag
+    // shaped them.
+    std::optional<PageEdges> ShapedEdges() const;
+    // Edges of the sheet, and the picks (in corner order) of the picture
+    // they belong to.
+    struct EdgesOfPicks {
+        std::string source;
+        int turns = 0;
+        std::array<TPoint, 4> corners{};
+        std::optional<PageEdges> edges;
+    };
 
   signals:
     // The export has put `done` of its `total` pages into the PDF; heard on
@@ -421,6 +438,25 @@ class TForm1 : public QWidget, public ImageView {
     // Brings the overlay and the hint up to date with the picture state.
     void ShowPickState();
 
+    // The corners of the page at work as its picks give them (corner order):
+    // its own sub-pixel corners where the picks are those rounded, as
+    // showing the page made them, else the picks themselves.
+    QuadF KeptFractions(const QuadF& picks) const;
+    // The picture and the picks as they stand; empty with fewer than four.
+    // Reads the Corrector: not while a command runs.
+    std::optional<EdgesOfPicks> PicksNow() const;
+    // The edges that the outline shows as curves: shaped by a side's drag,
+    // or followed from the picks of a bent sheet. Empty where the outline is
+    // straight: "展平" off, the corner mode, fewer than four picks, a sheet
+    // found flat. Reads the Corrector: not while a command runs.
+    std::optional<PageEdges> EdgesForPicks();
+    // The edges as a drag carries them, its corners moved: what the outline
+    // shows while the drag lasts.
+    std::optional<PageEdges> DraggedEdges() const;
+    // Remembers edges shaped for the picks as they stand, so that undo, redo
+    // and showing a page again find them.
+    void KeepShaped(PageEdges edges);
+
     std::unique_ptr<Dialogs> m_dialogs;
     std::filesystem::path m_workFolder;
     // The Corrector's view: this window, also while a command runs elsewhere.
@@ -471,6 +507,11 @@ class TForm1 : public QWidget, public ImageView {
         QRect reach;
     };
     std::optional<Drag> m_drag;
+    // The edges last followed, and those that drags shaped (the latest last).
+    std::optional<EdgesOfPicks> m_followed;
+    std::vector<EdgesOfPicks> m_shaped;
+    // The edges the outline shows as it stands; empty for straight sides.
+    std::optional<PageEdges> m_outlineEdges;
     // The corner that a press on its ring or its number selected.
     std::optional<std::size_t> m_selectedCorner;
     // The area pixel under the pointer while it is over the visible canvas.

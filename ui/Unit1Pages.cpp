@@ -318,7 +318,8 @@ DocumentPage TForm1::WorkAsPage() const {
     page.source = m_corrector->SourcePath();
     page.turns = m_corrector->SourceTurns();
     if (m_corrector->PickIndex() >= 3)
-        page.corners = PicksAsCorners(m_corrector->PickedPoints());
+        page.corners = KeptFractions(PicksAsCorners(m_corrector->PickedPoints()));
+    page.edges = ShapedEdges();
     page.size = ChosenSizeMode();
     page.filter = ChosenFilter();
     page.dewarp = ChosenDewarp();
@@ -355,6 +356,8 @@ void TForm1::DressPage(const DocumentPage& page) {
             picks[k] = {Round(page.corners->corners[k].x),
                         Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
+        if (page.edges)
+            KeepShaped(*page.edges);
     }
     {
         // The page's own choices; the settings stay those of the picture.
@@ -391,12 +394,20 @@ void TForm1::ApplyToAllPages() {
     m_pages.ApplyToAll(ChosenSizeMode(), ChosenFilter(), ChosenDewarp());
 }
 
+bool TForm1::DocumentUnexported() {
+    return m_pages.Unexported();
+}
+
+std::vector<DocumentPage> TForm1::Pages() {
+    return m_pages.Pages();
+}
+
 void TForm1::WaitForThumbnails() {
     m_pages.WaitForThumbnails();
 }
 
 bool TForm1::MayDropDocument() {
-    if (!m_pages.Unexported())
+    if (!DocumentUnexported())
         return true;
     const bool canExport = !PageWithoutCorners(m_pages.Pages());
     switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
@@ -405,7 +416,7 @@ bool TForm1::MayDropDocument() {
         return false;
     case Dialogs::CloseChoice::Export:
         Button16Click();
-        return !m_pages.Unexported();
+        return !DocumentUnexported();
     case Dialogs::CloseChoice::Close:
         break;
     }

@@ -576,8 +576,8 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
     // The test window is 400 wide: from the save on, the toolbar is cut off,
     // and what is offered is in the toolbar's order, the choices as menus.
     EXPECT_EQ(offered, (QStringList{"保存文件", "缩放", "下载更多免费软件", "联系作者定做软件",
-                                    "智能检测", "适合窗口", "添加页面", "导出PDF", "增强", "纸张",
-                                    "真实比例", "识别文字", "展平", "自动转正", "撤销", "重做",
+                                    "智能检测", "添加页面", "导出PDF", "增强", "纸张", "真实比例",
+                                    "展平", "识别文字", "自动转正", "适合窗口", "撤销", "重做",
                                     "原图/结果", "清除角点",
                                     "向左旋转", "向右旋转", "放大镜"}));
     const auto offer = [&](const char* caption) {

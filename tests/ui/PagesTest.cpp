@@ -8,6 +8,7 @@
 #include "ui/UserTexts.h"
 #include "ui/WindowSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -351,6 +352,31 @@ TEST_F(Pages, ClosingWithPagesNotExportedAsksWithButtonsThatSayWhatTheyDo) {
     script->closeChoices.push_back(Dialogs::CloseChoice::Cancel);
     EXPECT_FALSE(close());
     EXPECT_FALSE(script->exportOffered.back()) << "a page without corners cannot be exported";
+}
+
+TEST_F(Pages, ShowingAPageKeepsItsCornersAsFoundSoClosingAfterAnExportAsksNothing) {
+    form->AddPages({tall, wide});
+    const std::optional<QuadF> found = form->PageList1.PageAt(1).corners;
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(std::any_of(found->corners.begin(), found->corners.end(), [](const PointF& p) {
+        return p.x != std::round(p.x) || p.y != std::round(p.y);
+    })) << "the finder's corners lie between pixels, as a photo's do";
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+
+    form->ShowPage(1);
+    form->ShowPage(0);
+    EXPECT_EQ(form->PageList1.PageAt(1).corners, found) << "shown, not changed";
+    EXPECT_FALSE(form->DocumentUnexported());
+
+    // A corner moved by a pixel is a change, whole pixels from then on.
+    form->ShowPage(1);
+    ASSERT_TRUE(form->PaintBox1KeyDown(Qt::Key_1, {}));
+    ASSERT_TRUE(form->PaintBox1KeyDown(Qt::Key_Right, {}));
+    EXPECT_TRUE(form->DocumentUnexported());
+    const PointF moved = form->PageList1.PageAt(1).corners->TopLeft();
+    EXPECT_EQ(moved.x, std::round(found->TopLeft().x) + 1);
 }
 
 TEST_F(Pages, TheExportSaysWhichPageItIsAtAndACancelLeavesNoFile) {
