@@ -38,6 +38,12 @@ struct DocumentPage {
     std::optional<PageEdges> edges;
 };
 
+// A photo as it becomes a new page of a document: the sheet's corners where
+// they were found, in its true proportions unless the user says otherwise
+// for it, flattened where its sheet is bent, with the filter given.
+DocumentPage PageOfPhoto(std::string source, std::optional<QuadF> corners,
+                         PageFilterOptions filter);
+
 // The page that has no corners yet, the first one; empty when every page has
 // them.
 std::optional<std::size_t> PageWithoutCorners(const std::vector<DocumentPage>& pages);

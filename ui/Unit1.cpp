@@ -165,15 +165,15 @@ void TForm1::ConnectEvents() {
     connect(&CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
         // For a page at work the choice is the page's own, a step of its
         // own; the setting is the single picture's.
-        if (m_pageAtWork)
-            Command([this] { PageChoiceChanged("真实比例"); });
+        if (m_pages.AtWork())
+            Command([this] { m_pages.ChoiceChanged("真实比例"); });
         else
             QSettings().setValue(WindowSettings::TrueProportions, on);
         ShowPickState();
     });
     connect(&CheckBox4, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_pageAtWork)
-            Command([this] { PageChoiceChanged("展平"); });
+        if (m_pages.AtWork())
+            Command([this] { m_pages.ChoiceChanged("展平"); });
         else
             QSettings().setValue(WindowSettings::Flatten, on);
         ShowPickState();
@@ -323,7 +323,7 @@ void TForm1::FormCreate() {
 void TForm1::ForgetPicture() {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     m_selectedCorner.reset();
-    m_pageAtWork.reset();
+    m_pages.LeaveWork();
     m_loadedSize = QSize();
     m_showsResult = false;
     m_drag.reset();
@@ -385,9 +385,9 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
             // The step goes back to its own page or picture first.
             UndoStack1.push(new StateStep(
                 QString::fromUtf8(what), std::move(before), std::move(after),
-                [this, page = m_pageAtWork,
+                [this, page = m_pages.AtWork(),
                  source = m_corrector->SourcePath()](const PictureState& state) {
-                    BringToWork(page, source);
+                    m_pages.BringToWork(page, source);
                     RestoreState(state);
                 })); // owned by the stack
         }
@@ -492,7 +492,7 @@ void TForm1::Button2Click() {
 
 void TForm1::LoadPicture(const std::string& path, bool afresh) {
     // The page at work keeps what was done to it before another photo comes.
-    KeepPageAtWork();
+    m_pages.KeepAtWork();
     Corrector::DecodedSource decoded;
     {
         const BusyScope busy(*this, Hints::Loading);
@@ -522,7 +522,7 @@ void TForm1::LoadPicture(const std::string& path, bool afresh) {
         if (afresh)
             UndoStack1.clear();
         m_savedResult = nullptr;
-        m_pageAtWork.reset();
+        m_pages.LeaveWork();
         if (afresh) {
             // A picture of its own is flattened as its setting says, whatever
             // the page at work before held.

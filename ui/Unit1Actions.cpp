@@ -137,8 +137,8 @@ void TForm1::BuildActions() {
         const char* key;
         std::function<void()> handler;
     } pageCommands[] = {
-        {"上移", "Ctrl+Up", [this] { MoveSelectedPages(-1); }},
-        {"下移", "Ctrl+Down", [this] { MoveSelectedPages(1); }},
+        {"上移", "Ctrl+Up", [this] { m_pages.MoveSelected(-1); }},
+        {"下移", "Ctrl+Down", [this] { m_pages.MoveSelected(1); }},
         {"向左旋转页面", nullptr, [this] { TurnSelectedPages(-1); }},
         {"向右旋转页面", nullptr, [this] { TurnSelectedPages(1); }},
         {"删除页面", "Del", [this] { RemoveSelectedPages(); }},

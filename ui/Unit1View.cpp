@@ -211,7 +211,8 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
 QuadF TForm1::KeptFractions(const QuadF& picks) const {
     // The picks hold whole pixels: a page's own corners, shown and left as
     // they were, keep their fractions.
-    const std::optional<int> row = m_pageAtWork ? PageList1.RowOf(*m_pageAtWork) : std::nullopt;
+    const std::optional<int> row =
+        m_pages.AtWork() ? PageList1.RowOf(*m_pages.AtWork()) : std::nullopt;
     if (row) {
         const DocumentPage& kept = PageList1.PageAt(*row);
         if (kept.corners && kept.source == m_corrector->SourcePath()) {
