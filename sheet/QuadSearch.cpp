@@ -101,6 +101,26 @@ constexpr std::size_t MostChains = 16;
 // straight side shows about as well, it wins.
 constexpr double ChainPenalty = 0.85;
 
+// A hand holding a sheet up lies across its sides: the palm behind the paper
+// beside its edge, the fingers over it. Where a piece of a side lacks its edge
+// but its grey just outside differs from what lies beyond the side's
+// well-shown pieces by CoverStep (a share of that grey, and at least
+// LeastCoverStep levels), while just inside it the paper goes on within
+// SamePaper of its grey along those pieces (as it is along SamePaperShare of
+// them), the side is covered there, not
+// missing. Between two well-shown pieces a piece differing from them on both
+// hands is covered too (fingers across the edge); at a side's end, where the
+// side might only run on past the sheet's corner, paper must show inside. A
+// side is judged on the pieces not covered, at least MinimumShown of them, and
+// needs at least LeastShown well-shown ones to tell what it shows.
+constexpr double CoverStep = 0.15;
+constexpr double LeastCoverStep = 20;
+constexpr double SamePaper = 0.08;
+constexpr std::size_t MinimumShown = 6;
+constexpr std::size_t LeastShown = 4;
+constexpr double BandSlack = 6;
+constexpr double SamePaperShare = 0.75;
+
 // What one side of a quad shows: the share of its length inside the picture,
 // and the edge shares of its inside part and of its thirds at each end.
 struct SideEvidence {
@@ -140,6 +160,61 @@ SideEvidence Evidence(const Profile& profile, double ta, double tb) {
                                      std::min(std::max(a, b), hi - skip));
     }
     return evidence;
+}
+
+// The median of a few values.
+double Median(std::vector<double> values) {
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// Which pieces of a side are covered (see CoverStep), given its evidence on
+// the grey plane, which of its pieces show its edge, and on which hand the
+// sheet lies (`inward`: on the normal's).
+std::array<bool, Pieces> Covered(const SideEvidence& grey, const std::array<bool, Pieces>& shown,
+                                 bool inward) {
+    std::array<bool, Pieces> covered{};
+    const auto inner = [&](const Shares& s) { return inward ? s.bandPlus : s.bandMinus; };
+    const auto outer = [&](const Shares& s) { return inward ? s.bandMinus : s.bandPlus; };
+    std::vector<double> ins, outs;
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        if (shown[i]) {
+            ins.push_back(inner(grey.pieces[i]));
+            outs.push_back(outer(grey.pieces[i]));
+        }
+    }
+    if (ins.size() < LeastShown)
+        return covered;
+    const double in = Median(ins), out = Median(outs);
+    // Paper shows inside the well-shown pieces, the same all along: a side
+    // with something else inside on much of it tells nothing of what a
+    // piece of paper looks like there.
+    const auto paper = [&](double value) {
+        return std::abs(value - in) <= SamePaper * in + BandSlack;
+    };
+    if (static_cast<double>(std::count_if(ins.begin(), ins.end(), paper)) <
+        SamePaperShare * static_cast<double>(ins.size()))
+        return covered;
+    const auto differs = [](double value, double reference) {
+        return std::abs(value - reference) > std::max(LeastCoverStep, CoverStep * reference);
+    };
+    const std::size_t firstShown = static_cast<std::size_t>(
+        std::find(shown.begin(), shown.end(), true) - shown.begin());
+    const std::size_t lastShown =
+        Pieces - 1 - static_cast<std::size_t>(std::find(shown.rbegin(), shown.rend(), true) -
+                                              shown.rbegin());
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        const Shares& piece = grey.pieces[i];
+        // A hand or a sleeve is darker than the paper it holds; a paler thing
+        // beside a line (a sheet held before a window's frame) is no hand.
+        if (shown[i] || piece.seen == 0 || !differs(outer(piece), out) ||
+            outer(piece) > in - LeastCoverStep)
+            continue;
+        const bool paperInside = paper(inner(piece));
+        const bool between = i > firstShown && i < lastShown;
+        covered[i] = paperInside || (between && differs(inner(piece), in));
+    }
+    return covered;
 }
 
 double Cross(cv::Point2d a, cv::Point2d b) {
@@ -405,7 +480,34 @@ class QuadJudge {
                 const double n = inward ? s.plus - s.minus : s.minus - s.plus;
                 return brighterInside[k] ? n : -n;
             };
-            if (net(e.whole) < (usesBorder ? BorderSideSupport : MinimumSupport))
+            std::array<bool, Pieces> shown{};
+            for (std::size_t i = 0; i < Pieces; ++i)
+                shown[i] = e.pieces[i].seen > 0 && net(e.pieces[i]) >= PieceSupport;
+            const std::array<bool, Pieces> covered =
+                std::find(shown.begin(), shown.end(), false) == shown.end()
+                    ? std::array<bool, Pieces>{}
+                    : Covered(Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+            // The support of the stretch of pieces from `a` to `b` not covered;
+            // `seen` tells whether any of it is.
+            const auto uncovered = [&](std::size_t a, std::size_t b, bool& seen) {
+                double sum = 0, count = 0;
+                for (std::size_t i = a; i < b; ++i) {
+                    if (covered[i])
+                        continue;
+                    sum += net(e.pieces[i]) * e.pieces[i].seen;
+                    count += e.pieces[i].seen;
+                }
+                seen = count > 0;
+                return seen ? sum / count : 0.0;
+            };
+            bool anySeen = false;
+            const std::size_t coveredCount =
+                static_cast<std::size_t>(std::count(covered.begin(), covered.end(), true));
+            const double sideSupport =
+                coveredCount == 0 ? net(e.whole) : uncovered(0, Pieces, anySeen);
+            if (coveredCount > Pieces - MinimumShown)
+                return std::nullopt;
+            if (sideSupport < (usesBorder ? BorderSideSupport : MinimumSupport))
                 return std::nullopt;
             if (e.whole.roughBoth > MaximumRoughness)
                 return std::nullopt;
@@ -425,8 +527,12 @@ class QuadJudge {
             // while a line of a pattern (a tablecloth's checks, a table's
             // rules, wood grain) runs on through them.
             for (int end = 0; end < 2; ++end) {
-                if (e.ends[end].seen > 0 && net(e.ends[end]) < MinimumEndSupport &&
-                    ++weakEnds > MaximumWeakEnds)
+                bool endSeen = e.ends[end].seen > 0;
+                const double endSupport =
+                    coveredCount == 0 ? net(e.ends[end])
+                    : end == 0        ? uncovered(0, Pieces / 3, endSeen)
+                                      : uncovered(Pieces - Pieces / 3, Pieces, endSeen);
+                if (endSeen && endSupport < MinimumEndSupport && ++weakEnds > MaximumWeakEnds)
                     return std::nullopt;
             }
             // No long stretch of a side may lack its edge: a side that runs on
@@ -435,23 +541,24 @@ class QuadJudge {
             // a side meets a border line the sheet runs out of the picture, and
             // the side's edge must show right up to the border.
             std::size_t gap = 0, longest = 0;
-            for (const Shares& piece : e.pieces) {
-                gap = piece.seen > 0 && net(piece) < PieceSupport ? gap + 1 : 0;
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& piece = e.pieces[i];
+                gap = piece.seen > 0 && !covered[i] && net(piece) < PieceSupport ? gap + 1 : 0;
                 longest = std::max(longest, gap);
             }
             if (longest > MaximumGap)
                 return std::nullopt;
             const Shares& first = e.pieces.front();
             const Shares& last = e.pieces.back();
-            weakNear[k] += first.seen > 0 && net(first) < PieceSupport;
-            weakNear[(k + 1) % 4] += last.seen > 0 && net(last) < PieceSupport;
+            weakNear[k] += first.seen > 0 && !covered.front() && net(first) < PieceSupport;
+            weakNear[(k + 1) % 4] += last.seen > 0 && !covered.back() && net(last) < PieceSupport;
             ++realNear[k];
             ++realNear[(k + 1) % 4];
             if ((m_lines[q[(k + 3) % 4]].border && first.seen > 0 && net(first) < PieceSupport) ||
                 (m_lines[q[(k + 1) % 4]].border && last.seen > 0 && net(last) < PieceSupport))
                 return std::nullopt;
-            support += net(e.whole);
-            weakest = std::min(weakest, net(e.whole));
+            support += sideSupport;
+            weakest = std::min(weakest, sideSupport);
             ++real;
         }
         // A thumb or a mug hides one corner; sides that show no edge near two
