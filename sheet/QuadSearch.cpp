@@ -103,16 +103,18 @@ constexpr double ChainPenalty = 0.85;
 
 // A hand holding a sheet up lies across its sides: the palm behind the paper
 // beside its edge, the fingers over it. Where a piece of a side lacks its edge
-// but its grey just outside differs from what lies beyond the side's
-// well-shown pieces by CoverStep (a share of that grey, and at least
-// LeastCoverStep levels), while just inside it the paper goes on within
-// SamePaper of its grey along those pieces (as it is along SamePaperShare of
-// them), the side is covered there, not
-// missing. Between two well-shown pieces a piece differing from them on both
-// hands is covered too (fingers across the edge); at a side's end, where the
-// side might only run on past the sheet's corner, paper must show inside. A
-// side is judged on the pieces not covered, at least MinimumShown of them, and
-// needs at least LeastShown well-shown ones to tell what it shows.
+// but the grey just outside is darker than the paper and differs from what
+// lies beyond the side's well-shown pieces by CoverStep (a share of that
+// grey, and at least LeastCoverStep levels), while just inside the paper goes
+// on within SamePaper of its grey along those pieces (and a few levels more,
+// BandSlack), the side is covered there, not missing. A piece darker than the
+// paper on both hands is covered too (fingers across the edge), but at a
+// side's end only where the side beside it is covered at their corner as well:
+// a hand over a corner hides both sides near it, while a side that merely runs
+// on past the sheet's corner shows nothing of the kind on the other side. The
+// paper must look the same inside SamePaperShare of the well-shown pieces, of
+// which there are at least LeastShown; a side is judged on the pieces not
+// covered, at least MinimumShown of them.
 constexpr double CoverStep = 0.15;
 constexpr double LeastCoverStep = 20;
 constexpr double SamePaper = 0.08;
@@ -168,12 +170,20 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Which pieces of a side are covered (see CoverStep), given its evidence on
-// the grey plane, which of its pieces show its edge, and on which hand the
-// sheet lies (`inward`: on the normal's).
-std::array<bool, Pieces> Covered(const SideEvidence& grey, const std::array<bool, Pieces>& shown,
-                                 bool inward) {
+// Which pieces of a side are covered (see CoverStep), and which of them only
+// if the side beside it at that end is covered there too (at its first end,
+// at its last).
+struct Cover {
     std::array<bool, Pieces> covered{};
+    std::array<std::array<bool, Pieces>, 2> atCorner{};
+};
+
+// The cover of a side, given its evidence on the grey plane, which of its
+// pieces show its edge, and on which hand the sheet lies (`inward`: on the
+// normal's).
+Cover Covered(const SideEvidence& grey, const std::array<bool, Pieces>& shown, bool inward) {
+    Cover cover;
+    std::array<bool, Pieces>& covered = cover.covered;
     const auto inner = [&](const Shares& s) { return inward ? s.bandPlus : s.bandMinus; };
     const auto outer = [&](const Shares& s) { return inward ? s.bandMinus : s.bandPlus; };
     std::vector<double> ins, outs;
@@ -184,7 +194,7 @@ std::array<bool, Pieces> Covered(const SideEvidence& grey, const std::array<bool
         }
     }
     if (ins.size() < LeastShown)
-        return covered;
+        return cover;
     const double in = Median(ins), out = Median(outs);
     // Paper shows inside the well-shown pieces, the same all along: a side
     // with something else inside on much of it tells nothing of what a
@@ -194,15 +204,15 @@ std::array<bool, Pieces> Covered(const SideEvidence& grey, const std::array<bool
     };
     if (static_cast<double>(std::count_if(ins.begin(), ins.end(), paper)) <
         SamePaperShare * static_cast<double>(ins.size()))
-        return covered;
+        return cover;
     const auto differs = [](double value, double reference) {
         return std::abs(value - reference) > std::max(LeastCoverStep, CoverStep * reference);
     };
-    const std::size_t firstShown = static_cast<std::size_t>(
-        std::find(shown.begin(), shown.end(), true) - shown.begin());
+    const std::size_t firstShown =
+        static_cast<std::size_t>(std::find(shown.begin(), shown.end(), true) - shown.begin());
     const std::size_t lastShown =
-        Pieces - 1 - static_cast<std::size_t>(std::find(shown.rbegin(), shown.rend(), true) -
-                                              shown.rbegin());
+        Pieces - 1 -
+        static_cast<std::size_t>(std::find(shown.rbegin(), shown.rend(), true) - shown.rbegin());
     for (std::size_t i = 0; i < Pieces; ++i) {
         const Shares& piece = grey.pieces[i];
         // A hand or a sleeve is darker than the paper it holds; a paler thing
@@ -210,11 +220,13 @@ std::array<bool, Pieces> Covered(const SideEvidence& grey, const std::array<bool
         if (shown[i] || piece.seen == 0 || !differs(outer(piece), out) ||
             outer(piece) > in - LeastCoverStep)
             continue;
-        const bool paperInside = paper(inner(piece));
-        const bool between = i > firstShown && i < lastShown;
-        covered[i] = paperInside || (between && differs(inner(piece), in));
+        // Fingers over the paper are darker than it, as the palm is.
+        const bool over = inner(piece) < in - std::max(LeastCoverStep, CoverStep * in);
+        covered[i] = paper(inner(piece)) || over;
+        if (covered[i] && !paper(inner(piece)) && (i < firstShown || i > lastShown))
+            cover.atCorner[i < firstShown ? 0 : 1][i] = true;
     }
-    return covered;
+    return cover;
 }
 
 double Cross(cv::Point2d a, cv::Point2d b) {
@@ -343,6 +355,22 @@ bool Corner(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {
     return false;
 }
 
+// Whether p lies inside the convex quad `corners` (going round it in either
+// sense), or on its sides.
+bool InsideQuad(cv::Point2d p, const std::array<cv::Point2d, 4>& corners) {
+    int sense = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double cross = Cross(corners[(k + 1) % 4] - corners[k], p - corners[k]);
+        if (cross == 0)
+            continue;
+        if (sense == 0)
+            sense = cross > 0 ? 1 : -1;
+        else if ((cross > 0) != (sense > 0))
+            return false;
+    }
+    return true;
+}
+
 // Whether every corner of one outline lies within `near` of a corner of the
 // other, whichever way round and from whichever corner they go.
 bool SameCornersAs(const SheetOutline& x, const SheetOutline& y, double near) {
@@ -372,8 +400,10 @@ class QuadJudge {
     bool Meets(std::size_t i, std::size_t j) const { return m_meets[i * m_lines.size() + j] != 0; }
 
     // Judges the quad whose sides run along lines q[0] to q[3] in turn; its
-    // score when it is convincing and beats `best`, else nothing.
+    // score when it is convincing and beats `best`, else nothing. A quad that
+    // lies inside `nest` need only beat `nestedBest`.
     std::optional<SheetOutline> Judge(const std::array<std::size_t, 4>& q, double best,
+                                      const SheetOutline* nest, double nestedBest,
                                       double& score) const {
         const std::size_t n = m_lines.size();
         std::array<cv::Point2d, 4> c;
@@ -402,6 +432,9 @@ class QuadJudge {
         for (int k = 0; k < 4; ++k)
             area += Cross(c[k], c[(k + 1) % 4]);
         area = std::abs(area) / 2;
+        if (nest && std::all_of(c.begin(), c.end(),
+                                [&](cv::Point2d p) { return InsideQuad(p, nest->corners); }))
+            best = nestedBest;
         const bool usesBorder = IsBorder(q);
         const double border = usesBorder ? BorderPenalty : 1.0;
         if (area < MinimumArea * m_size.area() || area * border <= best)
@@ -445,12 +478,18 @@ class QuadJudge {
         std::array<bool, 4> printedSide{};
         double palest = 0, darkest = 255;
 
+        // What each side shows and where it is covered, before it is judged:
+        // a corner hidden by a hand must be hidden on both its sides.
+        std::array<bool, 4> inwardOf{};
+        std::array<SideEvidence, 4> evidence;
+        std::array<Cover, 4> cover;
         for (int k = 0; k < 4; ++k) {
             const SheetLine& line = m_lines[q[k]];
             if (line.border)
                 continue;
             // Plus means brighter towards the normal; is the inside there?
             const bool inward = (centre - line.point).dot(line.Normal()) > 0;
+            inwardOf[k] = inward;
             const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
             // A chain is a side only from end to end: its pieces' own lines
             // make the quads of a part of it.
@@ -473,20 +512,49 @@ class QuadJudge {
                     brighterInside[k] = (whole.plus >= whole.minus) == inward;
                 }
             }
-            const SideEvidence e = Evidence(Measured(q[k], planeOf[k]), ta, tb);
+            const SideEvidence& e = evidence[k] = Evidence(Measured(q[k], planeOf[k]), ta, tb);
             if (e.inside < MinimumInside)
                 return std::nullopt;
+            std::array<bool, Pieces> shown{};
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& s = e.pieces[i];
+                const double n =
+                    (inward ? s.plus - s.minus : s.minus - s.plus) * (brighterInside[k] ? 1 : -1);
+                shown[i] = s.seen > 0 && n >= PieceSupport;
+            }
+            if (std::find(shown.begin(), shown.end(), false) != shown.end())
+                cover[k] = Covered(Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+        }
+        // Side k meets side k - 1 at corner k with its first piece, side k + 1
+        // at corner k + 1 with its last.
+        const std::array<Cover, 4> found = cover;
+        const auto coveredAt = [&](int side, int end) {
+            const std::array<bool, Pieces>& covered = found[(side + 4) % 4].covered;
+            return end == 0 ? covered.front() : covered.back();
+        };
+        for (int k = 0; k < 4; ++k) {
+            for (int end = 0; end < 2; ++end) {
+                const bool confirmed = end == 0 ? coveredAt(k - 1, 1) : coveredAt(k + 1, 0);
+                if (confirmed)
+                    continue;
+                for (std::size_t i = 0; i < Pieces; ++i)
+                    if (cover[k].atCorner[end][i])
+                        cover[k].covered[i] = false;
+            }
+        }
+
+        for (int k = 0; k < 4; ++k) {
+            const SheetLine& line = m_lines[q[k]];
+            if (line.border)
+                continue;
+            const bool inward = inwardOf[k];
+            const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
+            const SideEvidence& e = evidence[k];
             const auto net = [&](const Shares& s) {
                 const double n = inward ? s.plus - s.minus : s.minus - s.plus;
                 return brighterInside[k] ? n : -n;
             };
-            std::array<bool, Pieces> shown{};
-            for (std::size_t i = 0; i < Pieces; ++i)
-                shown[i] = e.pieces[i].seen > 0 && net(e.pieces[i]) >= PieceSupport;
-            const std::array<bool, Pieces> covered =
-                std::find(shown.begin(), shown.end(), false) == shown.end()
-                    ? std::array<bool, Pieces>{}
-                    : Covered(Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+            const std::array<bool, Pieces>& covered = cover[k].covered;
             // The support of the stretch of pieces from `a` to `b` not covered;
             // `seen` tells whether any of it is.
             const auto uncovered = [&](std::size_t a, std::size_t b, bool& seen) {
@@ -528,10 +596,10 @@ class QuadJudge {
             // rules, wood grain) runs on through them.
             for (int end = 0; end < 2; ++end) {
                 bool endSeen = e.ends[end].seen > 0;
-                const double endSupport =
-                    coveredCount == 0 ? net(e.ends[end])
-                    : end == 0        ? uncovered(0, Pieces / 3, endSeen)
-                                      : uncovered(Pieces - Pieces / 3, Pieces, endSeen);
+                const double endSupport = coveredCount == 0 ? net(e.ends[end])
+                                          : end == 0
+                                              ? uncovered(0, Pieces / 3, endSeen)
+                                              : uncovered(Pieces - Pieces / 3, Pieces, endSeen);
                 if (endSeen && endSupport < MinimumEndSupport && ++weakEnds > MaximumWeakEnds)
                     return std::nullopt;
             }
@@ -672,10 +740,13 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
     };
 
     // Every quad that scores at least KeptShare of the best so far is kept,
-    // while the best is not surely the sheet; once it is, a quad must beat it.
+    // while the best is not surely the sheet; once it is, a quad must beat it,
+    // or lie inside it where it runs out of the picture: a white door or a
+    // bright window behind a sheet held up before it is as pale as paper.
     std::vector<SheetOutline> kept;
     double top = 0;
     bool topSure = false;
+    std::optional<SheetOutline> sureTop;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const Pair &first = pairs[p], &second = pairs[r];
@@ -690,11 +761,17 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
                 continue;
             double score = 0;
             const double floor = topSure ? top : KeptShare * top;
-            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, floor, score)) {
+            if (auto outline =
+                    judge.Judge({first.a, second.a, first.b, second.b}, floor,
+                                topSure && sureTop ? &*sureTop : nullptr, KeptShare * top, score)) {
                 kept.push_back(*outline);
                 if (score > top) {
                     top = score;
                     topSure = sure(*outline);
+                    if (topSure && LeansOnBorder(*outline, size))
+                        sureTop = *outline;
+                    else
+                        sureTop.reset();
                 }
             }
         }
@@ -715,4 +792,13 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
             distinct.push_back(outline);
     }
     return distinct;
+}
+
+bool LeansOnBorder(const SheetOutline& outline, cv::Size size) {
+    const auto beyond = [&](const cv::Point2d& c) {
+        return c.x < 0 || c.y < 0 || c.x > size.width - 1 || c.y > size.height - 1;
+    };
+    return std::any_of(outline.lines.begin(), outline.lines.end(),
+                       [](const SheetLine& line) { return line.border; }) ||
+           std::any_of(outline.corners.begin(), outline.corners.end(), beyond);
 }
