@@ -165,9 +165,10 @@ SideEvidence Evidence(const Profile& profile, double ta, double tb) {
 }
 
 // The median of a few values.
-double Median(std::vector<double> values) {
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
+// The median of the first `count` of `values`.
+double Median(std::array<double, Pieces> values, std::size_t count) {
+    std::nth_element(values.begin(), values.begin() + count / 2, values.begin() + count);
+    return values[count / 2];
 }
 
 // Which pieces of a side are covered (see CoverStep), and which of them only
@@ -186,24 +187,25 @@ Cover Covered(const SideEvidence& grey, const std::array<bool, Pieces>& shown, b
     std::array<bool, Pieces>& covered = cover.covered;
     const auto inner = [&](const Shares& s) { return inward ? s.bandPlus : s.bandMinus; };
     const auto outer = [&](const Shares& s) { return inward ? s.bandMinus : s.bandPlus; };
-    std::vector<double> ins, outs;
+    std::array<double, Pieces> ins{}, outs{};
+    std::size_t count = 0;
     for (std::size_t i = 0; i < Pieces; ++i) {
         if (shown[i]) {
-            ins.push_back(inner(grey.pieces[i]));
-            outs.push_back(outer(grey.pieces[i]));
+            ins[count] = inner(grey.pieces[i]);
+            outs[count++] = outer(grey.pieces[i]);
         }
     }
-    if (ins.size() < LeastShown)
+    if (count < LeastShown)
         return cover;
-    const double in = Median(ins), out = Median(outs);
+    const double in = Median(ins, count), out = Median(outs, count);
     // Paper shows inside the well-shown pieces, the same all along: a side
     // with something else inside on much of it tells nothing of what a
     // piece of paper looks like there.
     const auto paper = [&](double value) {
         return std::abs(value - in) <= SamePaper * in + BandSlack;
     };
-    if (static_cast<double>(std::count_if(ins.begin(), ins.end(), paper)) <
-        SamePaperShare * static_cast<double>(ins.size()))
+    if (static_cast<double>(std::count_if(ins.begin(), ins.begin() + count, paper)) <
+        SamePaperShare * static_cast<double>(count))
         return cover;
     const auto differs = [](double value, double reference) {
         return std::abs(value - reference) > std::max(LeastCoverStep, CoverStep * reference);
@@ -522,8 +524,31 @@ class QuadJudge {
                     (inward ? s.plus - s.minus : s.minus - s.plus) * (brighterInside[k] ? 1 : -1);
                 shown[i] = s.seen > 0 && n >= PieceSupport;
             }
-            if (std::find(shown.begin(), shown.end(), false) != shown.end())
-                cover[k] = Covered(Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+            if (e.whole.roughBoth > MaximumRoughness)
+                return std::nullopt;
+            if (std::find(shown.begin(), shown.end(), false) == shown.end())
+                continue;
+            cover[k] =
+                Covered(planeOf[k] == 0 ? e : Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+            // Covered pieces lack their edge: the side shows at most as well
+            // as it does with every piece that might be covered left out, and
+            // at least the pieces covered whatever its neighbours show stay
+            // covered.
+            double sum = 0, seen = 0;
+            std::size_t surely = 0;
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& p = e.pieces[i];
+                surely +=
+                    cover[k].covered[i] && !cover[k].atCorner[0][i] && !cover[k].atCorner[1][i];
+                if (cover[k].covered[i])
+                    continue;
+                sum += (inward ? p.plus - p.minus : p.minus - p.plus) *
+                       (brighterInside[k] ? 1 : -1) * p.seen;
+                seen += p.seen;
+            }
+            if (surely > Pieces - MinimumShown ||
+                (seen > 0 && sum / seen < (usesBorder ? BorderSideSupport : MinimumSupport)))
+                return std::nullopt;
         }
         // Side k meets side k - 1 at corner k with its first piece, side k + 1
         // at corner k + 1 with its last.
