@@ -84,16 +84,16 @@ bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, Dewar
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
-    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
-      Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
-      Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
-      Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
-      Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
+    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1),
+      OpenPictureDialog1(this), Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1),
+      Edit1(&Panel1), Label2(&Panel1), Button4(&Panel1), Button5(&Panel1), Label3(&Panel1),
+      Label4(&Panel1), Button6(&Panel1), Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1),
+      Label5(&Panel1), Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
-      CheckBox3(&Panel1), Button17(&Panel1), CheckBox4(&Panel1), CheckBox5(&Panel1),
-      ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
-      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
+      CheckBox3(&Panel1), Button17(&Panel1), CheckBox4(&Panel1), CheckBox5(&Panel1), ListBox1(this),
+      AddPagesDialog1(this), ExportPdfDialog1(this), m_dialogs(std::move(dialogs)),
+      m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
@@ -246,11 +246,20 @@ void TForm1::EnableCommands(bool on) {
     // The loupe is no command: it can be switched while one runs.
     m_actionOf[&CheckBox2]->setEnabled(true);
     m_stopAction->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
         control->setEnabled(on);
     m_actionOf[&Button9]->setEnabled(on && UndoStack1.canUndo());
     m_actionOf[&Button10]->setEnabled(on && UndoStack1.canRedo());
     setAcceptDrops(on);
+}
+
+void TForm1::CheckQuietly(QCheckBox& box, bool on) {
+    const QSignalBlocker quiet(box);
+    box.setChecked(on);
+    QAction* const action = m_actionOf.at(&box);
+    const QSignalBlocker quietAction(action);
+    action->setChecked(on);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -383,13 +392,13 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
         PictureState after = CurrentState();
         if (!after.SameWork(before)) {
             // The step goes back to its own page or picture first.
-            UndoStack1.push(new StateStep(
-                QString::fromUtf8(what), std::move(before), std::move(after),
-                [this, page = m_pages.AtWork(),
-                 source = m_corrector->SourcePath()](const PictureState& state) {
-                    m_pages.BringToWork(page, source);
-                    RestoreState(state);
-                })); // owned by the stack
+            UndoStack1.push(
+                new StateStep(QString::fromUtf8(what), std::move(before), std::move(after),
+                              [this, page = m_pages.AtWork(),
+                               source = m_corrector->SourcePath()](const PictureState& state) {
+                                  m_pages.BringToWork(page, source);
+                                  RestoreState(state);
+                              })); // owned by the stack
         }
     };
     try {
@@ -526,8 +535,7 @@ void TForm1::LoadPicture(const std::string& path, bool afresh) {
         if (afresh) {
             // A picture of its own is flattened as its setting says, whatever
             // the page at work before held.
-            const QSignalBlocker flatten(CheckBox4);
-            CheckBox4.setChecked(QSettings().value(WindowSettings::Flatten, false).toBool());
+            CheckQuietly(CheckBox4, QSettings().value(WindowSettings::Flatten, false).toBool());
         }
         if (outcome == Outcome::Done) {
             m_source = m_corrector->CurrentImage();

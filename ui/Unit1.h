@@ -372,6 +372,8 @@ class TForm1 : public QWidget, public ImageView {
     template <class Work> void OffThread(Work&& work);
     // Disables or enables the controls that start commands.
     void EnableCommands(bool on);
+    // Ticks a check box and its menu item without running what a click does.
+    void CheckQuietly(QCheckBox& box, bool on);
 
     // The state that an undo step returns to, and putting it back.
     PictureState CurrentState() const;

@@ -34,8 +34,7 @@ namespace {
 constexpr PageFilter Filters[] = {PageFilter::None, PageFilter::Whiten, PageFilter::Grey,
                                   PageFilter::Bw, PageFilter::Auto};
 constexpr const char* FilterCaptions[] = {"无", "白纸", "灰度", "黑白", "自动"};
-constexpr PaperSize Papers[] = {PaperSize::True, PaperSize::A4, PaperSize::Letter,
-                                PaperSize::Auto};
+constexpr PaperSize Papers[] = {PaperSize::True, PaperSize::A4, PaperSize::Letter, PaperSize::Auto};
 constexpr const char* PaperCaptions[] = {"原尺寸", "A4", "Letter", "自动"};
 
 // The four picks in corner order, as the corrections take them.
@@ -83,10 +82,11 @@ void TForm1::BuildDocumentControls() {
     CheckBox5.setObjectName("CheckBox5");
     CheckBox5.setText(QStringLiteral("自动转正"));
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
-    ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
+    ComboBox2.setToolTip(
+        QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
     const QSettings settings;
-    ComboBox1.setCurrentIndex(
-        std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
+    ComboBox1.setCurrentIndex(std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0,
+                                         ComboBox1.count() - 1));
     ComboBox2.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PaperSize, 0).toInt(), 0, ComboBox2.count() - 1));
     CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
@@ -230,8 +230,8 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
     OffThread([&] {
         const PageEngines engines(ocr, upright);
-        const PageOutput output{chosen, paper, extension, path, false, engines.Reader(),
-                                engines.Orientation()};
+        const PageOutput output{
+            chosen, paper, extension, path, false, engines.Reader(), engines.Orientation()};
         // A page that may turn is filtered again after its turn.
         SaveFinishedPage(upright ? FinishPage(straightened, output)
                                  : FinishPage(straightened, filtered, output),
@@ -353,19 +353,14 @@ void TForm1::DressPage(const DocumentPage& page) {
     if (page.corners) {
         std::array<TPoint, 4> picks;
         for (std::size_t k = 0; k < 4; ++k)
-            picks[k] = {Round(page.corners->corners[k].x),
-                        Round(page.corners->corners[k].y)};
+            picks[k] = {Round(page.corners->corners[k].x), Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
         if (page.edges)
             KeepShaped(*page.edges);
     }
-    {
-        // The page's own choices; the settings stay those of the picture.
-        const QSignalBlocker proportions(CheckBox1);
-        CheckBox1.setChecked(page.size.kind == SizeMode::Kind::True);
-        const QSignalBlocker flatten(CheckBox4);
-        CheckBox4.setChecked(page.dewarp != DewarpMode::Off);
-    }
+    // The page's own choices; the settings stay those of the picture.
+    CheckQuietly(CheckBox1, page.size.kind == SizeMode::Kind::True);
+    CheckQuietly(CheckBox4, page.dewarp != DewarpMode::Off);
     const auto filter = std::find(std::begin(Filters), std::end(Filters), page.filter.filter);
     {
         const QSignalBlocker choice(ComboBox1);
@@ -429,8 +424,8 @@ bool TForm1::ConfirmClose() {
     const bool unsaved =
         m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
     return !unsaved || m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
-                                             QString::fromUtf8(Hints::Unsaved), false) ==
-                           Dialogs::CloseChoice::Close;
+                                             QString::fromUtf8(Hints::Unsaved),
+                                             false) == Dialogs::CloseChoice::Close;
 }
 
 void TForm1::NewDocument() {
