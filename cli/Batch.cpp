@@ -9,8 +9,8 @@
 #include "core/WorkFolder.h"
 #include "detect/AutoCorrect.h"
 #include "ocr/GlyphlessFont.h"
+#include "document/PageEngines.h"
 #include "document/PageOutput.h"
-#include "ocr/OrientationFinder.h"
 #include "pdf/PageFile.h"
 #include "sheet/FindSheet.h"
 
@@ -126,10 +126,10 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     case Outcome::NoBorder:
     case Outcome::NoSheet:
         result.status = PictureResult::Status::None;
-        result.message = view.said;
+        result.message = OutcomeText(outcome);
         return result;
     default:
-        return Failed(view.said);
+        return Failed(OutcomeText(outcome));
     }
 
     if (settings.size.kind == SizeMode::Kind::Corner) {
@@ -461,16 +461,12 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
         std::atomic<std::size_t> next{0};
         const auto work = [&] {
             // One engine for each worker, started before its first page.
-            std::optional<Recogniser> recogniser;
-            std::optional<OrientationFinder> orientation;
+            PageEngines engines;
             std::string engineFailed;
             try {
-                if (options.settings.ocr)
-                    recogniser.emplace(*options.settings.ocr);
-                if (options.settings.rotate)
-                    orientation.emplace();
+                engines = PageEngines(options.settings.ocr, options.settings.rotate);
             } catch (const std::exception& e) {
-                engineFailed = e.what();
+                engineFailed = ErrorText(e);
             }
             for (;;) {
                 if (StopSignals::Received())
@@ -478,9 +474,8 @@ int RunBatch(const std::vector<PictureTask>& tasks, const BatchOptions& options,
                 const std::size_t k = next++;
                 if (k >= tasks.size())
                     return;
-                const PageSink sink{document ? &*document : nullptr, k,
-                                    recogniser ? &*recogniser : nullptr,
-                                    orientation ? &*orientation : nullptr};
+                const PageSink sink{document ? &*document : nullptr, k, engines.Reader(),
+                                    engines.Orientation()};
                 // Once the PDF cannot be written, a page meant only for it
                 // is not worked on.
                 const std::optional<FileError> pdfFailed =

@@ -8,11 +8,11 @@
 #include "detect/DetectBorder.h"
 #include "core/FloatText.h"
 #include "core/ImageFile.h"
-#include "core/Messages.h"
 #include "core/OrderCorners.h"
 #include "core/PictureHeader.h"
 #include "core/SizeMode.h"
 #include "dewarp/FlattenPage.h"
+#include "document/PageEngines.h"
 #include "document/PageOutput.h"
 #include "core/WorkFolder.h"
 #include "ocr/OcrLanguages.h"
@@ -29,7 +29,6 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
-#include <string_view>
 #include <thread>
 
 namespace {
@@ -140,22 +139,8 @@ batch: any picture failed), 2 usage error, 3 no border or no sheet found (for
 a batch: some pictures had none and none failed).
 )";
 
-// Tells the user through standard error what a command has to say.
-class ConsoleView : public ImageView {
-  public:
-    explicit ConsoleView(std::ostream& err) : m_err(err) {}
-
-    void ClearView(bool) override {}
-    void ShowImage(const cv::Mat&, std::int32_t, std::int32_t) override {}
-    void MarkPick(std::int32_t, std::int32_t) override {}
-    void ShowInfo(const std::string& Text) override { m_err << Program << ": " << Text << '\n'; }
-
-  private:
-    std::ostream& m_err;
-};
-
 // The exit status of a command that ended with `outcome`.
-int ExitCode(Outcome outcome) {
+int ExitStatus(Outcome outcome) {
     switch (outcome) {
     case Outcome::Done:
         return ExitSuccess;
@@ -176,6 +161,14 @@ int ExitCode(Outcome outcome) {
         return ExitFailed;
     }
     return ExitFailed;
+}
+
+// Says on `err` why a command that did not end in Done declined, in the
+// command line's words, and gives its exit status.
+int Ended(Outcome outcome, std::ostream& err) {
+    if (outcome != Outcome::Done)
+        err << Program << ": " << OutcomeText(outcome) << '\n';
+    return ExitStatus(outcome);
 }
 
 struct UsageError : std::runtime_error {
@@ -489,18 +482,13 @@ OutputChoice ParseOutputChoice(const Arguments& a, const std::string& output) {
 
 // Saves the corrected picture as the output asks: filtered, and for a PDF
 // name as a page with its text layer when asked.
-int SaveResult(Corrector& corrector, const OutputChoice& to) {
+int SaveResult(Corrector& corrector, const OutputChoice& to, std::ostream& err) {
     if (corrector.CurrentImage().empty())
-        return ExitCode(corrector.SaveCurrent(to.output));
-    std::optional<Recogniser> recogniser;
-    if (to.ocr)
-        recogniser.emplace(*to.ocr);
-    std::optional<OrientationFinder> orientation;
-    if (to.rotate)
-        orientation.emplace();
+        return Ended(corrector.SaveCurrent(to.output), err);
+    const PageEngines engines(to.ocr, to.rotate);
     SavePage(corrector.CurrentImage(),
              {to.enhance, to.page, FormatOf(corrector.SourcePath()), to.output, false,
-              recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr});
+              engines.Reader(), engines.Orientation()});
     return ExitSuccess;
 }
 
@@ -537,7 +525,7 @@ int Manual(const Arguments& a, std::ostream& err) {
     const std::string zoom = a.zoom.value_or("100");
     const OutputChoice to = ParseOutputChoice(a, a.positional[1]);
 
-    ConsoleView view(err);
+    CollectingView view;
     Corrector corrector(view);
     if (!Load(corrector, a.positional[0], err))
         return ExitFailed;
@@ -549,8 +537,8 @@ int Manual(const Arguments& a, std::ostream& err) {
         throw UsageError(e.what());
     }
     if (const Outcome outcome = corrector.ManualCorrect(); outcome != Outcome::Done)
-        return ExitCode(outcome);
-    return SaveResult(corrector, to);
+        return Ended(outcome, err);
+    return SaveResult(corrector, to, err);
 }
 
 int Rectify(const Arguments& a, std::ostream& err) {
@@ -563,13 +551,13 @@ int Rectify(const Arguments& a, std::ostream& err) {
     const DewarpMode dewarp = ParseDewarp(a, DewarpMode::Off, mode);
     const OutputChoice to = ParseOutputChoice(a, a.positional[1]);
 
-    ConsoleView view(err);
+    CollectingView view;
     Corrector corrector(view);
     if (!Load(corrector, a.positional[0], err))
         return ExitFailed;
     const Outcome outcome = corrector.RectifyOnto(a.positional[0], QuadF{corners}, mode);
     if (outcome != Outcome::Done)
-        return ExitCode(outcome);
+        return Ended(outcome, err);
     if (dewarp != DewarpMode::Off) {
         const FlatPage flat =
             FlattenPage(corrector.Source(), QuadF{corners}, corrector.CurrentImage().size(),
@@ -577,7 +565,7 @@ int Rectify(const Arguments& a, std::ostream& err) {
         if (!flat.picture.empty())
             corrector.RestoreCurrent(flat.picture, true);
     }
-    return SaveResult(corrector, to);
+    return SaveResult(corrector, to, err);
 }
 
 int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
@@ -594,7 +582,7 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
     if (method == PictureSettings::Method::Sheet) {
         const std::optional<QuadF> sheet = FindSheet(picture);
         if (!sheet) {
-            err << Program << ": " << Messages::NoSheet << '\n';
+            err << Program << ": " << OutcomeText(Outcome::NoSheet) << '\n';
             return ExitNoSheet;
         }
         PrintPoints(out, sheet->corners);
@@ -602,7 +590,7 @@ int Detect(const Arguments& a, std::ostream& out, std::ostream& err) {
     }
     const std::optional<Quad> quad = DetectBorder(picture, input, ProcessWorkFolder());
     if (!quad) {
-        err << Program << ": " << Messages::NoBorder << '\n';
+        err << Program << ": " << OutcomeText(Outcome::NoBorder) << '\n';
         return ExitNoBorder;
     }
     PrintPoints(out, quad->corners);
@@ -639,16 +627,11 @@ int Correction(const Arguments& a, std::ostream& err, bool terminal, PictureSett
         settings.page = ParsePdfPage(a, IsPdfName(output));
         settings.ocr = ParseOcr(a, IsPdfName(output));
         settings.rotate = ParseRotate(a);
-        std::optional<Recogniser> recogniser;
-        if (settings.ocr)
-            recogniser.emplace(*settings.ocr);
-        std::optional<OrientationFinder> orientation;
-        if (settings.rotate)
-            orientation.emplace();
+        const PageEngines engines(settings.ocr, settings.rotate);
         NoteFrames(a.positional[0], err);
-        const PictureResult result = CorrectPicture(
-            {a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
-            {nullptr, 0, recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr});
+        const PictureResult result =
+            CorrectPicture({a.positional[0], output, FormatOf(a.positional[0])}, settings, true,
+                           {nullptr, 0, engines.Reader(), engines.Orientation()});
         if (result.status != PictureResult::Status::Done)
             err << Program << ": " << result.message << '\n';
         switch (result.status) {
@@ -708,11 +691,11 @@ int Text(const Arguments& a, std::ostream& out, std::ostream& err) {
         return ExitFailed;
     }
     NoteFrames(input, err);
-    Recogniser recogniser(languages);
+    const PageEngines engines(languages, rotate);
     cv::Mat bw = FilterPage(picture, {PageFilter::Bw, false}).picture;
     if (rotate)
-        bw = TurnedClockwise(bw, OrientationFinder().Find(bw, dpi).quarterTurns);
-    out << recogniser.Recognise(bw, dpi).text;
+        bw = TurnedClockwise(bw, engines.Orientation()->Find(bw, dpi).quarterTurns);
+    out << engines.Reader()->Recognise(bw, dpi).text;
     return ExitSuccess;
 }
 
@@ -732,6 +715,8 @@ int Scan(const Arguments& a, std::ostream& err, bool terminal) {
 
 // Which commands take each option, for the message when it is misplaced.
 void CheckOptionsBelong(const Arguments& a) {
+    // The options that only the batch form takes.
+    static constexpr const char* BatchForm = "the batch form (-o OUTDIR)";
     const struct {
         bool given;
         const char* option;
@@ -744,11 +729,11 @@ void CheckOptionsBelong(const Arguments& a) {
         {a.order, "--order", {"rectify"}, "rectify"},
         {a.outDir.has_value(), "-o", {"scan", "auto"}, "scan and auto"},
         {a.pdf.has_value(), "--pdf", {"scan", "auto"}, "scan and auto"},
-        {a.suffix.has_value(), "--suffix", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
-        {a.format.has_value(), "--format", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
-        {a.jobs.has_value(), "--jobs", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
-        {a.report.has_value(), "--report", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
-        {a.overwrite, "--overwrite", {"scan", "auto"}, "the batch form (-o OUTDIR)"},
+        {a.suffix.has_value(), "--suffix", {"scan", "auto"}, BatchForm},
+        {a.format.has_value(), "--format", {"scan", "auto"}, BatchForm},
+        {a.jobs.has_value(), "--jobs", {"scan", "auto"}, BatchForm},
+        {a.report.has_value(), "--report", {"scan", "auto"}, BatchForm},
+        {a.overwrite, "--overwrite", {"scan", "auto"}, BatchForm},
         {a.dewarp.has_value(), "--dewarp", {"rectify", "scan"}, "rectify and scan"},
         {a.enhance.has_value(), "--enhance", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
         {a.despeckle, "--despeckle", {"rectify", "scan", "auto"}, "rectify, scan and auto"},
@@ -762,7 +747,7 @@ void CheckOptionsBelong(const Arguments& a) {
          "rectify, scan, auto and text"},
     };
     for (const auto& o : options) {
-        const bool batchOnly = std::string_view(o.belongs).rfind("the batch", 0) == 0;
+        const bool batchOnly = o.belongs == BatchForm;
         const bool fits =
             std::find(o.commands.begin(), o.commands.end(), a.command) != o.commands.end() &&
             (!batchOnly || a.outDir || a.pdf);

@@ -162,13 +162,26 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
 
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
                      DewarpMode mode, const SheetPicture* reduced) {
+    if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
+        return {};
+    std::optional<PageEdges> edges;
+    try {
+        edges = FollowEdges(picture, quad, reduced);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+    if (!edges)
+        return {};
+    return FlattenPage(picture, *edges, size, trueSize, mode);
+}
+
+FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& given, cv::Size size, bool trueSize,
+                     DewarpMode mode) {
     FlatPage page;
     if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
         return page;
     try {
-        const std::optional<PageEdges> edges = FollowEdges(picture, quad, reduced);
-        if (!edges)
-            return page;
+        const PageEdges* const edges = &given;
         const bool followed =
             std::any_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; });
         if (followed) {

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/Types.h"
+#include "dewarp/PageEdges.h"
 
 #include <optional>
 #include <string_view>
 
 #include <opencv2/core/mat.hpp>
-
-class SheetPicture;
 
 // Whether a bent page is flattened: Auto flattens a page whose edges are
 // found bent and leaves a flat one to the plain perspective transform, On
@@ -51,3 +50,11 @@ struct FlatPage {
 // FollowEdges); the page comes out the same with it or without.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
                      DewarpMode mode, const SheetPicture* reduced = nullptr);
+
+// As above, with the page's edges given rather than followed from its
+// corners: the outline as a person shaped it, in source pixels of `picture`
+// (its `picture` that picture's size). The given edges take the place of the
+// followed ones and the same choices follow from them, so that the edges
+// FollowEdges gives for `quad` make the very page that the form above makes.
+FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& edges, cv::Size size, bool trueSize,
+                     DewarpMode mode);

@@ -32,7 +32,17 @@ struct DocumentPage {
     // corners alone; a flat one comes out as the plain transform makes it.
     // Pages in the corner mode are never flattened.
     DewarpMode dewarp = DewarpMode::Auto;
+    // The sheet's edges as a person shaped them for these corners, which the
+    // flattening takes instead of following them from the corners; empty
+    // while they were not shaped.
+    std::optional<PageEdges> edges;
 };
+
+// A photo as it becomes a new page of a document: the sheet's corners where
+// they were found, in its true proportions unless the user says otherwise
+// for it, flattened where its sheet is bent, with the filter given.
+DocumentPage PageOfPhoto(std::string source, std::optional<QuadF> corners,
+                         PageFilterOptions filter);
 
 // The page that has no corners yet, the first one; empty when every page has
 // them.

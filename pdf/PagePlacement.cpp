@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -40,21 +41,22 @@ PagePlacement OnPaper(cv::Size pixels, double portraitWidth, double portraitHeig
     return placement;
 }
 
-// The largest page side that PDF readers take: 200 inches, 14,400 points.
-constexpr double LargestSideInches = 200;
+std::string TooLongText(cv::Size pixels, double dpi) {
+    const double longest = std::max(pixels.width, pixels.height);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "a page of %d x %d pixels at %g dots per inch would be %.0f inches long, "
+                  "and PDF readers take at most %.0f inches a side: use at least %.0f dots "
+                  "per inch",
+                  pixels.width, pixels.height, dpi, longest / dpi, LargestPageInches,
+                  std::ceil(longest / LargestPageInches));
+    return text;
+}
 
 PagePlacement TrueSize(cv::Size pixels, double dpi) {
     const double longest = std::max(pixels.width, pixels.height);
-    if (longest / dpi > LargestSideInches) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "a page of %d x %d pixels at %g dots per inch would be %.0f inches long, "
-                      "and PDF readers take at most %.0f inches a side: use at least %.0f dots "
-                      "per inch",
-                      pixels.width, pixels.height, dpi, longest / dpi, LargestSideInches,
-                      std::ceil(longest / LargestSideInches));
-        throw std::invalid_argument(text);
-    }
+    if (longest / dpi > LargestPageInches)
+        throw PageTooLongError(pixels, dpi);
     PagePlacement placement;
     placement.pageWidth = placement.width = pixels.width * 72 / dpi;
     placement.pageHeight = placement.height = pixels.height * 72 / dpi;
@@ -95,4 +97,11 @@ PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options) {
         return TrueSize(pixels, options.dpi);
     }
     throw std::invalid_argument("unknown paper size");
+}
+
+PageTooLongError::PageTooLongError(cv::Size pixels, double dpi)
+    : std::invalid_argument(TooLongText(pixels, dpi)), m_pixels(pixels), m_dpi(dpi) {}
+
+double PageTooLongError::LeastDpi() const {
+    return std::ceil(std::max(m_pixels.width, m_pixels.height) / LargestPageInches);
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,10 +35,28 @@ struct PagePlacement {
     double pageWidth = 0, pageHeight = 0;       // the media box
     double x = 0, y = 0, width = 0, height = 0; // the picture, from the bottom left
 };
+// The longest page side that PDF readers take: 200 inches, 14,400 points.
+inline constexpr double LargestPageInches = 200;
+
+// A page of its picture's own size that would be longer than
+// LargestPageInches at its dots per inch. The message, in English, names the
+// least dots per inch that fit; the values are there for other words.
+class PageTooLongError : public std::invalid_argument {
+  public:
+    PageTooLongError(cv::Size pixels, double dpi);
+    cv::Size Pixels() const { return m_pixels; }
+    double Dpi() const { return m_dpi; }
+    // The least whole dots per inch at which the page fits.
+    double LeastDpi() const;
+
+  private:
+    cv::Size m_pixels;
+    double m_dpi;
+};
+
 // Throws std::invalid_argument for a picture without pixels or dpi <= 0, and
-// for a page of its own size longer than the 200 inches (14,400 points) a
-// side that PDF readers take, with a message that names the least dots per
-// inch that fit.
+// PageTooLongError for a page of its own size longer than the 200 inches a
+// side that PDF readers take.
 PagePlacement PlacePage(cv::Size pixels, const PdfPageOptions& options);
 
 // A page picture as the PDF holds it: the very bytes of its stream.

@@ -101,6 +101,28 @@ constexpr std::size_t MostChains = 16;
 // straight side shows about as well, it wins.
 constexpr double ChainPenalty = 0.85;
 
+// A hand holding a sheet up lies across its sides: the palm behind the paper
+// beside its edge, the fingers over it. Where a piece of a side lacks its edge
+// but the grey just outside is darker than the paper and differs from what
+// lies beyond the side's well-shown pieces by CoverStep (a share of that
+// grey, and at least LeastCoverStep levels), while just inside the paper goes
+// on within SamePaper of its grey along those pieces (and a few levels more,
+// BandSlack), the side is covered there, not missing. A piece darker than the
+// paper on both hands is covered too (fingers across the edge), but at a
+// side's end only where the side beside it is covered at their corner as well:
+// a hand over a corner hides both sides near it, while a side that merely runs
+// on past the sheet's corner shows nothing of the kind on the other side. The
+// paper must look the same inside SamePaperShare of the well-shown pieces, of
+// which there are at least LeastShown; a side is judged on the pieces not
+// covered, at least MinimumShown of them.
+constexpr double CoverStep = 0.15;
+constexpr double LeastCoverStep = 20;
+constexpr double SamePaper = 0.08;
+constexpr std::size_t MinimumShown = 6;
+constexpr std::size_t LeastShown = 4;
+constexpr double BandSlack = 6;
+constexpr double SamePaperShare = 0.75;
+
 // What one side of a quad shows: the share of its length inside the picture,
 // and the edge shares of its inside part and of its thirds at each end.
 struct SideEvidence {
@@ -140,6 +162,73 @@ SideEvidence Evidence(const Profile& profile, double ta, double tb) {
                                      std::min(std::max(a, b), hi - skip));
     }
     return evidence;
+}
+
+// The median of a few values.
+// The median of the first `count` of `values`.
+double Median(std::array<double, Pieces> values, std::size_t count) {
+    std::nth_element(values.begin(), values.begin() + count / 2, values.begin() + count);
+    return values[count / 2];
+}
+
+// Which pieces of a side are covered (see CoverStep), and which of them only
+// if the side beside it at that end is covered there too (at its first end,
+// at its last).
+struct Cover {
+    std::array<bool, Pieces> covered{};
+    std::array<std::array<bool, Pieces>, 2> atCorner{};
+};
+
+// The cover of a side, given its evidence on the grey plane, which of its
+// pieces show its edge, and on which hand the sheet lies (`inward`: on the
+// normal's).
+Cover Covered(const SideEvidence& grey, const std::array<bool, Pieces>& shown, bool inward) {
+    Cover cover;
+    std::array<bool, Pieces>& covered = cover.covered;
+    const auto inner = [&](const Shares& s) { return inward ? s.bandPlus : s.bandMinus; };
+    const auto outer = [&](const Shares& s) { return inward ? s.bandMinus : s.bandPlus; };
+    std::array<double, Pieces> ins{}, outs{};
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        if (shown[i]) {
+            ins[count] = inner(grey.pieces[i]);
+            outs[count++] = outer(grey.pieces[i]);
+        }
+    }
+    if (count < LeastShown)
+        return cover;
+    const double in = Median(ins, count), out = Median(outs, count);
+    // Paper shows inside the well-shown pieces, the same all along: a side
+    // with something else inside on much of it tells nothing of what a
+    // piece of paper looks like there.
+    const auto paper = [&](double value) {
+        return std::abs(value - in) <= SamePaper * in + BandSlack;
+    };
+    if (static_cast<double>(std::count_if(ins.begin(), ins.begin() + count, paper)) <
+        SamePaperShare * static_cast<double>(count))
+        return cover;
+    const auto differs = [](double value, double reference) {
+        return std::abs(value - reference) > std::max(LeastCoverStep, CoverStep * reference);
+    };
+    const std::size_t firstShown =
+        static_cast<std::size_t>(std::find(shown.begin(), shown.end(), true) - shown.begin());
+    const std::size_t lastShown =
+        Pieces - 1 -
+        static_cast<std::size_t>(std::find(shown.rbegin(), shown.rend(), true) - shown.rbegin());
+    for (std::size_t i = 0; i < Pieces; ++i) {
+        const Shares& piece = grey.pieces[i];
+        // A hand or a sleeve is darker than the paper it holds; a paler thing
+        // beside a line (a sheet held before a window's frame) is no hand.
+        if (shown[i] || piece.seen == 0 || !differs(outer(piece), out) ||
+            outer(piece) > in - LeastCoverStep)
+            continue;
+        // Fingers over the paper are darker than it, as the palm is.
+        const bool over = inner(piece) < in - std::max(LeastCoverStep, CoverStep * in);
+        covered[i] = paper(inner(piece)) || over;
+        if (covered[i] && !paper(inner(piece)) && (i < firstShown || i > lastShown))
+            cover.atCorner[i < firstShown ? 0 : 1][i] = true;
+    }
+    return cover;
 }
 
 double Cross(cv::Point2d a, cv::Point2d b) {
@@ -268,6 +357,22 @@ bool Corner(const SheetLine& a, const SheetLine& b, cv::Point2d& where) {
     return false;
 }
 
+// Whether p lies inside the convex quad `corners` (going round it in either
+// sense), or on its sides.
+bool InsideQuad(cv::Point2d p, const std::array<cv::Point2d, 4>& corners) {
+    int sense = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double cross = Cross(corners[(k + 1) % 4] - corners[k], p - corners[k]);
+        if (cross == 0)
+            continue;
+        if (sense == 0)
+            sense = cross > 0 ? 1 : -1;
+        else if ((cross > 0) != (sense > 0))
+            return false;
+    }
+    return true;
+}
+
 // Whether every corner of one outline lies within `near` of a corner of the
 // other, whichever way round and from whichever corner they go.
 bool SameCornersAs(const SheetOutline& x, const SheetOutline& y, double near) {
@@ -297,8 +402,10 @@ class QuadJudge {
     bool Meets(std::size_t i, std::size_t j) const { return m_meets[i * m_lines.size() + j] != 0; }
 
     // Judges the quad whose sides run along lines q[0] to q[3] in turn; its
-    // score when it is convincing and beats `best`, else nothing.
+    // score when it is convincing and beats `best`, else nothing. A quad that
+    // lies inside `nest` need only beat `nestedBest`.
     std::optional<SheetOutline> Judge(const std::array<std::size_t, 4>& q, double best,
+                                      const SheetOutline* nest, double nestedBest,
                                       double& score) const {
         const std::size_t n = m_lines.size();
         std::array<cv::Point2d, 4> c;
@@ -327,6 +434,9 @@ class QuadJudge {
         for (int k = 0; k < 4; ++k)
             area += Cross(c[k], c[(k + 1) % 4]);
         area = std::abs(area) / 2;
+        if (nest && std::all_of(c.begin(), c.end(),
+                                [&](cv::Point2d p) { return InsideQuad(p, nest->corners); }))
+            best = nestedBest;
         const bool usesBorder = IsBorder(q);
         const double border = usesBorder ? BorderPenalty : 1.0;
         if (area < MinimumArea * m_size.area() || area * border <= best)
@@ -370,12 +480,18 @@ class QuadJudge {
         std::array<bool, 4> printedSide{};
         double palest = 0, darkest = 255;
 
+        // What each side shows and where it is covered, before it is judged:
+        // a corner hidden by a hand must be hidden on both its sides.
+        std::array<bool, 4> inwardOf{};
+        std::array<SideEvidence, 4> evidence;
+        std::array<Cover, 4> cover;
         for (int k = 0; k < 4; ++k) {
             const SheetLine& line = m_lines[q[k]];
             if (line.border)
                 continue;
             // Plus means brighter towards the normal; is the inside there?
             const bool inward = (centre - line.point).dot(line.Normal()) > 0;
+            inwardOf[k] = inward;
             const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
             // A chain is a side only from end to end: its pieces' own lines
             // make the quads of a part of it.
@@ -398,14 +514,93 @@ class QuadJudge {
                     brighterInside[k] = (whole.plus >= whole.minus) == inward;
                 }
             }
-            const SideEvidence e = Evidence(Measured(q[k], planeOf[k]), ta, tb);
+            const SideEvidence& e = evidence[k] = Evidence(Measured(q[k], planeOf[k]), ta, tb);
             if (e.inside < MinimumInside)
                 return std::nullopt;
+            std::array<bool, Pieces> shown{};
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& s = e.pieces[i];
+                const double n =
+                    (inward ? s.plus - s.minus : s.minus - s.plus) * (brighterInside[k] ? 1 : -1);
+                shown[i] = s.seen > 0 && n >= PieceSupport;
+            }
+            if (e.whole.roughBoth > MaximumRoughness)
+                return std::nullopt;
+            if (std::find(shown.begin(), shown.end(), false) == shown.end())
+                continue;
+            cover[k] =
+                Covered(planeOf[k] == 0 ? e : Evidence(Measured(q[k], 0), ta, tb), shown, inward);
+            // Covered pieces lack their edge: the side shows at most as well
+            // as it does with every piece that might be covered left out, and
+            // at least the pieces covered whatever its neighbours show stay
+            // covered.
+            double sum = 0, seen = 0;
+            std::size_t surely = 0;
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& p = e.pieces[i];
+                surely +=
+                    cover[k].covered[i] && !cover[k].atCorner[0][i] && !cover[k].atCorner[1][i];
+                if (cover[k].covered[i])
+                    continue;
+                sum += (inward ? p.plus - p.minus : p.minus - p.plus) *
+                       (brighterInside[k] ? 1 : -1) * p.seen;
+                seen += p.seen;
+            }
+            if (surely > Pieces - MinimumShown ||
+                (seen > 0 && sum / seen < (usesBorder ? BorderSideSupport : MinimumSupport)))
+                return std::nullopt;
+        }
+        // Side k meets side k - 1 at corner k with its first piece, side k + 1
+        // at corner k + 1 with its last.
+        const std::array<Cover, 4> found = cover;
+        const auto coveredAt = [&](int side, int end) {
+            const std::array<bool, Pieces>& covered = found[(side + 4) % 4].covered;
+            return end == 0 ? covered.front() : covered.back();
+        };
+        for (int k = 0; k < 4; ++k) {
+            for (int end = 0; end < 2; ++end) {
+                const bool confirmed = end == 0 ? coveredAt(k - 1, 1) : coveredAt(k + 1, 0);
+                if (confirmed)
+                    continue;
+                for (std::size_t i = 0; i < Pieces; ++i)
+                    if (cover[k].atCorner[end][i])
+                        cover[k].covered[i] = false;
+            }
+        }
+
+        for (int k = 0; k < 4; ++k) {
+            const SheetLine& line = m_lines[q[k]];
+            if (line.border)
+                continue;
+            const bool inward = inwardOf[k];
+            const double ta = line.At(c[k]), tb = line.At(c[(k + 1) % 4]);
+            const SideEvidence& e = evidence[k];
             const auto net = [&](const Shares& s) {
                 const double n = inward ? s.plus - s.minus : s.minus - s.plus;
                 return brighterInside[k] ? n : -n;
             };
-            if (net(e.whole) < (usesBorder ? BorderSideSupport : MinimumSupport))
+            const std::array<bool, Pieces>& covered = cover[k].covered;
+            // The support of the stretch of pieces from `a` to `b` not covered;
+            // `seen` tells whether any of it is.
+            const auto uncovered = [&](std::size_t a, std::size_t b, bool& seen) {
+                double sum = 0, count = 0;
+                for (std::size_t i = a; i < b; ++i) {
+                    if (covered[i])
+                        continue;
+                    sum += net(e.pieces[i]) * e.pieces[i].seen;
+                    count += e.pieces[i].seen;
+                }
+                seen = count > 0;
+                return seen ? sum / count : 0.0;
+            };
+            bool anySeen = false;
+            const std::size_t coveredCount =
+                static_cast<std::size_t>(std::count(covered.begin(), covered.end(), true));
+            const double sideSupport =
+                coveredCount == 0 ? net(e.whole) : uncovered(0, Pieces, anySeen);
+            if (coveredCount > Pieces - MinimumShown)
+                return std::nullopt;
+            if (sideSupport < (usesBorder ? BorderSideSupport : MinimumSupport))
                 return std::nullopt;
             if (e.whole.roughBoth > MaximumRoughness)
                 return std::nullopt;
@@ -425,8 +620,12 @@ class QuadJudge {
             // while a line of a pattern (a tablecloth's checks, a table's
             // rules, wood grain) runs on through them.
             for (int end = 0; end < 2; ++end) {
-                if (e.ends[end].seen > 0 && net(e.ends[end]) < MinimumEndSupport &&
-                    ++weakEnds > MaximumWeakEnds)
+                bool endSeen = e.ends[end].seen > 0;
+                const double endSupport = coveredCount == 0 ? net(e.ends[end])
+                                          : end == 0
+                                              ? uncovered(0, Pieces / 3, endSeen)
+                                              : uncovered(Pieces - Pieces / 3, Pieces, endSeen);
+                if (endSeen && endSupport < MinimumEndSupport && ++weakEnds > MaximumWeakEnds)
                     return std::nullopt;
             }
             // No long stretch of a side may lack its edge: a side that runs on
@@ -435,23 +634,24 @@ class QuadJudge {
             // a side meets a border line the sheet runs out of the picture, and
             // the side's edge must show right up to the border.
             std::size_t gap = 0, longest = 0;
-            for (const Shares& piece : e.pieces) {
-                gap = piece.seen > 0 && net(piece) < PieceSupport ? gap + 1 : 0;
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                const Shares& piece = e.pieces[i];
+                gap = piece.seen > 0 && !covered[i] && net(piece) < PieceSupport ? gap + 1 : 0;
                 longest = std::max(longest, gap);
             }
             if (longest > MaximumGap)
                 return std::nullopt;
             const Shares& first = e.pieces.front();
             const Shares& last = e.pieces.back();
-            weakNear[k] += first.seen > 0 && net(first) < PieceSupport;
-            weakNear[(k + 1) % 4] += last.seen > 0 && net(last) < PieceSupport;
+            weakNear[k] += first.seen > 0 && !covered.front() && net(first) < PieceSupport;
+            weakNear[(k + 1) % 4] += last.seen > 0 && !covered.back() && net(last) < PieceSupport;
             ++realNear[k];
             ++realNear[(k + 1) % 4];
             if ((m_lines[q[(k + 3) % 4]].border && first.seen > 0 && net(first) < PieceSupport) ||
                 (m_lines[q[(k + 1) % 4]].border && last.seen > 0 && net(last) < PieceSupport))
                 return std::nullopt;
-            support += net(e.whole);
-            weakest = std::min(weakest, net(e.whole));
+            support += sideSupport;
+            weakest = std::min(weakest, sideSupport);
             ++real;
         }
         // A thumb or a mug hides one corner; sides that show no edge near two
@@ -565,10 +765,13 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
     };
 
     // Every quad that scores at least KeptShare of the best so far is kept,
-    // while the best is not surely the sheet; once it is, a quad must beat it.
+    // while the best is not surely the sheet; once it is, a quad must beat it,
+    // or lie inside it where it runs out of the picture: a white door or a
+    // bright window behind a sheet held up before it is as pale as paper.
     std::vector<SheetOutline> kept;
     double top = 0;
     bool topSure = false;
+    std::optional<SheetOutline> sureTop;
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         for (std::size_t r = p + 1; r < pairs.size(); ++r) {
             const Pair &first = pairs[p], &second = pairs[r];
@@ -583,11 +786,17 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
                 continue;
             double score = 0;
             const double floor = topSure ? top : KeptShare * top;
-            if (auto outline = judge.Judge({first.a, second.a, first.b, second.b}, floor, score)) {
+            if (auto outline =
+                    judge.Judge({first.a, second.a, first.b, second.b}, floor,
+                                topSure && sureTop ? &*sureTop : nullptr, KeptShare * top, score)) {
                 kept.push_back(*outline);
                 if (score > top) {
                     top = score;
                     topSure = sure(*outline);
+                    if (topSure && LeansOnBorder(*outline, size))
+                        sureTop = *outline;
+                    else
+                        sureTop.reset();
                 }
             }
         }
@@ -608,4 +817,13 @@ std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& found
             distinct.push_back(outline);
     }
     return distinct;
+}
+
+bool LeansOnBorder(const SheetOutline& outline, cv::Size size) {
+    const auto beyond = [&](const cv::Point2d& c) {
+        return c.x < 0 || c.y < 0 || c.x > size.width - 1 || c.y > size.height - 1;
+    };
+    return std::any_of(outline.lines.begin(), outline.lines.end(),
+                       [](const SheetLine& line) { return line.border; }) ||
+           std::any_of(outline.corners.begin(), outline.corners.end(), beyond);
 }

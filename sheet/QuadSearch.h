@@ -38,7 +38,9 @@ struct SheetOutline {
 // best, of those that are convex, of plausible angles and size,
 // and whose real sides each show an edge of one consistent sense along most
 // of their length inside the picture, judged on whichever of `planes` shows it
-// best (the reduced picture's planes, lightly blurred: grey first). A side may
+// best (the reduced picture's planes, lightly blurred: grey first). Where a
+// hand lies across a side (darker than the paper, which goes on inside), the
+// side is judged on its pieces not covered. A side may
 // be a chain of lines that bends (ChainLines), judged along its pieces, its
 // corners where its end pieces meet the sides beside it. The rank grows with
 // the area and the sides' support; a side with paper on both sides (a printed
@@ -51,3 +53,8 @@ using Sureness = std::function<bool(const SheetOutline&)>;
 std::vector<SheetOutline> ConvincingOutlines(const std::vector<SheetLine>& lines,
                                              const std::vector<cv::Mat>& planes, std::size_t most,
                                              const Sureness& sure);
+
+// Whether an outline has a side along the border of the picture of `size` or
+// a corner beyond it: a sheet cut by the picture's edge, or a door, a window
+// or a shelf running out of the picture.
+bool LeansOnBorder(const SheetOutline& outline, cv::Size size);

@@ -79,13 +79,21 @@ bool Within(const std::array<cv::Point2d, 4>& inner, const std::array<cv::Point2
     });
 }
 
-// The sheet's own outline inside `chosen`, where chosen's inside is doubtful:
-// the largest outline inside it whose inside is clearly paper and whose ring
-// round it is clearly not (a sheet held up before a window, a page on a
-// tablet). `inside` is updated to the chosen outline's region.
+// The sheet's own outline inside `chosen`, where chosen's inside is doubtful
+// or chosen runs out of the picture (a white door or a bright window reaching
+// beyond it is as pale as paper): the largest outline inside it whose inside
+// is clearly paper and whose ring round it is clearly not (a sheet held up
+// before a window, a page on a tablet). `inside` is updated to the chosen
+// outline's region.
 const SheetOutline* Inner(const std::vector<SheetOutline>& outlines, const PaperRegions& regions,
-                          const SheetOutline* chosen, PaperRegion& inside) {
-    while (inside.likeness < DoubtfulLikeness) {
+                          const SheetOutline* chosen, PaperRegion& inside, cv::Size picture) {
+    for (;;) {
+        // A pale outline that runs out of the picture gives way only to paper
+        // no more colourful than its own inside: a picture printed on a sheet
+        // cut by the border is no sheet of its own.
+        const bool doubtful = inside.likeness < DoubtfulLikeness;
+        if (!doubtful && !LeansOnBorder(*chosen, picture))
+            break;
         const double area = Area(chosen->corners);
         const SheetOutline* next = nullptr;
         double nextArea = 0;
@@ -96,6 +104,7 @@ const SheetOutline* Inner(const std::vector<SheetOutline>& outlines, const Paper
                 continue;
             const PaperRegion r = regions.Measure(o.corners);
             if (r.likeness < InnerLikeness ||
+                (!doubtful && r.colour > inside.colour + SameColour) ||
                 !NoPaper(regions.Ring(chosen->corners, o.corners, r), r))
                 continue;
             next = &o;
@@ -160,15 +169,6 @@ const SheetOutline* Outer(const std::vector<SheetOutline>& outlines, const Paper
     return outer;
 }
 
-bool LeansOnBorder(const SheetOutline& outline, cv::Size picture) {
-    const auto beyond = [&](const cv::Point2d& c) {
-        return c.x < 0 || c.y < 0 || c.x > picture.width - 1 || c.y > picture.height - 1;
-    };
-    return std::any_of(outline.lines.begin(), outline.lines.end(),
-                       [](const SheetLine& line) { return line.border; }) ||
-           std::any_of(outline.corners.begin(), outline.corners.end(), beyond);
-}
-
 } // namespace
 
 bool SurelyPaper(const PaperRegion& inside) {
@@ -192,7 +192,7 @@ std::optional<SheetChoice> ChooseSheet(const std::vector<SheetOutline>& outlines
     }
     if (!chosen)
         return std::nullopt;
-    chosen = Outer(outlines, regions, Inner(outlines, regions, chosen, inside), inside);
+    chosen = Outer(outlines, regions, Inner(outlines, regions, chosen, inside, picture), inside);
     const double area = Area(chosen->corners) / picture.area();
     const double confidence = Ramp(inside.likeness, LikenessFrom, LikenessTo) *
                               Ramp(chosen->support, SupportFrom, SupportTo) *

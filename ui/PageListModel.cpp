@@ -21,10 +21,22 @@ const QString RowsType = QStringLiteral("application/x-zarquent-page-rows");
 
 } // namespace
 
+namespace {
+
+bool SameEdges(const std::optional<PageEdges>& a, const std::optional<PageEdges>& b) {
+    if (!a || !b)
+        return !a && !b;
+    return a->corners == b->corners && a->sides == b->sides && a->followed == b->followed &&
+           a->picture == b->picture;
+}
+
+} // namespace
+
 bool SamePage(const DocumentPage& a, const DocumentPage& b) {
     return a.source == b.source && (a.turns - b.turns) % 4 == 0 && a.corners == b.corners &&
            a.size == b.size && a.filter.filter == b.filter.filter &&
-           a.filter.despeckle == b.filter.despeckle && a.dewarp == b.dewarp;
+           a.filter.despeckle == b.filter.despeckle && a.dewarp == b.dewarp &&
+           SameEdges(a.edges, b.edges);
 }
 
 QImage TurnedThumbnail(const QImage& thumbnail, int quarterTurns) {
@@ -51,6 +63,9 @@ void TurnPage(DocumentPage& page, PageListModel::Look& look, int quarterTurns) {
         }
         OrderCorners(page.corners->corners);
     }
+    // Shaped edges belong to the corners as they were; the turned page's are
+    // followed afresh from its turned corners.
+    page.edges.reset();
     page.turns = (page.turns + turns) % 4;
     look.thumbnail = TurnedThumbnail(look.thumbnail, turns);
 }

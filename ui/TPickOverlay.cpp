@@ -52,6 +52,13 @@ void TPickOverlay::ShowSides(std::vector<QPointF> sides) {
     update();
 }
 
+void TPickOverlay::ShowCurves(std::vector<std::vector<QPointF>> curves) {
+    if (curves == m_curves)
+        return;
+    m_curves = std::move(curves);
+    update();
+}
+
 void TPickOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     // Everything here is placed in device pixels.
@@ -72,7 +79,12 @@ void TPickOverlay::paintEvent(QPaintEvent*) {
                             QRegion::Ellipse);
         }
         painter.setClipRegion(clip);
-        const QPolygonF outline(QList<QPointF>(m_outline.begin(), m_outline.end()));
+        QPolygonF outline(QList<QPointF>(m_outline.begin(), m_outline.end()));
+        if (!m_curves.empty()) {
+            outline.clear();
+            for (const std::vector<QPointF>& side : m_curves)
+                outline += QPolygonF(QList<QPointF>(side.begin(), side.end()));
+        }
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(Halo, halo));
         painter.drawPolygon(outline);

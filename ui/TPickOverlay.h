@@ -52,9 +52,15 @@ class TPickOverlay : public QWidget {
     // The handles at the middle of the outline's sides; empty for none.
     void ShowSides(std::vector<QPointF> sides);
 
+    // The outline as the sheet's edges bend: four polylines, side k from the
+    // outline's point k to the next, drawn in place of its straight sides;
+    // empty for straight sides.
+    void ShowCurves(std::vector<std::vector<QPointF>> curves);
+
     const std::vector<QPointF>& Handles() const { return m_handles; }
     const std::vector<QPointF>& Sides() const { return m_sides; }
     const std::vector<QPointF>& Outline() const { return m_outline; }
+    const std::vector<std::vector<QPointF>>& Curves() const { return m_curves; }
     const std::optional<Loupe>& CurrentLoupe() const { return m_loupe; }
 
     // The ring's colour, and that of the outline and the cross-hair.
@@ -69,6 +75,7 @@ class TPickOverlay : public QWidget {
     std::vector<QPointF> m_handles;
     std::vector<QPointF> m_outline;
     std::vector<QPointF> m_sides;
+    std::vector<std::vector<QPointF>> m_curves;
     std::optional<Loupe> m_loupe;
     std::optional<std::size_t> m_selected;
 };

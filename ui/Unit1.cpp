@@ -65,11 +65,16 @@ double CheckedZoom(const std::string& text, QSize picture) {
 // A bent sheet's result, straightened onto `quad` (source pixels, corner
 // order), becomes the flattened page, as scan flattens it; a flat one and a
 // result in the corner mode stay as they are. True when it was replaced.
-bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, DewarpMode dewarp) {
+// `shaped`: the sheet's edges as the outline shows them, taken instead of
+// those followed from the quad.
+bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, DewarpMode dewarp,
+                   const std::optional<PageEdges>& shaped = std::nullopt) {
     if (dewarp == DewarpMode::Off || mode.kind == SizeMode::Kind::Corner)
         return false;
-    FlatPage flat = FlattenPage(corrector.Source(), quad, corrector.CurrentImage().size(),
-                                mode.kind == SizeMode::Kind::True, dewarp);
+    const cv::Size size = corrector.CurrentImage().size();
+    const bool trueSize = mode.kind == SizeMode::Kind::True;
+    FlatPage flat = shaped ? FlattenPage(corrector.Source(), *shaped, size, trueSize, dewarp)
+                           : FlattenPage(corrector.Source(), quad, size, trueSize, dewarp);
     if (flat.picture.empty())
         return false;
     corrector.RestoreCurrent(std::move(flat.picture), true);
@@ -79,16 +84,16 @@ bool FlattenResult(Corrector& corrector, const QuadF& quad, SizeMode mode, Dewar
 } // namespace
 
 TForm1::TForm1(std::unique_ptr<Dialogs> dialogs, std::filesystem::path workFolder)
-    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1), OpenPictureDialog1(this),
-      Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1), Edit1(&Panel1), Label2(&Panel1),
-      Button4(&Panel1), Button5(&Panel1), Label3(&Panel1), Label4(&Panel1), Button6(&Panel1),
-      Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1), Label5(&Panel1),
-      Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
+    : MainMenu1(this), PaintBox1(this), Panel1(this), Button2(&Panel1), Button1(&Panel1),
+      OpenPictureDialog1(this), Button3(&Panel1), SavePictureDialog1(this), Label1(&Panel1),
+      Edit1(&Panel1), Label2(&Panel1), Button4(&Panel1), Button5(&Panel1), Label3(&Panel1),
+      Label4(&Panel1), Button6(&Panel1), Button7(&Panel1), CheckBox1(&Panel1), CheckBox2(&Panel1),
+      Label5(&Panel1), Overlay1(&PaintBox1), Button8(&Panel1), Button9(&Panel1), Button10(&Panel1),
       Button11(&Panel1), Button12(&Panel1), Button13(&Panel1), Button14(&Panel1), Label6(&Panel1),
       ComboBox1(&Panel1), Label7(&Panel1), ComboBox2(&Panel1), Button15(&Panel1), Button16(&Panel1),
-      CheckBox3(&Panel1), Button17(&Panel1), CheckBox4(&Panel1), CheckBox5(&Panel1),
-      ListBox1(this), AddPagesDialog1(this), ExportPdfDialog1(this),
-      m_dialogs(std::move(dialogs)), m_workFolder(std::move(workFolder)), m_deferred(*this) {
+      CheckBox3(&Panel1), Button17(&Panel1), CheckBox4(&Panel1), CheckBox5(&Panel1), ListBox1(this),
+      AddPagesDialog1(this), ExportPdfDialog1(this), m_dialogs(std::move(dialogs)),
+      m_workFolder(std::move(workFolder)), m_deferred(*this) {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     BuildLayout();
     BuildToolbarAdditions();
@@ -160,15 +165,15 @@ void TForm1::ConnectEvents() {
     connect(&CheckBox1, &QCheckBox::toggled, this, [this](bool on) {
         // For a page at work the choice is the page's own, a step of its
         // own; the setting is the single picture's.
-        if (m_pageAtWork)
-            Command([this] { PageChoiceChanged("真实比例"); });
+        if (m_pages.AtWork())
+            Command([this] { m_pages.ChoiceChanged("真实比例"); });
         else
             QSettings().setValue(WindowSettings::TrueProportions, on);
         ShowPickState();
     });
     connect(&CheckBox4, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_pageAtWork)
-            Command([this] { PageChoiceChanged("展平"); });
+        if (m_pages.AtWork())
+            Command([this] { m_pages.ChoiceChanged("展平"); });
         else
             QSettings().setValue(WindowSettings::Flatten, on);
         ShowPickState();
@@ -241,11 +246,20 @@ void TForm1::EnableCommands(bool on) {
     // The loupe is no command: it can be switched while one runs.
     m_actionOf[&CheckBox2]->setEnabled(true);
     m_stopAction->setEnabled(false);
-    for (QWidget* control : std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{&Edit1, &ComboBox1, &ComboBox2, &ListBox1})
         control->setEnabled(on);
     m_actionOf[&Button9]->setEnabled(on && UndoStack1.canUndo());
     m_actionOf[&Button10]->setEnabled(on && UndoStack1.canRedo());
     setAcceptDrops(on);
+}
+
+void TForm1::CheckQuietly(QCheckBox& box, bool on) {
+    const QSignalBlocker quiet(box);
+    box.setChecked(on);
+    QAction* const action = m_actionOf.at(&box);
+    const QSignalBlocker quietAction(action);
+    action->setChecked(on);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event) {
@@ -318,7 +332,7 @@ void TForm1::FormCreate() {
 void TForm1::ForgetPicture() {
     m_corrector.emplace(m_deferred, m_workFolder, Options());
     m_selectedCorner.reset();
-    m_pageAtWork.reset();
+    m_pages.LeaveWork();
     m_loadedSize = QSize();
     m_showsResult = false;
     m_drag.reset();
@@ -378,13 +392,13 @@ void TForm1::AsStep(const char* what, const std::function<void()>& change) {
         PictureState after = CurrentState();
         if (!after.SameWork(before)) {
             // The step goes back to its own page or picture first.
-            UndoStack1.push(new StateStep(
-                QString::fromUtf8(what), std::move(before), std::move(after),
-                [this, page = m_pageAtWork,
-                 source = m_corrector->SourcePath()](const PictureState& state) {
-                    BringToWork(page, source);
-                    RestoreState(state);
-                })); // owned by the stack
+            UndoStack1.push(
+                new StateStep(QString::fromUtf8(what), std::move(before), std::move(after),
+                              [this, page = m_pages.AtWork(),
+                               source = m_corrector->SourcePath()](const PictureState& state) {
+                                  m_pages.BringToWork(page, source);
+                                  RestoreState(state);
+                              })); // owned by the stack
         }
     };
     try {
@@ -459,6 +473,7 @@ void TForm1::Button1Click() {
             const BusyScope busy(*this, Hints::Correcting);
             const SizeMode mode = ChosenSizeMode();
             const DewarpMode dewarp = ChosenDewarp();
+            const std::optional<PageEdges> shaped = ShapedEdges();
             OffThread([&] {
                 outcome = m_corrector->ManualCorrect(mode);
                 if (outcome != Outcome::Done)
@@ -469,7 +484,7 @@ void TForm1::Button1Click() {
                     const TPoint pick = m_corrector->PickedPoints()[k];
                     quad.corners[k] = {double(pick.x), double(pick.y)};
                 }
-                flattened = FlattenResult(*m_corrector, quad, mode, dewarp);
+                flattened = FlattenResult(*m_corrector, quad, mode, dewarp, shaped);
             });
         }
         KeepOutcome(outcome, flattened);
@@ -486,7 +501,7 @@ void TForm1::Button2Click() {
 
 void TForm1::LoadPicture(const std::string& path, bool afresh) {
     // The page at work keeps what was done to it before another photo comes.
-    KeepPageAtWork();
+    m_pages.KeepAtWork();
     Corrector::DecodedSource decoded;
     {
         const BusyScope busy(*this, Hints::Loading);
@@ -516,12 +531,11 @@ void TForm1::LoadPicture(const std::string& path, bool afresh) {
         if (afresh)
             UndoStack1.clear();
         m_savedResult = nullptr;
-        m_pageAtWork.reset();
+        m_pages.LeaveWork();
         if (afresh) {
             // A picture of its own is flattened as its setting says, whatever
             // the page at work before held.
-            const QSignalBlocker flatten(CheckBox4);
-            CheckBox4.setChecked(QSettings().value(WindowSettings::Flatten, false).toBool());
+            CheckQuietly(CheckBox4, QSettings().value(WindowSettings::Flatten, false).toBool());
         }
         if (outcome == Outcome::Done) {
             m_source = m_corrector->CurrentImage();

@@ -8,8 +8,8 @@
 #include "ui/DeferredView.h"
 #include "ui/Dialogs.h"
 #include "ui/EdgeSnap.h"
+#include "ui/PageEditor.h"
 #include "ui/PageListModel.h"
-#include "ui/PageThumbnails.h"
 #include "ui/TClickLabel.h"
 #include "ui/TPageStrip.h"
 #include "ui/TPaintBox.h"
@@ -197,18 +197,12 @@ class TForm1 : public QWidget, public ImageView {
     // Shows page `row` of the strip for work: its photo, turn and corners,
     // and its proportions and filter in the toolbar.
     void ShowPage(int row);
-    // Takes the selected pages out of the document, as one step that can be
-    // undone; the photo of the page at work goes with it.
+    // The page edits of the strip's menu, each one step that can be undone
+    // (see PageEditor): the selected pages go, the photo of the page at work
+    // with them; they turn, their corners with them; every page takes the
+    // proportions, the filter and the flattening chosen in the toolbar.
     void RemoveSelectedPages();
-    // Moves the pages at `rows` before the page at `before` (count() for the
-    // end), as one step; false when that changes nothing.
-    bool MovePages(std::vector<int> rows, int before);
-    // Moves the selected pages one place up (-1) or down (1), as one step.
-    void MoveSelectedPages(int by);
-    // Turns the selected pages, their corners with them, as one step.
     void TurnSelectedPages(int quarterTurns);
-    // Gives every page the proportions and the filter chosen in the toolbar,
-    // as one step.
     void ApplyToAllPages();
     // Waits until the thumbnails being made are made and shown.
     void WaitForThumbnails();
@@ -223,11 +217,12 @@ class TForm1 : public QWidget, public ImageView {
     bool MayDropDocument();
 
     // The OCR models for the PDFs' text layers when "识别文字" is checked,
-    // checked to be installed (a Chinese error names the package to install).
+    // checked to be installed (MissingOcrLanguageError, which the error box
+    // turns into the package to install).
     std::optional<std::string> ChosenOcr() const;
     // Whether the PDFs saved or exported turn their pages upright by their
-    // text ("自动转正"), the orientation model checked to be installed (a
-    // Chinese error names the package to install).
+    // text ("自动转正"), the orientation model checked to be installed
+    // (MissingOcrLanguageError, as for ChosenOcr).
     bool ChosenUpright() const;
     // The flattening chosen in the toolbar: Auto when "展平" is checked.
     DewarpMode ChosenDewarp() const;
@@ -297,6 +292,19 @@ class TForm1 : public QWidget, public ImageView {
     // The side handles' centres in area pixels, side k from corner k to the
     // next in corner order; empty unless four corners show.
     std::vector<QPointF> SideHandles() const;
+    // The edges shaped by a side's drag for the picks as they stand, in
+    // source pixels with sides in corner order; the flattening takes them
+    // instead of following the edges from the corners. Empty when no drag
+    // shaped them.
+    std::optional<PageEdges> ShapedEdges() const;
+    // Edges of the sheet, and the picks (in corner order) of the picture
+    // they belong to.
+    struct EdgesOfPicks {
+        std::string source;
+        int turns = 0;
+        std::array<TPoint, 4> corners{};
+        std::optional<PageEdges> edges;
+    };
 
   signals:
     // The export has put `done` of its `total` pages into the PDF; heard on
@@ -337,10 +345,6 @@ class TForm1 : public QWidget, public ImageView {
     // A drag of files over the strip, or their drop: photos become pages.
     // False for what the strip handles itself.
     bool DropOnStrip(QEvent* event);
-    // The page at work takes the picture state as it stands.
-    void KeepPageAtWork();
-    // Shows the page's thumbnail and caption in the strip.
-    void ShowPageItem(int row);
     // The toolbar spans the top; the image area fills the rest.
     void AlignAreas();
     void ConnectEvents();
@@ -368,6 +372,8 @@ class TForm1 : public QWidget, public ImageView {
     template <class Work> void OffThread(Work&& work);
     // Disables or enables the controls that start commands.
     void EnableCommands(bool on);
+    // Ticks a check box and its menu item without running what a click does.
+    void CheckQuietly(QCheckBox& box, bool on);
 
     // The state that an undo step returns to, and putting it back.
     PictureState CurrentState() const;
@@ -398,22 +404,15 @@ class TForm1 : public QWidget, public ImageView {
     // Loads the picture for work; `afresh`: as a new start, without the undo
     // history (a page shown for work keeps it).
     void LoadPicture(const std::string& path, bool afresh = true);
-    // Shows the page at `row` for work as the document holds it.
-    void OpenPage(int row);
     // No picture at work any more, the undo history kept.
     void ForgetPicture();
-    // Brings back to work the page (or, without one, the picture at
-    // `source`) that an undo step was made on.
-    void BringToWork(std::optional<PageId> pageId, const std::string& source);
-    // Runs a change of the pages as one undo step named `what`.
-    void AsPageStep(const char* what, const std::function<void()>& change);
-    // Puts the pages back as a step had them.
-    void RestorePages(const PageListModel::State& state);
-    // A choice of the toolbar (proportions, filter) changed for the page at
-    // work: it takes it, as one step named `what`.
-    void PageChoiceChanged(const char* what);
+    // What the page editor reads and does of the picture at work.
+    PageWork WorkForPages();
     // The page at work as the picture state stands.
     DocumentPage WorkAsPage() const;
+    // Gives the photo just loaded the page's turn, corners and choices, and
+    // fits it to the area.
+    void DressPage(const DocumentPage& page);
     // The strip's items after the pages changed: shown while there are pages.
     void AfterPagesChanged();
     // Opens the address, or shows it in an information box when no browser
@@ -440,6 +439,25 @@ class TForm1 : public QWidget, public ImageView {
     QString HintText() const;
     // Brings the overlay and the hint up to date with the picture state.
     void ShowPickState();
+
+    // The corners of the page at work as its picks give them (corner order):
+    // its own sub-pixel corners where the picks are those rounded, as
+    // showing the page made them, else the picks themselves.
+    QuadF KeptFractions(const QuadF& picks) const;
+    // The picture and the picks as they stand; empty with fewer than four.
+    // Reads the Corrector: not while a command runs.
+    std::optional<EdgesOfPicks> PicksNow() const;
+    // The edges that the outline shows as curves: shaped by a side's drag,
+    // or followed from the picks of a bent sheet. Empty where the outline is
+    // straight: "展平" off, the corner mode, fewer than four picks, a sheet
+    // found flat. Reads the Corrector: not while a command runs.
+    std::optional<PageEdges> EdgesForPicks();
+    // The edges as a drag carries them, its corners moved: what the outline
+    // shows while the drag lasts.
+    std::optional<PageEdges> DraggedEdges() const;
+    // Remembers edges shaped for the picks as they stand, so that undo, redo
+    // and showing a page again find them.
+    void KeepShaped(PageEdges edges);
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::filesystem::path m_workFolder;
@@ -491,6 +509,11 @@ class TForm1 : public QWidget, public ImageView {
         QRect reach;
     };
     std::optional<Drag> m_drag;
+    // The edges last followed, and those that drags shaped (the latest last).
+    std::optional<EdgesOfPicks> m_followed;
+    std::vector<EdgesOfPicks> m_shaped;
+    // The edges the outline shows as it stands; empty for straight sides.
+    std::optional<PageEdges> m_outlineEdges;
     // The corner that a press on its ring or its number selected.
     std::optional<std::size_t> m_selectedCorner;
     // The area pixel under the pointer while it is over the visible canvas.
@@ -504,22 +527,19 @@ class TForm1 : public QWidget, public ImageView {
     // What the last command came to, shown in the hint until the next one.
     QString m_notice;
 
-    // The pages as they were last exported; empty when never.
-    std::optional<std::vector<DocumentPage>> m_exported;
     // Runs the long commands beside the window.
     BackgroundWork m_work;
-    // The strip's thumbnails as the pages will be exported, made beside the window.
-    PageThumbnails m_thumbnails{96};
     // The strip's viewport, which takes the drops of photos; compared, never
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;
-    // The page whose photo is loaded for work; picks, turns and the options
-    // go back into it.
-    std::optional<PageId> m_pageAtWork;
     // The filtered result, and what it was made of.
     FilteredPage m_filtered;
     // The result itself, held (shared): while it is held its pixels cannot
     // be freed and handed to another picture at the same address.
     cv::Mat m_filteredFrom;
     PageFilterOptions m_filteredWith;
+    // The long side of a page's thumbnail in the strip, in logical pixels.
+    static constexpr int ThumbnailSide = 96;
+    // The document's page edits and the page at work.
+    PageEditor m_pages{PageList1, ListBox1, UndoStack1, WorkForPages(), ThumbnailSide};
 };

@@ -101,15 +101,18 @@ void TForm1::BuildActions() {
     AddCommand(view, "适合窗口", nullptr, {"F"}, &Button6, [this] { Button6Click(); });
     AddCommand(view, "原图/结果", "在原图（带角点）和校正结果之间切换", {"T"}, &Button11,
                [this] { Button11Click(); });
-    AddCommand(view, "向左旋转", "向左旋转 90°", {"Ctrl+["}, &Button12, [this] { Button12Click(); });
-    AddCommand(view, "向右旋转", "向右旋转 90°", {"Ctrl+]"}, &Button13, [this] { Button13Click(); });
+    AddCommand(view, "向左旋转", "向左旋转 90°", {"Ctrl+["}, &Button12,
+               [this] { Button12Click(); });
+    AddCommand(view, "向右旋转", "向右旋转 90°", {"Ctrl+]"}, &Button13,
+               [this] { Button13Click(); });
     view.addSeparator();
     AddCommand(view, "放大镜", nullptr, {"L"}, &CheckBox2, {});
 
     // The choices of the toolbar as menus of their items, the chosen one checked.
-    for (const auto& [caption, box] : {std::pair{&Label6, &ComboBox1}, std::pair{&Label7, &ComboBox2}}) {
+    for (const auto& [caption, box] :
+         {std::pair{&Label6, &ComboBox1}, std::pair{&Label7, &ComboBox2}}) {
         QMenu* choice = pages.addMenu(caption->text()); // owned by the menu
-        auto* group = new QActionGroup(choice);        // owned by the menu
+        auto* group = new QActionGroup(choice);         // owned by the menu
         for (int k = 0; k < box->count(); ++k) {
             QAction* item = choice->addAction(box->itemText(k));
             item->setCheckable(true);
@@ -117,10 +120,14 @@ void TForm1::BuildActions() {
             group->addAction(item);
             connect(item, &QAction::triggered, box, [box = box, k] { box->setCurrentIndex(k); });
         }
-        connect(box, &QComboBox::currentIndexChanged, choice, [choice](int index) {
+        const auto checkChosen = [box = box, choice] {
+            const int index = box->currentIndex();
             if (index >= 0 && index < choice->actions().size())
                 choice->actions()[index]->setChecked(true);
-        });
+        };
+        connect(box, &QComboBox::currentIndexChanged, choice, checkChosen);
+        // A page shown for work sets its filter without a signal.
+        connect(choice, &QMenu::aboutToShow, choice, checkChosen);
         m_choiceMenus[box] = choice;
     }
     AddCommand(pages, "真实比例", "校正结果取矩形的真实比例，而不是从原点到右下角的矩形", {},
@@ -137,8 +144,8 @@ void TForm1::BuildActions() {
         const char* key;
         std::function<void()> handler;
     } pageCommands[] = {
-        {"上移", "Ctrl+Up", [this] { MoveSelectedPages(-1); }},
-        {"下移", "Ctrl+Down", [this] { MoveSelectedPages(1); }},
+        {"上移", "Ctrl+Up", [this] { m_pages.MoveSelected(-1); }},
+        {"下移", "Ctrl+Down", [this] { m_pages.MoveSelected(1); }},
         {"向左旋转页面", nullptr, [this] { TurnSelectedPages(-1); }},
         {"向右旋转页面", nullptr, [this] { TurnSelectedPages(1); }},
         {"删除页面", "Del", [this] { RemoveSelectedPages(); }},

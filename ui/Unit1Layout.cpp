@@ -16,6 +16,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 
@@ -130,6 +131,41 @@ int NeededWidth(const QWidget& control) {
     return control.width();
 }
 
+// A row of one line leaves no room for a push button's bevel or a check
+// box's full indicator, so controls stacked three high draw a thin frame
+// and a smaller box instead; the caption then shows whole.
+void CompactRow(QWidget& control) {
+    if (qobject_cast<QPushButton*>(&control)) {
+        control.setStyleSheet(QStringLiteral(
+            "QPushButton { padding: 0 3px; border: 1px solid palette(mid); border-radius: 2px;"
+            " background: palette(button); }"
+            "QPushButton:hover { background: palette(light); }"
+            "QPushButton:pressed { background: palette(midlight); }"
+            "QPushButton:disabled { color: palette(mid); }"
+            "QPushButton:focus { border-color: palette(highlight); }"));
+    } else if (qobject_cast<QCheckBox*>(&control)) {
+        control.setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: 10px; height: 10px; }"));
+    }
+}
+
+// Puts the three controls one above the other at `left`, in rows of one
+// line of the window's font, as wide as the widest needs; gives where the
+// next column starts.
+int PlaceThree(int left, std::initializer_list<std::pair<QWidget*, const char*>> controls) {
+    int width = 0;
+    for (const auto& [control, name] : controls)
+        width = std::max(width, NeededWidth(*control));
+    int top = 1;
+    for (const auto& [control, name] : controls) {
+        control->setObjectName(name);
+        CompactRow(*control);
+        control->setGeometry(left, top, width, 13);
+        top += 13;
+    }
+    return left + width + 2;
+}
+
 // Puts `top` above `bottom` at `left`, as wide as the wider one needs; gives
 // where the next column starts.
 int PlaceColumn(int left, QWidget& top, const char* topName, QWidget& bottom,
@@ -156,12 +192,13 @@ void TForm1::BuildToolbarAdditions() {
     Button13.setText(QStringLiteral("向右旋转"));
     BuildDocumentControls();
 
-    // After the links, first the commands used most: finding the sheet, the
-    // pages, the page's choices, then the hint; after the hint the rest,
-    // which a laptop's screen cuts off and the menus hold. Each pair stands
-    // one above the other, to keep the toolbar short.
-    int left = PlaceColumn(960, Button7, "Button7", Button6, "Button6");
-    left = PlaceColumn(left, Button15, "Button15", Button16, "Button16");
+    // After the links, first the commands used most: finding the sheet and
+    // the pages, the page's choices and the text of the PDFs, then the hint;
+    // after the hint the rest, which a laptop's screen cuts off and the
+    // menus hold. Controls stand three or two to a column, to keep the
+    // toolbar short enough for the hint to show on a laptop's screen.
+    int left =
+        PlaceThree(960, {{&Button7, "Button7"}, {&Button15, "Button15"}, {&Button16, "Button16"}});
     const auto [captionWidth, boxWidth] = m_choiceWidths;
     const Placed choices[] = {
         {Label6, "Label6", left, 3, captionWidth, 17},
@@ -171,12 +208,13 @@ void TForm1::BuildToolbarAdditions() {
     };
     Place(choices);
     left += captionWidth + boxWidth + 2;
-    left = PlaceColumn(left, CheckBox1, "CheckBox1", CheckBox3, "CheckBox3");
-    left = PlaceColumn(left, CheckBox4, "CheckBox4", CheckBox5, "CheckBox5");
+    left = PlaceThree(
+        left, {{&CheckBox1, "CheckBox1"}, {&CheckBox4, "CheckBox4"}, {&CheckBox3, "CheckBox3"}});
     m_hintLeft = left + 2;
     const Placed hint[] = {{Label5, "Label5", m_hintLeft, 2, 166, 37}};
     Place(hint);
     left = m_hintLeft + 166 + 4;
+    left = PlaceColumn(left, CheckBox5, "CheckBox5", Button6, "Button6");
     left = PlaceColumn(left, Button9, "Button9", Button10, "Button10");
     left = PlaceColumn(left, Button11, "Button11", Button8, "Button8");
     left = PlaceColumn(left, Button12, "Button12", Button13, "Button13");
@@ -228,4 +266,3 @@ bool TForm1::PlaceOnScreen() {
     move(available.center() - QPoint(size.width() / 2, size.height() / 2));
     return false;
 }
-

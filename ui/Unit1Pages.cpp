@@ -6,13 +6,11 @@
 #include "core/OrderCorners.h"
 #include "ocr/OcrLanguages.h"
 #include "document/PageOutput.h"
+#include "document/PageEngines.h"
 #include "ocr/OrientationFinder.h"
-#include "ocr/Recogniser.h"
 #include "core/Rounding.h"
 #include "pdf/PageFile.h"
-#include "sheet/FindSheet.h"
 #include "ui/DialogPlaces.h"
-#include "ui/MatImage.h"
 #include "ui/UserTexts.h"
 #include "ui/Unit1Work.h"
 #include "ui/WindowSettings.h"
@@ -21,7 +19,6 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -31,32 +28,14 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 
-#include <opencv2/imgproc.hpp>
-
 namespace {
 
 // The filters in the order of the choice's items.
 constexpr PageFilter Filters[] = {PageFilter::None, PageFilter::Whiten, PageFilter::Grey,
                                   PageFilter::Bw, PageFilter::Auto};
 constexpr const char* FilterCaptions[] = {"无", "白纸", "灰度", "黑白", "自动"};
-constexpr PaperSize Papers[] = {PaperSize::True, PaperSize::A4, PaperSize::Letter,
-                                PaperSize::Auto};
+constexpr PaperSize Papers[] = {PaperSize::True, PaperSize::A4, PaperSize::Letter, PaperSize::Auto};
 constexpr const char* PaperCaptions[] = {"原尺寸", "A4", "Letter", "自动"};
-
-// The long side of a page's thumbnail in the strip, in logical pixels.
-constexpr int ThumbnailSide = 96;
-
-QImage Thumbnail(const cv::Mat& picture) {
-    if (picture.empty())
-        return {};
-    const double scale = double(ThumbnailSide) / std::max(picture.cols, picture.rows);
-    cv::Mat small;
-    cv::resize(picture, small,
-               {std::max(1, Round(picture.cols * scale)), std::max(1, Round(picture.rows * scale))},
-               0, 0, cv::INTER_AREA);
-    const MatImage wrapped(small);
-    return wrapped.Image().copy();
-}
 
 // The four picks in corner order, as the corrections take them.
 QuadF PicksAsCorners(const std::array<TPoint, 4>& picks) {
@@ -103,10 +82,11 @@ void TForm1::BuildDocumentControls() {
     CheckBox5.setObjectName("CheckBox5");
     CheckBox5.setText(QStringLiteral("自动转正"));
     ComboBox1.setToolTip(QStringLiteral("校正结果的增强：白纸、灰度、黑白或自动选择"));
-    ComboBox2.setToolTip(QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
+    ComboBox2.setToolTip(
+        QStringLiteral("PDF 的页面大小：原尺寸（300 dpi）、A4、Letter，或接近时自动取 A4/Letter"));
     const QSettings settings;
-    ComboBox1.setCurrentIndex(
-        std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0, ComboBox1.count() - 1));
+    ComboBox1.setCurrentIndex(std::clamp(settings.value(WindowSettings::PageFilter, 0).toInt(), 0,
+                                         ComboBox1.count() - 1));
     ComboBox2.setCurrentIndex(
         std::clamp(settings.value(WindowSettings::PaperSize, 0).toInt(), 0, ComboBox2.count() - 1));
     CheckBox3.setChecked(settings.value(WindowSettings::ReadText, false).toBool());
@@ -126,7 +106,7 @@ void TForm1::BuildDocumentControls() {
     m_stripArea = ListBox1.viewport();
     PageList1.OnMove = [this](std::vector<int> rows, int before) {
         bool moved = false;
-        Command([&] { moved = MovePages(std::move(rows), before); });
+        Command([&] { moved = m_pages.Move(std::move(rows), before); });
         return moved;
     };
     Button17.setObjectName("Button17");
@@ -152,21 +132,12 @@ void TForm1::BuildDocumentControls() {
 }
 
 void TForm1::ConnectDocument() {
-    m_thumbnails.OnMade = [this](const DocumentPage& page, const QImage& thumbnail) {
-        // Kept only while the page is still as it was made from.
-        const std::optional<int> row = PageList1.RowOf(page.id);
-        if (!row || !SamePage(PageList1.PageAt(*row), page))
-            return;
-        PageListModel::Look look = PageList1.LookAt(*row);
-        look.thumbnail = thumbnail;
-        PageList1.Replace(*row, PageList1.PageAt(*row), std::move(look));
-    };
     connect(&ComboBox1, &QComboBox::currentIndexChanged, this, [this](int index) {
         QSettings().setValue(WindowSettings::PageFilter, index);
         // The result shows at once as the filter makes it.
         Command([this] {
-            if (m_pageAtWork)
-                PageChoiceChanged("增强");
+            if (m_pages.AtWork())
+                m_pages.ChoiceChanged("增强");
             if (m_showsResult)
                 ShowResult(Round(m_viewZoom));
         });
@@ -202,25 +173,14 @@ PageFilterOptions TForm1::ChosenFilter() const {
 std::optional<std::string> TForm1::ChosenOcr() const {
     if (!CheckBox3.isChecked())
         return std::nullopt;
-    const std::vector<std::string> missing = MissingOcrLanguages(DefaultOcrLanguages);
-    if (!missing.empty()) {
-        QStringList packages;
-        for (const std::string& language : missing)
-            packages << QString::fromStdString(OcrLanguagePackage(language));
-        throw std::runtime_error(
-            QString::fromUtf8(Hints::NoOcrModels).arg(packages.join(QStringLiteral("、"))).toStdString());
-    }
+    RequireOcrLanguages(DefaultOcrLanguages);
     return std::string(DefaultOcrLanguages);
 }
 
 bool TForm1::ChosenUpright() const {
     if (!CheckBox5.isChecked())
         return false;
-    if (!MissingOcrLanguages(OrientationModel).empty()) {
-        throw std::runtime_error(QString::fromUtf8(Hints::NoOrientationModel)
-                                     .arg(QString::fromStdString(OcrLanguagePackage(OrientationModel)))
-                                     .toStdString());
-    }
+    RequireOcrLanguages(OrientationModel);
     return true;
 }
 
@@ -269,18 +229,12 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const PdfPageOptions paper = ChosenPage();
     const BusyScope busy(*this, ocr ? Hints::SavingWithText : Hints::Saving);
     OffThread([&] {
-        std::optional<Recogniser> recogniser;
-        if (ocr)
-            recogniser.emplace(*ocr);
-        std::optional<OrientationFinder> orientation;
-        if (upright)
-            orientation.emplace();
-        const PageOutput output{chosen, paper, extension, path, false,
-                                recogniser ? &*recogniser : nullptr,
-                                orientation ? &*orientation : nullptr};
+        const PageEngines engines(ocr, upright);
+        const PageOutput output{
+            chosen, paper, extension, path, false, engines.Reader(), engines.Orientation()};
         // A page that may turn is filtered again after its turn.
-        SaveFinishedPage(orientation ? FinishPage(straightened, output)
-                                     : FinishPage(straightened, filtered, output),
+        SaveFinishedPage(upright ? FinishPage(straightened, output)
+                                 : FinishPage(straightened, filtered, output),
                          output);
     });
     return Outcome::Done;
@@ -298,64 +252,21 @@ void TForm1::Button15Click() {
 void TForm1::AddPages(const std::vector<std::string>& paths) {
     if (paths.empty())
         return;
-    struct Added {
-        std::string path;
-        QString refusal;
-        std::optional<QuadF> corners;
-        QImage thumbnail;
-        QSize photo;
-    };
-    std::vector<Added> added;
-    for (const std::string& path : paths)
-        added.push_back({path, RefusalToLoad(path), std::nullopt, {}, {}});
+    const PageFilterOptions filter = ChosenFilter();
+    std::vector<PhotoForPage> read;
     {
         const BusyScope busy(*this, Hints::AddingPages);
-        // One photo in memory at a time: each is decoded, searched and
-        // shrunk to its thumbnail before the next.
-        OffThread([&] {
-            for (Added& page : added) {
-                if (!page.refusal.isEmpty())
-                    continue;
-                const Corrector::DecodedSource decoded =
-                    Corrector::DecodeAhead(page.path, Options());
-                if (decoded.picture.empty())
-                    continue;
-                page.thumbnail = Thumbnail(decoded.picture);
-                page.photo = QSize(decoded.picture.cols, decoded.picture.rows);
-                page.corners = FindSheet(decoded.picture);
-            }
-        });
+        OffThread([&] { read = ReadPhotosForPages(paths, Options(), filter, ThumbnailSide); });
     }
     QStringList refused;
     std::vector<std::pair<DocumentPage, PageListModel::Look>> fresh;
-    for (Added& page : added) {
-        if (page.refusal.isEmpty() && page.thumbnail.isNull())
-            page.refusal = NotAPictureToLoad(page.path);
-        if (!page.refusal.isEmpty()) {
-            refused << page.refusal;
-            continue;
-        }
-        DocumentPage fromPhoto;
-        fromPhoto.source = page.path;
-        fromPhoto.corners = page.corners;
-        // A page of a document comes out in its true proportions unless the
-        // user says otherwise for it.
-        fromPhoto.size = SizeMode{SizeMode::Kind::True};
-        fromPhoto.filter = ChosenFilter();
-        // And flattened where its sheet is bent.
-        fromPhoto.dewarp = DewarpMode::Auto;
-        fresh.emplace_back(std::move(fromPhoto), PageListModel::Look{page.thumbnail, page.photo});
+    for (PhotoForPage& photo : read) {
+        if (photo.refusal)
+            refused << ChineseLoadText(*photo.refusal);
+        else
+            fresh.emplace_back(std::move(photo.page), std::move(photo.look));
     }
-    if (!fresh.empty()) {
-        AsPageStep("添加页面", [&] {
-            for (auto& [fromPhoto, look] : fresh) {
-                const PageId id = PageList1.Append(std::move(fromPhoto), std::move(look));
-                m_thumbnails.Make(*PageList1.Pages().Find(id));
-            }
-        });
-        // The pages added last are in view.
-        ListBox1.scrollTo(PageList1.index(PageList1.rowCount() - 1));
-    }
+    m_pages.Add(std::move(fresh));
     if (!refused.isEmpty())
         ShowInfo((QString::fromUtf8(Hints::PagesNotAdded) + refused.join('\n')).toStdString());
     m_notice = QString::fromUtf8(Hints::PagesAdded).arg(int(paths.size()) - int(refused.size()));
@@ -407,44 +318,34 @@ DocumentPage TForm1::WorkAsPage() const {
     page.source = m_corrector->SourcePath();
     page.turns = m_corrector->SourceTurns();
     if (m_corrector->PickIndex() >= 3)
-        page.corners = PicksAsCorners(m_corrector->PickedPoints());
+        page.corners = KeptFractions(PicksAsCorners(m_corrector->PickedPoints()));
+    page.edges = ShapedEdges();
     page.size = ChosenSizeMode();
     page.filter = ChosenFilter();
     page.dewarp = ChosenDewarp();
     return page;
 }
 
-void TForm1::KeepPageAtWork() {
-    if (!m_pageAtWork)
-        return;
-    const std::optional<int> row = PageList1.RowOf(*m_pageAtWork);
-    if (!row)
-        return;
-    const DocumentPage& kept = PageList1.PageAt(*row);
-    if (m_corrector->SourcePath() != kept.source)
-        return;
-    const DocumentPage now = WorkAsPage();
-    if (SamePage(now, kept))
-        return;
-    PageListModel::Look look = PageList1.LookAt(*row);
-    look.thumbnail = TurnedThumbnail(look.thumbnail, now.turns - kept.turns);
-    PageList1.Replace(*row, now, std::move(look));
-    m_thumbnails.Make(PageList1.PageAt(*row));
+PageWork TForm1::WorkForPages() {
+    return {[this] { return WorkAsPage(); },
+            [this] { return m_corrector ? m_corrector->SourcePath() : std::string(); },
+            [this](const std::string& source) {
+                LoadPicture(source, false);
+                return m_corrector->SourcePath() == source && !m_loadedSize.isEmpty();
+            },
+            [this](const DocumentPage& page) { DressPage(page); },
+            [this] {
+                ForgetPicture();
+                ClearView(true);
+            },
+            [this] { AfterPagesChanged(); }};
 }
 
 void TForm1::ShowPage(int row) {
-    if (row < 0 || row >= PageList1.rowCount())
-        return;
-    KeepPageAtWork();
-    OpenPage(row);
+    m_pages.Show(row);
 }
 
-void TForm1::OpenPage(int row) {
-    const DocumentPage page = PageList1.PageAt(row);
-    LoadPicture(page.source, false);
-    if (m_corrector->SourcePath() != page.source || m_loadedSize.isEmpty())
-        return; // the photo can no longer be read; the load said why
-    m_pageAtWork = page.id;
+void TForm1::DressPage(const DocumentPage& page) {
     if (page.turns != 0) {
         m_corrector->TurnSource(page.turns);
         AfterTurn();
@@ -452,81 +353,20 @@ void TForm1::OpenPage(int row) {
     if (page.corners) {
         std::array<TPoint, 4> picks;
         for (std::size_t k = 0; k < 4; ++k)
-            picks[k] = {Round(page.corners->corners[k].x),
-                        Round(page.corners->corners[k].y)};
+            picks[k] = {Round(page.corners->corners[k].x), Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
+        if (page.edges)
+            KeepShaped(*page.edges);
     }
-    {
-        // The page's own choices; the settings stay those of the picture.
-        const QSignalBlocker proportions(CheckBox1);
-        CheckBox1.setChecked(page.size.kind == SizeMode::Kind::True);
-        const QSignalBlocker flatten(CheckBox4);
-        CheckBox4.setChecked(page.dewarp != DewarpMode::Off);
-    }
+    // The page's own choices; the settings stay those of the picture.
+    CheckQuietly(CheckBox1, page.size.kind == SizeMode::Kind::True);
+    CheckQuietly(CheckBox4, page.dewarp != DewarpMode::Off);
     const auto filter = std::find(std::begin(Filters), std::end(Filters), page.filter.filter);
     {
         const QSignalBlocker choice(ComboBox1);
         ComboBox1.setCurrentIndex(int(filter - std::begin(Filters)));
     }
     Button6Click();
-    ListBox1.setCurrentRow(row);
-}
-
-void TForm1::BringToWork(std::optional<PageId> pageId, const std::string& source) {
-    if (pageId) {
-        if (m_pageAtWork == pageId)
-            return;
-        if (const std::optional<int> row = PageList1.RowOf(*pageId))
-            ShowPage(*row);
-        return;
-    }
-    if (m_pageAtWork || m_corrector->SourcePath() != source) {
-        KeepPageAtWork();
-        LoadPicture(source, false);
-    }
-}
-
-void TForm1::AsPageStep(const char* what, const std::function<void()>& change) {
-    KeepPageAtWork();
-    PageListModel::State before = PageList1.Current();
-    change();
-    PageListModel::State after = PageList1.Current();
-    const std::vector<DocumentPage>& was = before.document.Pages();
-    const std::vector<DocumentPage>& now = after.document.Pages();
-    const bool same = std::equal(was.begin(), was.end(), now.begin(), now.end(),
-                                 [](const DocumentPage& a, const DocumentPage& b) {
-                                     return a.id == b.id && SamePage(a, b);
-                                 });
-    AfterPagesChanged();
-    if (same)
-        return;
-    UndoStack1.push(new ChangeStep(
-        QString::fromUtf8(what), [this, before] { RestorePages(before); },
-        [this, after] { RestorePages(after); })); // owned by the stack
-}
-
-void TForm1::RestorePages(const PageListModel::State& state) {
-    const std::optional<PageId> atWork = m_pageAtWork;
-    const DocumentPage work = atWork ? WorkAsPage() : DocumentPage{};
-    PageList1.SetState(state);
-    AfterPagesChanged();
-    for (const DocumentPage& page : PageList1.Pages().Pages())
-        m_thumbnails.Make(page);
-    if (!atWork)
-        return;
-    const std::optional<int> row = PageList1.RowOf(*atWork);
-    if (!row) {
-        // The page at work has gone, and its photo with it.
-        ForgetPicture();
-        ClearView(true);
-        return;
-    }
-    ListBox1.setCurrentRow(*row);
-    if (!SamePage(work, PageList1.PageAt(*row))) {
-        // The page as the step has it, not as the work stood.
-        m_pageAtWork.reset();
-        OpenPage(*row);
-    }
 }
 
 void TForm1::AfterPagesChanged() {
@@ -538,142 +378,33 @@ void TForm1::AfterPagesChanged() {
 }
 
 void TForm1::RemoveSelectedPages() {
-    std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty() && ListBox1.currentRow() >= 0)
-        rows.push_back(ListBox1.currentRow());
-    if (rows.empty())
-        return;
-    AsPageStep("删除页面", [&] {
-        PageListModel::State kept = PageList1.Current();
-        for (const int row : rows) {
-            const PageId id = PageList1.PageAt(row).id;
-            kept.document.Remove(id);
-            kept.looks.erase(id);
-        }
-        PageList1.SetState(std::move(kept));
-        if (m_pageAtWork && !PageList1.RowOf(*m_pageAtWork)) {
-            ForgetPicture();
-            ClearView(true);
-        }
-    });
-    if (m_pageAtWork)
-        ListBox1.setCurrentRow(*PageList1.RowOf(*m_pageAtWork));
-}
-
-bool TForm1::MovePages(std::vector<int> rows, int before) {
-    bool moved = false;
-    std::vector<int> ids;
-    for (const int row : rows) {
-        if (row >= 0 && row < PageList1.rowCount())
-            ids.push_back(PageList1.PageAt(row).id);
-    }
-    AsPageStep("移动页面", [&] {
-        const std::vector<PageId> order = PageList1.Moved(rows, before);
-        const std::vector<DocumentPage>& now = PageList1.Pages().Pages();
-        moved = !std::equal(order.begin(), order.end(), now.begin(), now.end(),
-                            [](PageId id, const DocumentPage& page) { return id == page.id; });
-        if (moved)
-            PageList1.Move(rows, before);
-    });
-    // The moved pages stay selected where they went.
-    QItemSelection selection;
-    for (const int id : ids) {
-        if (const std::optional<int> row = PageList1.RowOf(id))
-            selection.select(PageList1.index(*row), PageList1.index(*row));
-    }
-    ListBox1.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    return moved;
-}
-
-void TForm1::MoveSelectedPages(int by) {
-    const std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty())
-        return;
-    // Up: before the page above the first; down: after the page below the last.
-    const int before = by < 0 ? rows.front() - 1 : rows.back() + 2;
-    if (before < 0 || before > PageList1.rowCount())
-        return;
-    MovePages(rows, before);
+    m_pages.RemoveSelected();
 }
 
 void TForm1::TurnSelectedPages(int quarterTurns) {
-    const std::vector<int> rows = ListBox1.SelectedRows();
-    if (rows.empty())
-        return;
-    AsPageStep(quarterTurns < 0 ? "向左旋转页面" : "向右旋转页面", [&] {
-        for (const int row : rows) {
-            DocumentPage page = PageList1.PageAt(row);
-            PageListModel::Look look = PageList1.LookAt(row);
-            TurnPage(page, look, quarterTurns);
-            PageList1.Replace(row, std::move(page), std::move(look));
-            m_thumbnails.Make(PageList1.PageAt(row));
-        }
-    });
+    m_pages.TurnSelected(quarterTurns);
 }
 
 void TForm1::ApplyToAllPages() {
-    if (PageList1.rowCount() == 0)
-        return;
-    const SizeMode size = ChosenSizeMode();
-    const PageFilterOptions filter = ChosenFilter();
-    const DewarpMode dewarp = ChosenDewarp();
-    AsPageStep("应用到全部页面", [&] {
-        for (int row = 0; row < PageList1.rowCount(); ++row) {
-            DocumentPage page = PageList1.PageAt(row);
-            page.size = size;
-            page.filter = filter;
-            page.dewarp = dewarp;
-            PageList1.Replace(row, std::move(page));
-            m_thumbnails.Make(PageList1.PageAt(row));
-        }
-    });
-}
-
-std::vector<DocumentPage> TForm1::Pages() {
-    KeepPageAtWork();
-    return PageList1.Pages().Pages();
-}
-
-void TForm1::PageChoiceChanged(const char* what) {
-    const std::optional<int> row = m_pageAtWork ? PageList1.RowOf(*m_pageAtWork) : std::nullopt;
-    if (!row)
-        return;
-    // Before: the page as it is at work, with the choices it held until now.
-    PageListModel::State before = PageList1.Current();
-    const DocumentPage kept = PageList1.PageAt(*row);
-    DocumentPage was = WorkAsPage();
-    was.id = kept.id;
-    was.size = kept.size;
-    was.filter = kept.filter;
-    was.dewarp = kept.dewarp;
-    before.document.Replace(kept.id, was);
-    KeepPageAtWork();
-    PageListModel::State after = PageList1.Current();
-    if (SamePage(was, PageList1.PageAt(*row)))
-        return;
-    UndoStack1.push(new ChangeStep(
-        QString::fromUtf8(what), [this, before] { RestorePages(before); },
-        [this, after] { RestorePages(after); })); // owned by the stack
-}
-
-void TForm1::WaitForThumbnails() {
-    m_thumbnails.Finish();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    m_pages.ApplyToAll(ChosenSizeMode(), ChosenFilter(), ChosenDewarp());
 }
 
 bool TForm1::DocumentUnexported() {
-    const std::vector<DocumentPage> pages = Pages();
-    if (pages.empty())
-        return false;
-    return !m_exported || m_exported->size() != pages.size() ||
-           !std::equal(pages.begin(), pages.end(), m_exported->begin(), SamePage);
+    return m_pages.Unexported();
+}
+
+std::vector<DocumentPage> TForm1::Pages() {
+    return m_pages.Pages();
+}
+
+void TForm1::WaitForThumbnails() {
+    m_pages.WaitForThumbnails();
 }
 
 bool TForm1::MayDropDocument() {
     if (!DocumentUnexported())
         return true;
-    const bool canExport = !PageWithoutCorners(Pages());
+    const bool canExport = !PageWithoutCorners(m_pages.Pages());
     switch (m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
                                   QString::fromUtf8(Hints::Unexported), canExport)) {
     case Dialogs::CloseChoice::Cancel:
@@ -693,24 +424,18 @@ bool TForm1::ConfirmClose() {
     const bool unsaved =
         m_corrector->HoldsResult() && m_corrector->CurrentImage().data != m_savedResult;
     return !unsaved || m_dialogs->AskToClose(this, QString::fromLatin1(ProgramName),
-                                             QString::fromUtf8(Hints::Unsaved), false) ==
-                           Dialogs::CloseChoice::Close;
+                                             QString::fromUtf8(Hints::Unsaved),
+                                             false) == Dialogs::CloseChoice::Close;
 }
 
 void TForm1::NewDocument() {
     if (PageList1.rowCount() == 0 || !MayDropDocument())
         return;
-    AsPageStep("新建文档", [&] {
-        PageList1.SetState({});
-        if (m_pageAtWork) {
-            ForgetPicture();
-            ClearView(true);
-        }
-    });
+    m_pages.Clear();
 }
 
 void TForm1::Button16Click() {
-    const std::vector<DocumentPage> pages = Pages();
+    const std::vector<DocumentPage> pages = m_pages.Pages();
     if (pages.empty()) {
         ShowInfo(Hints::NoPages);
         return;
@@ -758,12 +483,7 @@ void TForm1::Button16Click() {
         });
         m_work.Start([&](BackgroundWork::Run& run) {
             // The engines of this thread, used by it alone.
-            std::optional<Recogniser> recogniser;
-            if (ocr)
-                recogniser.emplace(*ocr);
-            std::optional<OrientationFinder> orientation;
-            if (upright)
-                orientation.emplace();
+            const PageEngines engines(ocr, upright);
             run.ThrowIfCancelled();
             ExportPages(
                 *path, pages, paper,
@@ -773,12 +493,12 @@ void TForm1::Button16Click() {
                         run.ThrowIfCancelled();
                     run.Progress(int(done), total);
                 },
-                recogniser ? &*recogniser : nullptr, orientation ? &*orientation : nullptr);
+                engines.Reader(), engines.Orientation());
         });
     } catch (const BackgroundWork::WorkCancelled&) {
         m_notice = QString::fromUtf8(Hints::ExportCancelled);
         return;
     }
-    m_exported = pages;
+    m_pages.Exported(pages);
     m_notice = QString::fromUtf8(Hints::Saved).arg(ShortName(*path));
 }

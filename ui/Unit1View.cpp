@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 #include "ui/FileTypes.h"
 #include "ui/MatImage.h"
+#include "ui/OutlineCurves.h"
 #include "ui/PickGeometry.h"
 #include "ui/UserTexts.h"
 
@@ -23,6 +24,8 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QUrl>
+
+#include <opencv2/core.hpp>
 
 namespace {
 
@@ -54,6 +57,13 @@ std::array<std::size_t, 4> SlotsInCornerOrder(const std::array<TPoint, 4>& point
 
 PointF ToPointF(TPoint p) {
     return {double(p.x), double(p.y)};
+}
+
+// Drags shaped the edges of this many outlines at most, the latest kept.
+constexpr std::size_t ShapedKept = 64;
+
+bool SamePicks(const TForm1::EdgesOfPicks& a, const TForm1::EdgesOfPicks& b) {
+    return a.source == b.source && a.turns == b.turns && a.corners == b.corners;
 }
 
 // The pixels of the picture from centre - reach to centre + reach each way,
@@ -173,6 +183,10 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
     m_drag->at = KeptVisible(QPoint(X, Y));
     MoveDragged(m_freely);
     const Drag drag = *m_drag;
+    // A side's drag carries the curve of a bent sheet's edge with it.
+    const std::optional<PageEdges> carried =
+        drag.slot >= 4 && m_outlineEdges ? DraggedEdges() : std::nullopt;
+    const std::array<std::size_t, 4> order = SlotsInCornerOrder(m_corrector->PickedPoints());
     m_drag.reset();
     if (drag.at == drag.from && !drag.snapped)
         return;
@@ -188,7 +202,113 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
         for (const auto& [slot, p] : drag.moved)
             points[slot] = {Round(p.x), Round(p.y)};
         m_corrector->RestorePicks(points, m_corrector->PickIndex());
+        // Kept within the step, so that what it shows has them.
+        if (carried && SlotsInCornerOrder(points) == order)
+            KeepShaped(*carried);
     });
+}
+
+QuadF TForm1::KeptFractions(const QuadF& picks) const {
+    // The picks hold whole pixels: a page's own corners, shown and left as
+    // they were, keep their fractions.
+    const std::optional<int> row =
+        m_pages.AtWork() ? PageList1.RowOf(*m_pages.AtWork()) : std::nullopt;
+    if (row) {
+        const DocumentPage& kept = PageList1.PageAt(*row);
+        if (kept.corners && kept.source == m_corrector->SourcePath()) {
+            std::array<TPoint, 4> rounded;
+            for (std::size_t k = 0; k < 4; ++k)
+                rounded[k] = {Round(kept.corners->corners[k].x), Round(kept.corners->corners[k].y)};
+            OrderCorners(rounded);
+            if (ToQuadF(Quad{rounded}) == picks)
+                return *kept.corners;
+        }
+    }
+    return picks;
+}
+
+std::optional<TForm1::EdgesOfPicks> TForm1::PicksNow() const {
+    if (!ShowsPicks() || m_corrector->PickIndex() < 3)
+        return std::nullopt;
+    EdgesOfPicks now;
+    now.source = m_corrector->SourcePath();
+    now.turns = m_corrector->SourceTurns();
+    now.corners = m_corrector->PickedPoints();
+    OrderCorners(now.corners);
+    return now;
+}
+
+std::optional<PageEdges> TForm1::ShapedEdges() const {
+    const std::optional<EdgesOfPicks> now = PicksNow();
+    if (!now)
+        return std::nullopt;
+    for (auto shaped = m_shaped.rbegin(); shaped != m_shaped.rend(); ++shaped) {
+        if (SamePicks(*shaped, *now))
+            return shaped->edges;
+    }
+    return std::nullopt;
+}
+
+void TForm1::KeepShaped(PageEdges edges) {
+    std::optional<EdgesOfPicks> now = PicksNow();
+    if (!now)
+        return;
+    now->edges = std::move(edges);
+    std::erase_if(m_shaped, [&](const EdgesOfPicks& kept) { return SamePicks(kept, *now); });
+    if (m_shaped.size() >= ShapedKept)
+        m_shaped.erase(m_shaped.begin());
+    m_shaped.push_back(std::move(*now));
+}
+
+std::optional<PageEdges> TForm1::EdgesForPicks() {
+    // As the corrections flatten: "展平" on, and not in the corner mode.
+    if (!CheckBox4.isChecked() || ChosenSizeMode().kind == SizeMode::Kind::Corner)
+        return std::nullopt;
+    std::optional<EdgesOfPicks> now = PicksNow();
+    if (!now || m_source.empty())
+        return std::nullopt;
+    std::optional<PageEdges> edges = ShapedEdges();
+    if (!edges) {
+        if (!m_followed || !SamePicks(*m_followed, *now)) {
+            QuadF quad;
+            for (std::size_t k = 0; k < 4; ++k)
+                quad.corners[k] = ToPointF(now->corners[k]);
+            try {
+                now->edges = FollowEdges(m_source, quad);
+            } catch (const cv::Exception&) {
+                now->edges.reset(); // straight sides, as the flattening then takes them
+            }
+            m_followed = std::move(now);
+        }
+        edges = m_followed->edges;
+    }
+    // A sheet found flat keeps its straight outline, as it keeps its plain
+    // correction.
+    if (!edges || std::none_of(edges->followed.begin(), edges->followed.end(),
+                               [](bool followed) { return followed; }) ||
+        edges->Bend() < FlatBend)
+        return std::nullopt;
+    return edges;
+}
+
+std::optional<PageEdges> TForm1::DraggedEdges() const {
+    if (!m_outlineEdges || !m_drag || m_drag->moved.empty())
+        return m_outlineEdges;
+    const std::array<std::size_t, 4> order = SlotsInCornerOrder(m_picks);
+    const auto by = [&](std::size_t slot) {
+        for (const auto& [moved, p] : m_drag->moved) {
+            if (moved == slot)
+                return cv::Point2d(p.x - m_picks[slot].x, p.y - m_picks[slot].y);
+        }
+        return cv::Point2d();
+    };
+    if (m_drag->slot < 4) {
+        const std::size_t k =
+            std::size_t(std::find(order.begin(), order.end(), m_drag->slot) - order.begin());
+        return MoveCorner(*m_outlineEdges, k, by(m_drag->slot));
+    }
+    const std::size_t k = m_drag->slot - 4;
+    return MoveSide(*m_outlineEdges, k, by(order[k]));
 }
 
 std::optional<std::size_t> TForm1::SelectedCorner() const {
@@ -345,6 +465,17 @@ std::vector<QPointF> TForm1::SideHandles() const {
     std::vector<QPointF> sides;
     if (outline.size() != 4)
         return sides;
+    if (Overlay1.Curves().size() == 4) {
+        // At the middle of each edge's curve.
+        for (const std::vector<QPointF>& curve : Overlay1.Curves()) {
+            std::vector<cv::Point2d> points;
+            for (const QPointF& p : curve)
+                points.emplace_back(p.x(), p.y());
+            const cv::Point2d middle = Halfway(points);
+            sides.emplace_back(middle.x, middle.y);
+        }
+        return sides;
+    }
     for (std::size_t k = 0; k < 4; ++k)
         sides.push_back((outline[k] + outline[(k + 1) % 4]) / 2);
     return sides;
@@ -445,6 +576,7 @@ void TForm1::ShowPickState() {
         // While a command runs elsewhere the Corrector is its own.
         m_picks = m_corrector->PickedPoints();
         m_pickIndex = m_corrector->PickIndex();
+        m_outlineEdges = EdgesForPicks();
     }
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -480,6 +612,16 @@ void TForm1::ShowPickState() {
     }
     for (QPointF& handle : handles)
         handle -= offset;
+    std::vector<std::vector<QPointF>> curves;
+    if (outline.size() == 4 && m_outlineEdges) {
+        const std::optional<PageEdges> edges = DraggedEdges();
+        for (const std::vector<cv::Point2d>& side : edges->sides) {
+            std::vector<QPointF> curve;
+            for (const cv::Point2d& p : side)
+                curve.push_back(QPointF(p.x * m_viewZoom / 100, p.y * m_viewZoom / 100) - offset);
+            curves.push_back(std::move(curve));
+        }
+    }
 
     std::optional<TPickOverlay::Loupe> loupe;
     if (CheckBox2.isChecked() && (m_pointer || m_drag)) {
@@ -493,6 +635,7 @@ void TForm1::ShowPickState() {
     }
     Overlay1.Show(std::move(handles), std::move(outline), std::move(loupe));
     Overlay1.ShowSelected(SelectedCorner());
+    Overlay1.ShowCurves(std::move(curves));
     Overlay1.ShowSides(SideHandles());
     // A window narrower than its toolbar cuts the hint off; its title says it.
     const QString title = QString::fromUtf8(Hints::WindowTitle);

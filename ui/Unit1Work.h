@@ -3,7 +3,6 @@
 // How the window runs its longer commands, for the files of TForm1 alone.
 #include "ui/Unit1.h"
 
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
@@ -18,6 +17,7 @@ class TForm1::BusyScope {
         m_form.m_notice.clear();
         m_form.m_busyHint = QString::fromUtf8(hint);
         m_form.EnableCommands(false);
+        m_focusTakenBy = QApplication::focusWidget();
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         m_form.ShowPickState();
         m_form.repaint();
@@ -25,8 +25,12 @@ class TForm1::BusyScope {
     ~BusyScope() {
         m_form.m_busyHint.clear();
         m_form.EnableCommands(true);
-        // Disabling the zoom box took its focus; the keys go back where they were.
-        if (m_focus && !QApplication::focusWidget())
+        // Disabling the zoom box or the strip took its focus, to nothing or
+        // to the next control; unless the user has put it somewhere since,
+        // the keys go back where they were, so that Ctrl+Up or Delete still
+        // reach the strip after a click on a page.
+        QWidget* const now = QApplication::focusWidget();
+        if (m_focus && m_focus != now && (!now || now == m_focusTakenBy))
             m_focus->setFocus(Qt::OtherFocusReason);
         QGuiApplication::restoreOverrideCursor();
         m_form.ShowPickState();
@@ -37,6 +41,7 @@ class TForm1::BusyScope {
   private:
     TForm1& m_form;
     QPointer<QWidget> m_focus;
+    QPointer<QWidget> m_focusTakenBy;
 };
 
 template <class Work> void TForm1::OffThread(Work&& work) {

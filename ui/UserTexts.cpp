@@ -2,8 +2,13 @@
 
 #include "core/Errors.h"
 #include "core/FileError.h"
+#include "core/Messages.h"
+#include "core/Outcome.h"
+#include "document/PageFailure.h"
+#include "ocr/OcrLanguages.h"
+#include "ocr/OrientationFinder.h"
+#include "pdf/PdfDocument.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -54,6 +59,17 @@ std::optional<QString> KnownCause(int error) {
     default:
         return std::nullopt;
     }
+}
+
+// A page too long for PDF readers, with what the window lets the user do:
+// A4 and Letter fit any picture.
+QString TooLongText(cv::Size pixels, double dpi) {
+    return QStringLiteral("页面太长：%1 × %2 像素按 %3 dpi 超过 PDF 阅读器能接受的 %4 英寸；"
+                          "请把“纸张”选为 A4 或 Letter")
+        .arg(pixels.width)
+        .arg(pixels.height)
+        .arg(dpi)
+        .arg(LargestPageInches);
 }
 
 QString FromBytes(const std::string& text) {
@@ -124,11 +140,48 @@ QString ChineseErrorText(const std::exception& error) {
         return QStringLiteral("无法保存文件“%1”：%2")
             .arg(FromBytes(failed.path), known.value_or(FromBytes(SaveCause(failed))));
     }
-    // Any other text of a library, which would speak English.
-    const QString text = QString::fromUtf8(error.what());
-    const bool chinese = std::any_of(text.begin(), text.end(),
-                                     [](QChar c) { return c.script() == QChar::Script_Han; });
-    if (!chinese && !text.isEmpty())
-        return QStringLiteral("操作未能完成：程序内部出错。");
-    return text;
+    if (const auto* e = dynamic_cast<const PageTooLongError*>(&error))
+        return TooLongText(e->Pixels(), e->Dpi());
+    if (const auto* e = dynamic_cast<const PageFailedError*>(&error))
+        return PageFailureText(e->Failure());
+    if (const auto* e = dynamic_cast<const MissingOcrLanguageError*>(&error))
+        return MissingModelText(e->Missing());
+    // Any other error is a library's, in its own words: not the user's.
+    return QStringLiteral("操作未能完成：程序内部出错。");
+}
+
+QString PageFailureText(const PageFailure& failure) {
+    using What = PageFailure::What;
+    QString why;
+    switch (failure.what) {
+    case What::NoCorners:
+        why = QStringLiteral("还没有纸张的四个角");
+        break;
+    case What::Unreadable:
+        why = failure.file.what == FileError::What::NotAPicture
+                  ? QString::fromUtf8(Messages::NotAPicture)
+                  : ChineseLoadText(failure.file);
+        break;
+    case What::Declined:
+        why = FromBytes(MessageOf(failure.outcome));
+        break;
+    case What::Reading:
+        why = QStringLiteral("文字识别失败");
+        break;
+    case What::TooLong:
+        why = TooLongText(failure.pixels, failure.dpi);
+        break;
+    }
+    return QStringLiteral("第%1页（%2）：%3")
+        .arg(failure.page + 1)
+        .arg(ShortName(failure.source), why);
+}
+
+QString MissingModelText(const std::vector<std::string>& missing) {
+    QStringList packages;
+    for (const std::string& language : missing)
+        packages << QString::fromStdString(OcrLanguagePackage(language));
+    const bool orientation = missing.size() == 1 && missing.front() == OrientationModel;
+    return QString::fromUtf8(orientation ? Hints::NoOrientationModel : Hints::NoOcrModels)
+        .arg(packages.join(QStringLiteral("、")));
 }

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -64,12 +65,22 @@ QString SystemCause(int error);
 // name: RefuseToLoad's refusals and a file that is no picture.
 QString ChineseLoadText(const FileError& error);
 
+struct PageFailure;
+
 // An error that escaped a command, in Chinese, told by its type: the zoom
 // texts that are no number, zero or too large, pictures that cannot be
-// decoded, and failed saves with their cause (the system's in the window's
-// words). Other errors whose text is Chinese already come back as they are;
-// any other is an internal error.
+// decoded, failed saves with their cause (the system's in the window's
+// words), a page too long for a PDF, a page of the document that cannot be
+// made and OCR models that are not installed. Any other is an internal error.
 QString ChineseErrorText(const std::exception& error);
+
+// "第2页（b.jpg）：还没有纸张的四个角": the page from 1, its photo's name and
+// why, the corrector's declines in its own words.
+QString PageFailureText(const PageFailure& failure);
+
+// That the OCR models named are not installed, naming their packages; the
+// orientation model alone has words of its own.
+QString MissingModelText(const std::vector<std::string>& missing);
 
 // The file name, without its folder, for the hint and the messages.
 QString ShortName(const std::string& path);

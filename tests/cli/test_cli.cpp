@@ -193,12 +193,12 @@ TEST_F(BorderCommands, NoBorderAndUnreadableInputHaveTheirOwnExitCodes) {
         int code;
         const char* said;
     } cases[] = {
-        {{"detect", whitePath}, ExitNoBorder, "没有找到边框"},
-        {{"auto", whitePath, output}, ExitNoBorder, "没有找到边框"},
+        {{"detect", whitePath}, ExitNoBorder, "no border found"},
+        {{"auto", whitePath, output}, ExitNoBorder, "no border found"},
         {{"detect", dir.File("none.png")}, ExitFailed, "none.png"},
         {{"auto", dir.File("none.png"), output}, ExitFailed, "none.png"},
         {{"detect"}, ExitUsage, "detect INPUT"},
-        {{"detect", "--method", "sheet", whitePath}, ExitNoSheet, "没有找到纸张的轮廓"},
+        {{"detect", "--method", "sheet", whitePath}, ExitNoSheet, "no outline of a sheet found"},
         {{"detect", "--method=sheet", dir.File("none.png")}, ExitFailed, "none.png"},
         {{"detect", "--method", "sheet"}, ExitUsage, "detect --method border|sheet INPUT"},
         {{"detect", "--method", "bogus", framedPath}, ExitUsage, "bogus"},
@@ -330,10 +330,10 @@ TEST_F(RectifyCommand, ReportsDeclinedWorkWithExitOneAndWritesNothing) {
         std::vector<std::string> args;
         const char* said;
     } cases[] = {
-        {"crossed corners", Args({}, shuffled), "四个角围不成凸四边形"},
-        {"no area", Args({}, {"5", "5", "5", "5", "5", "5", "5", "5"}), "四个角围不成凸四边形"},
+        {"crossed corners", Args({}, shuffled), "make no convex quadrilateral"},
+        {"no area", Args({}, {"5", "5", "5", "5", "5", "5", "5", "5"}), "make no convex quadrilateral"},
         {"too large", Args({"--size", "edges"}, {"0", "0", "1e7", "0", "1e7", "1e7", "0", "1e7"}),
-         "校正结果过大"},
+         "the result would be too large"},
         {"unreadable input",
          {"rectify", dir.File("none.png"), output, "0", "0", "9", "0", "9", "9", "0", "9"},
          "none.png"},

@@ -10,8 +10,10 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -43,6 +45,40 @@ TEST(ErrorText, EachFailureHasItsWords) {
         EXPECT_EQ(ErrorText(SaveError(c.error)), c.said);
     }
     EXPECT_EQ(ErrorText(std::runtime_error("as it says")), "as it says");
+}
+
+TEST(ErrorText, APageOfADocumentIsNamedWithItsCause) {
+    const struct {
+        PageFailure failure;
+        std::string said;
+    } cases[] = {
+        {PageFailure::NoCorners(1, "b.jpg"), "page 2 ('b.jpg'): the page has no corners yet"},
+        {PageFailure::Unreadable(0, "a.jpg", {What::NoSuchFile, "a.jpg"}),
+         "page 1: cannot read 'a.jpg': there is no such file"},
+        {PageFailure::Declined(2, "c.jpg", Outcome::CornersDegenerate),
+         "page 3 ('c.jpg'): two corners coincide or three lie on one line; nothing was corrected"},
+        {PageFailure::TooLong(0, "d.jpg", {2460, 3300}, 1),
+         "page 1 ('d.jpg'): a page of 2460 x 3300 pixels at 1 dots per inch would be 3300 inches "
+         "long, and PDF readers take at most 200 inches a side: use at least 17 dots per inch"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        EXPECT_EQ(ErrorText(c.failure), c.said);
+        EXPECT_EQ(ErrorText(PageFailedError(c.failure)), c.said);
+    }
+}
+
+TEST(ErrorText, EveryOutcomeButDoneHasEnglishWordsOfItsOwn) {
+    std::set<std::string> said;
+    for (int k = 1; k <= static_cast<int>(Outcome::NoSheet); ++k) {
+        const std::string& text = OutcomeText(static_cast<Outcome>(k));
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(std::all_of(text.begin(), text.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_TRUE(said.insert(text).second) << "said twice";
+    }
+    EXPECT_EQ(OutcomeText(Outcome::Done), "");
 }
 
 TEST(ErrorText, AFailedSaveIsSaidInEnglish) {

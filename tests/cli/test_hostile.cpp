@@ -149,10 +149,10 @@ TEST(HostileFiles, EachIsRefusedOrHandledWithAClearMessageAndNothingElseChanges)
          nullptr},
         {"four equal corners", [&] { cv::imwrite(file("s.png"), small); },
          Manual(file("s.png"), out, {"5", "5", "5", "5", "5", "5", "5", "5"}), ExitFailed,
-         "三个角在一条直线上", nullptr},
+         "three lie on one line", nullptr},
         {"three corners in a line", [&] { cv::imwrite(file("s.png"), small); },
          Manual(file("s.png"), out, {"0", "0", "20", "0", "20", "10", "10", "5"}), ExitFailed,
-         "三个角在一条直线上", nullptr},
+         "three lie on one line", nullptr},
         {"corners at the ends of 32 bits", [&] { cv::imwrite(file("s.png"), small); },
          Manual(file("s.png"), out,
                 {"-2147483648", "0", "2147483647", "0", "2147483647", "5", "5", "5"}),
@@ -319,11 +319,11 @@ TEST(HostileFiles, PixelLimitSettingsAreOursAndChecked) {
         const char* said;
     } cases[] = {
         {{"--help"}, {{"OPENCV_IO_MAX_IMAGE_PIXELS", "abc"}}, 0, ""},
-        {{"detect", picture}, {{"OPENCV_IO_MAX_IMAGE_PIXELS", "abc"}}, 3, "没有找到边框"},
+        {{"detect", picture}, {{"OPENCV_IO_MAX_IMAGE_PIXELS", "abc"}}, 3, "no border found"},
         {{"detect", picture}, {{"ZARQUENT_MAX_PIXELS", "abc"}}, 2, "ZARQUENT_MAX_PIXELS='abc'"},
         {{"--help"}, {{"ZARQUENT_MAX_PIXELS", "abc"}}, 0, ""},
         {{"detect", picture}, {{"ZARQUENT_MAX_PIXELS", "199"}}, 1, "more than the limit of 199"},
-        {{"detect", picture}, {{"ZARQUENT_MAX_PIXELS", "200"}}, 3, "没有找到边框"},
+        {{"detect", picture}, {{"ZARQUENT_MAX_PIXELS", "200"}}, 3, "no border found"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.settings[0].first + "=" +

@@ -211,6 +211,32 @@ TEST(FlattenAnyPicture, KeepsTheTypeAndNeverThrows) {
 
 } // namespace
 
+// Edges given are what the page is flattened by: those that FollowEdges gives
+// make the very page that the corners make, and a side drawn elsewhere makes
+// another.
+TEST(FlattenGivenEdges, TheFollowedOnesMakeTheCornersPageAndOthersAnother) {
+    const BentPage bent = RenderBentPage(BendKind::Curl, 2, PageWidth, PhotoSize);
+    const QuadF quad = TrueCorners(bent);
+    const cv::Size size = *TargetSize(quad, {SizeMode::Kind::True}, bent.photo.size());
+    const std::optional<PageEdges> edges = FollowEdges(bent.photo, quad);
+    ASSERT_TRUE(edges);
+    const FlatPage byCorners = FlattenPage(bent.photo, quad, size, true, DewarpMode::Auto);
+    const FlatPage byEdges = FlattenPage(bent.photo, *edges, size, true, DewarpMode::Auto);
+    ASSERT_FALSE(byCorners.picture.empty());
+    EXPECT_EQ(byEdges.by, byCorners.by);
+    EXPECT_EQ(byEdges.bend, byCorners.bend);
+    EXPECT_EQ(cv::norm(byEdges.picture, byCorners.picture, cv::NORM_INF), 0);
+
+    PageEdges moved = *edges;
+    const std::size_t middle = moved.sides[2].size() / 2;
+    moved.sides[2][middle].y += 12;
+    const FlatPage other = FlattenPage(bent.photo, moved, size, true, DewarpMode::Auto);
+    ASSERT_FALSE(other.picture.empty());
+    EXPECT_TRUE(other.picture.size() != byCorners.picture.size() ||
+                cv::norm(other.picture, byCorners.picture, cv::NORM_L1) > 0);
+    EXPECT_TRUE(FlattenPage(bent.photo, *edges, size, true, DewarpMode::Off).picture.empty());
+}
+
 namespace {
 
 void ExpectSameEdges(const std::optional<PageEdges>& a, const std::optional<PageEdges>& b) {

@@ -423,4 +423,19 @@ TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
     }
 }
 
+// A sheet held up before a window, a picture or a screen: the palm behind the
+// paper lies beside a side and the fingers across it, so that a stretch of
+// the side shows no edge, or the edge of the other sense against the darker
+// hand. On these photos that side was given up for a rule printed on the
+// sheet, or for the frame behind it.
+TEST(FindSheetAccuracyTest, KeepsASideWhereAHandLiesAcrossIt) {
+    for (std::uint32_t seed : {5u, 19u, 27u}) {
+        SCOPED_TRACE("HeldBeforeFrame-" + std::to_string(seed));
+        const Photo photo = MakePhoto(PhotoKind::HeldBeforeFrame, seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    }
+}
+
 } // namespace

@@ -8,6 +8,9 @@
 #include "core/Errors.h"
 #include "core/ImageFile.h"
 #include "core/OrderCorners.h"
+#include "document/PageFailure.h"
+#include "ocr/OcrLanguages.h"
+#include "pdf/PdfDocument.h"
 #include "sheet/FindSheet.h"
 #include "tests/support/SilentView.h"
 #include "ui/EdgeSnap.h"
@@ -398,8 +401,27 @@ TEST(UserTexts, TheErrorsOfTheZoomBoxAndOfTheSystemAreSaidInChinese) {
          "无法保存文件“a.xyz”：不支持扩展名“.xyz”的图像格式"},
         {[] { throw SaveError({What::System, "a.png", ENOSPC}); }, "无法保存文件“a.png”：磁盘空间不足"},
         {[] { throw SaveError({What::System, "a.png", EROFS}); }, "无法保存文件“a.png”：文件系统是只读的"},
-        {[] { throw std::runtime_error("第2页（b.jpg）：还没有纸张的四个角"); },
+        {[] { throw PageFailedError(PageFailure::NoCorners(1, "/x/b.jpg")); },
          "第2页（b.jpg）：还没有纸张的四个角"},
+        {[] {
+             throw PageFailedError(PageFailure::Declined(0, "a.jpg", Outcome::CornersDegenerate));
+         },
+         "第1页（a.jpg）：有两个角重合或三个角在一条直线上，无法校正。"},
+        {[] {
+             throw PageFailedError(
+                 PageFailure::Unreadable(2, "c.png", {FileError::What::NotAPicture, "c.png"}));
+         },
+         "第3页（c.png）：无法将该文件读取为图像。"},
+        {[] { throw MissingOcrLanguageError("chi_sim is not installed", {"chi_sim", "eng"}); },
+         "没有安装文字识别的语言数据：请安装软件包 tesseract-ocr-chi-sim、tesseract-ocr-eng"},
+        {[] { throw MissingOcrLanguageError("osd is not installed", {"osd"}); },
+         "没有安装判断文字方向的数据：请安装软件包 tesseract-ocr-osd"},
+        {[] { throw PageFailedError(PageFailure::TooLong(3, "d.jpg", {2460, 3300}, 1)); },
+         "第4页（d.jpg）：页面太长：2460 × 3300 像素按 1 dpi 超过 PDF 阅读器能接受的 200 英寸；"
+         "请把“纸张”选为 A4 或 Letter"},
+        {[] { throw PageTooLongError({2460, 3300}, 1); },
+         "页面太长：2460 × 3300 像素按 1 dpi 超过 PDF 阅读器能接受的 200 英寸；请把“纸张”选为 A4 或 Letter"},
+        {[] { throw std::runtime_error("第2页：一句中文"); }, "操作未能完成：程序内部出错。"},
         {[] { throw std::invalid_argument("bad things happened"); }, "操作未能完成：程序内部出错。"},
     };
     for (const auto& c : cases) {
@@ -554,8 +576,8 @@ TEST_F(Desk, InAWindowNarrowerThanTheToolbarTheCommandsCutOffAreInTheMenuOfTheLa
     // The test window is 400 wide: from the save on, the toolbar is cut off,
     // and what is offered is in the toolbar's order, the choices as menus.
     EXPECT_EQ(offered, (QStringList{"保存文件", "缩放", "下载更多免费软件", "联系作者定做软件",
-                                    "智能检测", "适合窗口", "添加页面", "导出PDF", "增强", "纸张",
-                                    "真实比例", "识别文字", "展平", "自动转正", "撤销", "重做",
+                                    "智能检测", "添加页面", "导出PDF", "增强", "纸张", "真实比例",
+                                    "展平", "识别文字", "自动转正", "适合窗口", "撤销", "重做",
                                     "原图/结果", "清除角点",
                                     "向左旋转", "向右旋转", "放大镜"}));
     const auto offer = [&](const char* caption) {

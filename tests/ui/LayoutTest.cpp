@@ -179,6 +179,30 @@ TEST_F(Layout, AdditionsFollowTheLinksOnTheToolbarWithoutOverlapping) {
     EXPECT_EQ(form.Label5.text(), QStringLiteral("请先载入图像\n视图缩放 100%"));
 }
 
+TEST_F(Layout, OnALaptopsScreenTheToolbarShowsWholeUpToItsHint) {
+    form.resize(1366, 700);
+    form.show();
+    ASSERT_TRUE(form.Label5.isVisible());
+    const QFontMetrics metrics = form.Label5.fontMetrics();
+    EXPECT_LE(metrics.horizontalAdvance(QStringLiteral("可拖动角点调整，然后手动校正")),
+              form.Label5.width());
+    if (form.Button14.isVisible())
+        EXPECT_LT(form.Label5.geometry().right(), form.Button14.x());
+    // Every control before the hint shows whole, one line of text high at
+    // least; what is cut off stands after it.
+    for (const QWidget* control : form.Panel1.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control == &form.Button14 || control == &form.Button17 || control == &form.Label5)
+            continue;
+        SCOPED_TRACE(control->objectName().toStdString());
+        if (control->x() < form.Label5.x()) {
+            EXPECT_TRUE(control->isVisible());
+            EXPECT_GE(control->height(), 13);
+        } else {
+            EXPECT_GT(control->x(), form.Label5.geometry().right());
+        }
+    }
+}
+
 TEST_F(Layout, TheOverlayCoversTheImageAreaAndTakesNoMouseEvents) {
     EXPECT_EQ(form.Overlay1.parentWidget(), &form.PaintBox1);
     EXPECT_EQ(form.Overlay1.geometry(), form.PaintBox1.rect());

@@ -8,6 +8,7 @@
 #include "ui/UserTexts.h"
 #include "ui/WindowSettings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -39,9 +40,12 @@ cv::Mat Sheet(cv::Size size, const std::array<cv::Point, 4>& corners) {
 class Pages : public Window {
   protected:
     // A tall sheet, a wide one and a square one, told apart by their shapes.
-    std::string tall = Write("tall.jpg", Sheet({360, 420}, {{{90, 40}, {270, 50}, {262, 380}, {84, 372}}}));
-    std::string wide = Write("wide.jpg", Sheet({420, 320}, {{{40, 80}, {380, 70}, {386, 240}, {46, 250}}}));
-    std::string square = Write("square.png", Sheet({400, 400}, {{{80, 80}, {320, 86}, {316, 320}, {84, 314}}}));
+    std::string tall =
+        Write("tall.jpg", Sheet({360, 420}, {{{90, 40}, {270, 50}, {262, 380}, {84, 372}}}));
+    std::string wide =
+        Write("wide.jpg", Sheet({420, 320}, {{{40, 80}, {380, 70}, {386, 240}, {46, 250}}}));
+    std::string square =
+        Write("square.png", Sheet({400, 400}, {{{80, 80}, {320, 86}, {316, 320}, {84, 314}}}));
     std::string blank = Write("blank.jpg", cv::Mat(300, 400, CV_8UC3, cv::Scalar::all(120)));
     std::string pdf = files.File("document.pdf");
 };
@@ -64,9 +68,9 @@ TEST_F(Pages, ThreePagesGoIntoOnePdfInTheStripsOrder) {
     EXPECT_EQ(RunTool({"qpdf", "--check", pdf}).status, 0);
     const std::vector<PageSize> sizes = PageSizes(pdf, 3);
     ASSERT_EQ(sizes.size(), 3u);
-    EXPECT_NEAR(sizes[0].width / sizes[0].height, 1.0, 0.05);  // square
-    EXPECT_LT(sizes[1].width / sizes[1].height, 0.75);         // tall
-    EXPECT_GT(sizes[2].width / sizes[2].height, 1.5);          // wide
+    EXPECT_NEAR(sizes[0].width / sizes[0].height, 1.0, 0.05); // square
+    EXPECT_LT(sizes[1].width / sizes[1].height, 0.75);        // tall
+    EXPECT_GT(sizes[2].width / sizes[2].height, 1.5);         // wide
     const std::vector<ListedImage> images = ListImages(pdf);
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0].encoding, "image"); // the PNG photo's page stays lossless
@@ -93,13 +97,15 @@ TEST_F(Pages, APageWithoutASheetIsMarkedAndAsksForCornersBeforeExport) {
     form->Button16.click();
     EXPECT_FALSE(std::filesystem::exists(pdf));
     ASSERT_EQ(script->boxes.size(), 2u);
-    EXPECT_EQ(script->boxes[1].text, QString::fromUtf8(Hints::PageNeedsCorners).arg(2).arg("blank.jpg"));
+    EXPECT_EQ(script->boxes[1].text,
+              QString::fromUtf8(Hints::PageNeedsCorners).arg(2).arg("blank.jpg"));
     // The page is at work, to be picked; the answer for the file is unused.
     EXPECT_EQ(form->Core().SourcePath(), blank);
     EXPECT_EQ(form->ListBox1.currentRow(), 1);
 
     Zoom("100");
-    for (const QPoint corner : {QPoint(50, 40), QPoint(250, 40), QPoint(250, 260), QPoint(50, 260)}) {
+    for (const QPoint corner :
+         {QPoint(50, 40), QPoint(250, 40), QPoint(250, 260), QPoint(50, 260)}) {
         Press(corner);
         Release(corner);
     }
@@ -112,7 +118,7 @@ TEST_F(Pages, APageWithoutASheetIsMarkedAndAsksForCornersBeforeExport) {
 
 TEST_F(Pages, TheFilterShowsOnTheResultAndIsWhatASaveWrites) {
     Load(tall);
-    form->Button7.click(); // 智能检测
+    form->Button7.click();              // 智能检测
     form->ComboBox1.setCurrentIndex(3); // 黑白
     form->Button1.click();
     ASSERT_TRUE(form->ShowsResult());
@@ -122,7 +128,8 @@ TEST_F(Pages, TheFilterShowsOnTheResultAndIsWhatASaveWrites) {
     form->Button3.click();
     const cv::Mat saved = cv::imread(png, cv::IMREAD_UNCHANGED);
     ASSERT_EQ(saved.type(), CV_8UC1);
-    EXPECT_EQ(cv::countNonZero(saved == 0) + cv::countNonZero(saved == 255), saved.rows * saved.cols);
+    EXPECT_EQ(cv::countNonZero(saved == 0) + cv::countNonZero(saved == 255),
+              saved.rows * saved.cols);
 
     EXPECT_TRUE(form->SavePictureDialog1.nameFilters().last().endsWith("(*.pdf)"));
     script->answers.push_back(pdf);
@@ -158,8 +165,8 @@ TEST_F(Pages, PhotosDroppedOnTheStripBecomePages) {
 
 TEST_F(Pages, WithReadTextTheExportedPdfCarriesTheTextOfItsPages) {
     cv::Mat photo = Sheet({700, 560}, {{{40, 40}, {660, 48}, {654, 520}, {46, 512}}});
-    cv::putText(photo, "RECEIPT 77", {120, 200}, cv::FONT_HERSHEY_DUPLEX, 2.0, cv::Scalar(20, 20, 20),
-                3, cv::LINE_AA);
+    cv::putText(photo, "RECEIPT 77", {120, 200}, cv::FONT_HERSHEY_DUPLEX, 2.0,
+                cv::Scalar(20, 20, 20), 3, cv::LINE_AA);
     const std::string receipt = Write("receipt.png", photo);
     form->AddPages({receipt});
     form->CheckBox3.setChecked(true);
@@ -223,11 +230,13 @@ TEST_F(Pages, DraggedOrMovedByKeysThePagesGoIntoThePdfInTheirNewOrderAndEachMove
     form->AddPages({tall, wide, square});
     form->activateWindow();
     QApplication::processEvents();
-    const std::vector<double> shapeOf = Shapes([&] {
-        script->answers.push_back(pdf);
-        form->Button16.click();
-        return pdf;
-    }(), 3);
+    const std::vector<double> shapeOf = Shapes(
+        [&] {
+            script->answers.push_back(pdf);
+            form->Button16.click();
+            return pdf;
+        }(),
+        3);
     ASSERT_EQ(shapeOf.size(), 3u);
     const double tallShape = shapeOf[0], wideShape = shapeOf[1], squareShape = shapeOf[2];
     EXPECT_NE(tallShape, wideShape);
@@ -273,6 +282,19 @@ TEST_F(Pages, DraggedOrMovedByKeysThePagesGoIntoThePdfInTheirNewOrderAndEachMove
     }
 }
 
+TEST_F(Pages, AClickedPageIsShownAndTheStripKeepsTheKeys) {
+    form->AddPages({tall, wide, square});
+    form->activateWindow();
+    form->ListBox1.setFocus();
+    QApplication::processEvents();
+    const QRect third = form->ListBox1.visualRect(form->PageList1.index(2));
+    QTest::mouseClick(form->ListBox1.viewport(), Qt::LeftButton, {}, third.center());
+    EXPECT_EQ(form->ListBox1.SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(QApplication::focusWidget(), &form->ListBox1) << "loading the page took the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "square.png", "wide.jpg"}));
+}
+
 TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueShape) {
     form->AddPages({tall, wide});
     ASSERT_EQ(form->ListBox1.count(), 2);
@@ -288,7 +310,8 @@ TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueSha
     form->ListBox1.setCurrentRow(0);
     form->RemoveSelectedPages();
     EXPECT_EQ(Order(*form), QStringList{"wide.jpg"});
-    EXPECT_TRUE(form->Core().SourcePath().empty()) << "the removed page's photo is not left at work";
+    EXPECT_TRUE(form->Core().SourcePath().empty())
+        << "the removed page's photo is not left at work";
     form->Button9.click();
     EXPECT_EQ(Order(*form), (QStringList{"tall.jpg", "wide.jpg"}));
 
@@ -303,7 +326,8 @@ TEST_F(Pages, AddingRemovingAndTurningPagesAreStepsOfUndoAndAPageKeepsItsTrueSha
     ASSERT_TRUE(turned.corners);
     // The sheet's top-left corner is now where its bottom-left was, turned.
     const PointF bottomLeft = before.corners->BottomLeft();
-    EXPECT_EQ(turned.corners->TopLeft(), (PointF{look.photo.height() - 1 - bottomLeft.y, bottomLeft.x}));
+    EXPECT_EQ(turned.corners->TopLeft(),
+              (PointF{look.photo.height() - 1 - bottomLeft.y, bottomLeft.x}));
     script->answers.push_back(pdf);
     form->Button16.click();
     const std::vector<PageSize> sizes = PageSizes(pdf, 2);
@@ -351,6 +375,31 @@ TEST_F(Pages, ClosingWithPagesNotExportedAsksWithButtonsThatSayWhatTheyDo) {
     script->closeChoices.push_back(Dialogs::CloseChoice::Cancel);
     EXPECT_FALSE(close());
     EXPECT_FALSE(script->exportOffered.back()) << "a page without corners cannot be exported";
+}
+
+TEST_F(Pages, ShowingAPageKeepsItsCornersAsFoundSoClosingAfterAnExportAsksNothing) {
+    form->AddPages({tall, wide});
+    const std::optional<QuadF> found = form->PageList1.PageAt(1).corners;
+    ASSERT_TRUE(found);
+    ASSERT_TRUE(std::any_of(found->corners.begin(), found->corners.end(), [](const PointF& p) {
+        return p.x != std::round(p.x) || p.y != std::round(p.y);
+    })) << "the finder's corners lie between pixels, as a photo's do";
+    script->answers.push_back(pdf);
+    form->Button16.click();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+
+    form->ShowPage(1);
+    form->ShowPage(0);
+    EXPECT_EQ(form->PageList1.PageAt(1).corners, found) << "shown, not changed";
+    EXPECT_FALSE(form->DocumentUnexported());
+
+    // A corner moved by a pixel is a change, whole pixels from then on.
+    form->ShowPage(1);
+    ASSERT_TRUE(form->PaintBox1KeyDown(Qt::Key_1, {}));
+    ASSERT_TRUE(form->PaintBox1KeyDown(Qt::Key_Right, {}));
+    EXPECT_TRUE(form->DocumentUnexported());
+    const PointF moved = form->PageList1.PageAt(1).corners->TopLeft();
+    EXPECT_EQ(moved.x, std::round(found->TopLeft().x) + 1);
 }
 
 TEST_F(Pages, TheExportSaysWhichPageItIsAtAndACancelLeavesNoFile) {
@@ -450,8 +499,8 @@ TEST_F(Pages, TheSaveAndTheExportAreTheCommandLinesBytes) {
         form->Button7.click(); // 智能检测
         form->Button1.click();
         ASSERT_TRUE(form->ShowsResult());
-        std::vector<std::string> rectify = {"rectify", "--order", "--enhance", filter.name, tall,
-                                            ""};
+        std::vector<std::string> rectify = {"rectify",   "--order", "--enhance",
+                                            filter.name, tall,      ""};
         for (const TPoint& pick : form->Core().PickedPoints()) {
             rectify.push_back(std::to_string(pick.x));
             rectify.push_back(std::to_string(pick.y));
@@ -504,6 +553,21 @@ TEST_F(Pages, AThumbnailShowsThePageAsItWillBeExportedAndFollowsItsChanges) {
     form->ComboBox1.setCurrentIndex(0); // remembered: back as the next test expects it
 }
 
+TEST_F(Pages, TheMenusTicksSayWhatThePageShownHolds) {
+    form->AddPages({tall, wide});
+    form->ShowPage(0);
+    form->CheckBox1.setChecked(false);
+    form->CheckBox4.setChecked(false);
+    form->ShowPage(1);
+    for (QCheckBox* box : {&form->CheckBox1, &form->CheckBox4}) {
+        EXPECT_TRUE(box->isChecked()) << box->text().toStdString();
+        EXPECT_TRUE(form->ActionOf(*box)->isChecked()) << box->text().toStdString();
+    }
+    form->ShowPage(0);
+    EXPECT_FALSE(form->ActionOf(form->CheckBox1)->isChecked());
+    EXPECT_FALSE(form->ActionOf(form->CheckBox4)->isChecked());
+}
+
 TEST_F(Pages, APagesFilterAndProportionsAreItsOwnAndStepsOfUndo) {
     form->AddPages({tall, wide});
     form->ShowPage(0);
@@ -513,7 +577,8 @@ TEST_F(Pages, APagesFilterAndProportionsAreItsOwnAndStepsOfUndo) {
     EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::Corner);
     EXPECT_FALSE(QSettings().contains(WindowSettings::TrueProportions))
         << "the single picture's setting is not the page's";
-    EXPECT_EQ(form->PageList1.PageAt(1).filter.filter, PageFilter::None) << "the other page keeps its own";
+    EXPECT_EQ(form->PageList1.PageAt(1).filter.filter, PageFilter::None)
+        << "the other page keeps its own";
 
     form->Button9.click();
     EXPECT_EQ(form->PageList1.PageAt(0).size.kind, SizeMode::Kind::True);
