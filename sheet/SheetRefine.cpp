@@ -1,5 +1,7 @@
 #include "sheet/SheetRefine.h"
 
+#include "sheet/PaperEdges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -276,7 +278,10 @@ double EdgeStrength(const SheetPicture& picture, std::size_t plane, const SheetL
 
 } // namespace
 
-QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
+QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& chosen) {
+    // A shadow's, a halo's or a second sheet's edge beside the paper is no
+    // side of the sheet: each side goes onto the paper's own edge first.
+    const SheetOutline outline = OntoPaperEdges(chosen, picture.Reduced());
     std::array<SheetLine, 4> found;
     std::array<cv::Point2d, 4> corners;
     for (int k = 0; k < 4; ++k) {

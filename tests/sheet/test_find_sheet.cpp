@@ -423,4 +423,38 @@ TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
     }
 }
 
+// A side is the paper's own edge: where a second line runs just outside it
+// (the outer edge of a shadow or of a grey halo round the sheet), the side
+// runs along the paper, and where a line runs just inside it (a rule printed
+// up to the edge or beside it, a step of light across the sheet) the side
+// stays at the paper's edge. Each photo's outline has every corner within 1%
+// of the diagonal; the halos' outer edges were taken on the first four
+// before, the others gave way to the line inside them on the way.
+TEST(FindSheetAccuracyTest, PutsEachSideAtThePapersOwnEdge) {
+    const struct {
+        const char* name;
+        PhotoKind kind;
+        std::uint32_t seed;
+    } cases[] = {
+        {"beside a shadow", PhotoKind::ShadowBeside, 1},
+        {"in a halo", PhotoKind::ShadowBeside, 2},
+        {"in a halo on green", PhotoKind::ShadowBeside, 10},
+        {"in a halo round a form", PhotoKind::ShadowBeside, 14},
+        {"a rule printed up to the edge", PhotoKind::RuledToEdge, 27},
+        {"a rule beside a margin", PhotoKind::RuledToEdge, 12},
+        {"a step of light along a side", PhotoKind::UnevenLight, 21},
+        {"a step of light by a rule", PhotoKind::UnevenLight, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::string(KindName(c.kind)) + "-" +
+                     std::to_string(c.seed));
+        const Photo photo = MakePhoto(c.kind, c.seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_LT(LargestCornerError(*found, *photo.outline),
+                  0.01 * std::hypot(photo.image.cols, photo.image.rows))
+            << Text(*found);
+    }
+}
+
 } // namespace
