@@ -55,12 +55,20 @@ constexpr double StripPaper = 0.15;
 constexpr double ShadowStep = 4;
 constexpr double ShadowShare = 0.08;
 constexpr double InkBeyond = 0.4;
+// A shadow darkens evenly, or fades outwards: the strip's spread between its
+// quartiles is at most ShadowSpread of the step (print is not even).
+constexpr double ShadowSpread = 1;
 // A second sheet is pale, at least PaleShare of the paper's level, no darker
 // than what lies beyond it, as even as the paper's edge is flat, and within
 // SheetLevels of the paper's level: a strip much paler than the paper inside
 // it is the same paper in brighter light.
 constexpr double PaleShare = 0.8;
 constexpr double SheetLevels = 0.15;
+// Inside a second sheet's strip lies the paper that fills the outline: at
+// least SheetPaper of its level, and nearer it than the strip is (a pale band
+// printed along a card's edge is at the paper's level, what lies inside it is
+// print).
+constexpr double SheetPaper = 0.95;
 // A side printed on the sheet: paper beyond a strip of ink (what lies beyond
 // within FrameLevel of the paper's level, the strip below InkShare of it), or
 // a margin of paper just beyond the side, paler than what lies further out by
@@ -180,7 +188,7 @@ std::vector<InnerEdge> StraightEdges(const std::vector<std::vector<double>>& pea
 // edge, and what lies beyond the side.
 struct StripLook {
     double strip = 0;       // the strip's grey
-    double stripSpread = 0; // from its darkest to its palest point
+    double stripSpread = 0; // between its quartiles
     double stripPaper = 0;  // the share of it nearer the inside's grey than its own
     double inside = 0;      // the palest grey just inside the edge
     double insideSpread = 0;
@@ -203,8 +211,12 @@ StripLook Look(const InnerEdge& edge, const std::vector<std::vector<double>>& ac
         std::vector<double> between;
         for (double o = 1.5; o <= std::max(1.5, c - 1.5); o += 1)
             between.push_back(g(o));
-        const auto [darkest, palest] = std::minmax_element(between.begin(), between.end());
-        stripSpread.push_back(*palest - *darkest);
+        // The strip's spread between its quartiles: its ends lie on the
+        // blurred edges either side.
+        std::vector<double> sorted = between;
+        std::sort(sorted.begin(), sorted.end());
+        stripSpread.push_back(sorted[3 * (sorted.size() - 1) / 4] -
+                              sorted[(sorted.size() - 1) / 4]);
         strip.push_back(Median(between));
         strips.push_back(std::move(between));
         double paper = 0;
@@ -268,8 +280,10 @@ Verdict Judge(const StripLook& look, int sense, double paper) {
     if ((std::abs(o - i) <= FrameLevel * i && s < InkShare * i) || s < InkBeyond * o ||
         (i > o && look.margin >= o + MarginShare * (i - o) + StripStep))
         return Verdict::Printed;
-    const bool shadow = s < i && s < std::min(o - ShadowStep, (1 - ShadowShare) * o);
+    const bool shadow = s < i && s < std::min(o - ShadowStep, (1 - ShadowShare) * o) &&
+                        look.stripSpread <= ShadowSpread * step;
     const bool underlay = s >= PaleShare * paper && s >= o && step <= SheetLevels * i &&
+                          i >= SheetPaper * paper && std::abs(i - paper) < std::abs(s - paper) &&
                           look.stripSpread <= FlatShare * step;
     return shadow || underlay ? Verdict::PaperEdge : Verdict::Other;
 }

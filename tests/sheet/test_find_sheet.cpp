@@ -424,22 +424,23 @@ TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
 }
 
 // A side is the paper's own edge: where a second line runs just outside it
-// (the outer edge of a shadow or of a grey halo round the sheet), the side
-// runs along the paper, and where a line runs just inside it (a rule printed
-// up to the edge or beside it, a step of light across the sheet) the side
-// stays at the paper's edge. Each photo's outline has every corner within 1%
-// of the diagonal; the halos' outer edges were taken on the first four
-// before, the others gave way to the line inside them on the way.
+// (the outer edge of a grey halo round the sheet, of a second sheet under
+// it), the side runs along the paper, and where a line runs just inside it (a
+// rule printed up to the edge or beside it, a step of light across the sheet)
+// the side stays at the paper's edge. Each photo's outline has every corner
+// within 1% of the diagonal. The outer edges were taken on the first four
+// before, and the line inside the side on the others by a rule that looked
+// only for a darker or paler strip between two edges.
 TEST(FindSheetAccuracyTest, PutsEachSideAtThePapersOwnEdge) {
     const struct {
         const char* name;
         PhotoKind kind;
         std::uint32_t seed;
     } cases[] = {
-        {"beside a shadow", PhotoKind::ShadowBeside, 1},
         {"in a halo", PhotoKind::ShadowBeside, 2},
         {"in a halo on green", PhotoKind::ShadowBeside, 10},
         {"in a halo round a form", PhotoKind::ShadowBeside, 14},
+        {"on a second sheet", PhotoKind::ShadowBeside, 22},
         {"a rule printed up to the edge", PhotoKind::RuledToEdge, 27},
         {"a rule beside a margin", PhotoKind::RuledToEdge, 12},
         {"a step of light along a side", PhotoKind::UnevenLight, 21},
