@@ -409,9 +409,10 @@ TEST(FindSheetAccuracyTest, RunsOnPastARulePrintedAcrossTheSheet) {
 // along a whole side, and each crease shows as a step of light across paper.
 // On these photos a crease was taken for a side (an outline of two panels of
 // three), or the corners were taken where straight lines through whole sides
-// meet, 2.6% of the diagonal off.
+// meet, 2.6% of the diagonal off; on the last, a corner lifted off the desk
+// was taken where the sides' lines meet beyond the stretch it turns, 1.6% off.
 TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
-    for (std::uint32_t seed : {6u, 21u}) {
+    for (std::uint32_t seed : {6u, 21u, 20u}) {
         SCOPED_TRACE("Folded-" + std::to_string(seed));
         const Photo photo = MakePhoto(PhotoKind::Folded, seed, 1000);
         const std::optional<QuadF> found = FindSheet(photo.image);
