@@ -16,6 +16,8 @@ namespace {
 // its corners (blunt, dog-eared or covered).
 constexpr int Samples = 48;
 constexpr double EndSkip = 0.1;
+// Sides shorter than this many pixels are left as they are.
+constexpr double ShortestSide = 16;
 // The paper's edge is looked for inside the side, up to this share of the
 // picture's shorter side (and at most SpanShare of the way to the outline's
 // centre) and at least InnerFrom pixels in: a shadow or a halo is a few
@@ -127,8 +129,8 @@ struct InnerEdge {
 };
 
 // The straight edges of one sense inside a side through the peaks found at
-// each sample (offsets, by sample), each shown by at least LeastShare of the
-// samples; outermost first.
+// each sample (offsets, by sample, at the shares `along` of the side's
+// `length`), each shown by at least LeastShare of the samples.
 std::vector<InnerEdge> StraightEdges(const std::vector<std::vector<double>>& peaks, int sense,
                                      const std::vector<double>& along, double length) {
     const int n = static_cast<int>(peaks.size());
@@ -187,13 +189,13 @@ std::vector<InnerEdge> StraightEdges(const std::vector<std::vector<double>>& pea
 // show it: the strip between the side and the edge, the paper just inside the
 // edge, and what lies beyond the side.
 struct StripLook {
-    double strip = 0;       // the strip's grey
-    double stripSpread = 0; // between its quartiles
-    double stripPaper = 0;  // the share of it nearer the inside's grey than its own
-    double inside = 0;      // the palest grey just inside the edge
-    double insideSpread = 0;
-    double beyond = 0; // the grey beyond the side
-    double margin = 0; // the palest grey just beyond the side
+    double strip = 0;        // the strip's grey
+    double stripSpread = 0;  // between its quartiles
+    double stripPaper = 0;   // the share of it nearer the inside's grey than its own
+    double inside = 0;       // the palest grey just inside the edge
+    double insideSpread = 0; // from its darkest to its palest a little further in
+    double beyond = 0;       // the grey beyond the side
+    double margin = 0;       // the palest grey just beyond the side
 };
 
 StripLook Look(const InnerEdge& edge, const std::vector<std::vector<double>>& across) {
@@ -294,6 +296,8 @@ std::optional<std::pair<SheetLine, bool>> PaperEdge(const cv::Mat& plane, cv::Po
                                                     cv::Point2d b, cv::Point2d centre, double paper,
                                                     double band) {
     const double length = cv::norm(b - a);
+    if (!(length >= ShortestSide))
+        return std::nullopt;
     const cv::Point2d along = (b - a) / length;
     cv::Point2d inward(-along.y, along.x);
     if ((centre - a).dot(inward) < 0)
