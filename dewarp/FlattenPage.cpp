@@ -2,6 +2,7 @@
 
 #include "dewarp/BookPage.h"
 #include "dewarp/CoonsMap.h"
+#include "dewarp/LineSpacing.h"
 #include "dewarp/PageEdges.h"
 #include "dewarp/PageSurface.h"
 #include "dewarp/TextLines.h"
@@ -176,7 +177,7 @@ FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, b
         // the one page's, and it must be flattened (or straightened) by
         // its own corners.
         const BookPage book = FindGutter(picture, quad);
-        const std::optional<PageEdges> edges = FollowEdges(picture, book.quad);
+        std::optional<PageEdges> edges = FollowEdges(picture, book.quad);
         if (!edges)
             return page;
         const bool followed =
@@ -211,6 +212,13 @@ FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, b
         }
         if (!followed && !isBook)
             return page;
+        // A page bent down its length rises over the plane of its corners by
+        // as much as the lens makes of its rows' lengths; where the corners
+        // do not tell the lens, the lines of text do.
+        if (!across && !CornersTellFocalLength(*edges)) {
+            const SheetPicture sheet(picture, TextLongSide);
+            edges->focal = FocalFromLineSpacing(sheet.Reduced(), sheet.Scale(), *edges, size);
+        }
         const cv::Size target = trueSize ? TrueSize(EdgeLengths(*edges, size), size) : size;
         Remap(picture, CoonsMap(*edges, target), page.picture);
         page.by = FlattenedBy::Edges;
