@@ -36,8 +36,8 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 
 // The page as printed: a title, paragraphs of words in two sizes, a ruled
-// table and a footer, on slightly tinted paper.
-cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
+// table and a footer, on slightly tinted paper; its words go to `text`.
+cv::Mat DrawPage(cv::Size size, std::mt19937& random, std::string& text) {
     cv::Mat page(size, CV_8UC3, cv::Scalar(238, 244, 246));
     const double unit = size.width / 840.0;
     std::uniform_int_distribution<int> letters(0, 25), wordLength(2, 9);
@@ -48,13 +48,16 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
         return w;
     };
     const int margin = int(70 * unit);
-    cv::putText(page, "Quarterly report " + word(), {margin, int(110 * unit)},
+    const std::string title = "Quarterly report " + word();
+    text = title + "\n";
+    cv::putText(page, title, {margin, int(110 * unit)},
                 cv::FONT_HERSHEY_DUPLEX, 1.3 * unit, cv::Scalar(30, 30, 30),
                 std::max(1, int(2 * unit)), cv::LINE_AA);
     int y = int(170 * unit);
     const auto paragraph = [&](int lines, double fontScale, int lineHeight) {
         for (int l = 0; l < lines && y < size.height - margin; ++l, y += lineHeight) {
             int x = margin;
+            std::string line;
             while (true) {
                 const std::string w = word();
                 int base = 0;
@@ -62,10 +65,12 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
                     cv::getTextSize(w, cv::FONT_HERSHEY_SIMPLEX, fontScale, 1, &base);
                 if (x + extent.width > size.width - margin)
                     break;
+                line += (line.empty() ? "" : " ") + w;
                 cv::putText(page, w, {x, y}, cv::FONT_HERSHEY_SIMPLEX, fontScale,
                             cv::Scalar(40, 35, 35), std::max(1, int(unit + 0.5)), cv::LINE_AA);
                 x += extent.width + int(12 * unit);
             }
+            text += line + "\n";
         }
         y += lineHeight;
     };
@@ -80,13 +85,19 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
         cv::line(page, {x, top}, {x, top + rows * cell}, cv::Scalar(60, 60, 60),
                  std::max(1, int(unit + 0.5)));
     }
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < 4; ++c)
-            cv::putText(page, word(),
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < 4; ++c) {
+            const std::string w = word();
+            line += (c ? " " : "") + w;
+            cv::putText(page, w,
                         {margin + c * (size.width - 2 * margin) / 4 + int(10 * unit),
                          top + r * cell + int(26 * unit)},
                         cv::FONT_HERSHEY_SIMPLEX, 0.55 * unit, cv::Scalar(40, 40, 40),
                         std::max(1, int(unit + 0.5)), cv::LINE_AA);
+        }
+        text += line + "\n";
+    }
     y = top + rows * cell + int(50 * unit);
     paragraph(30, 0.5 * unit, int(26 * unit));
     return page;
@@ -165,7 +176,7 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
     std::uniform_real_distribution<double> u(0, 1);
     const cv::Size pageSize(pageWidth, int(std::lround(pageWidth * std::sqrt(2.0))));
     BentPage bent;
-    bent.flat = DrawPage(pageSize, random);
+    bent.flat = DrawPage(pageSize, random, bent.text);
     bent.name = std::string(BendName(kind)) + "-" + std::to_string(seed);
 
     // The cross-section runs along s: across the width, or along the height.
