@@ -7,7 +7,10 @@
 // reads the plain and the flattened page with the text recogniser (English)
 // and prints their character error rates against the page's own text.
 //
-//   eval_dewarp [--seeds N] [--first S] [--save DIR] [--time] [--cer]
+//   eval_dewarp [--seeds N] [--first S] [--kind NAME] [--save DIR] [--time] [--cer]
+//
+// --kind takes the pages of one kind alone (curl, wave, fold3, lengthwise,
+// book, flat).
 //
 // --save writes each photo, its plain and flattened pages, the flat page, and
 // the page flattened from the true corners (-cflat); with --cer also the
@@ -154,7 +157,7 @@ void TimeLargePhoto() {
 
 int main(int argc, char** argv) {
     int seeds = 4, first = 1;
-    std::string save;
+    std::string save, only;
     bool time = false, cer = false;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
@@ -162,6 +165,8 @@ int main(int argc, char** argv) {
             seeds = std::atoi(argv[++k]);
         else if (arg == "--first" && k + 1 < argc)
             first = std::atoi(argv[++k]);
+        else if (arg == "--kind" && k + 1 < argc)
+            only = argv[++k];
         else if (arg == "--save" && k + 1 < argc)
             save = argv[++k];
         else if (arg == "--time")
@@ -170,7 +175,8 @@ int main(int argc, char** argv) {
             cer = true;
         else {
             std::fprintf(stderr,
-                         "usage: eval_dewarp [--seeds N] [--first S] [--save DIR] [--time] [--cer]\n");
+                         "usage: eval_dewarp [--seeds N] [--first S] [--kind NAME] [--save DIR] [--time] "
+                         "[--cer]\n");
             return 2;
         }
     }
@@ -187,6 +193,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Totals> kinds;
     Totals bentAll;
     for (BendKind kind : BendKinds()) {
+        if (!only.empty() && only != BendName(kind))
+            continue;
         for (int seed = first; seed < first + seeds; ++seed) {
             const BentPage bent = RenderBentPage(kind, std::uint32_t(seed));
             Totals& t = kinds[BendName(kind)];
