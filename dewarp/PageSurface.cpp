@@ -126,7 +126,7 @@ class ProfileFit : public cv::LMSolver::Callback {
         }
         for (int j = 0; j < terms; ++j, ++row) {
             // The gutter's rises cost as much as the first sine.
-            const double cost = Smoothness * (j < ProfileTerms ? j + 1 : 1);
+            const double cost = Smoothness * (j < ProfileTerms ? j + 1 : 0.25);
             e.at<double>(row) = cost * m_surface.profile[j];
             if (!J.empty())
                 J.at<double>(row, j) = cost;

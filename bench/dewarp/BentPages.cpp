@@ -146,12 +146,12 @@ void Profile(BendKind kind, double strength, double length, int samples, std::ve
 }
 
 // A wooden or cloth desk, darker than paper.
-cv::Mat DrawDesk(cv::Size size, std::mt19937& random) {
+cv::Mat DrawDesk(cv::Size size, std::mt19937& random, cv::RNG& grain) {
     std::uniform_real_distribution<double> u(0, 1);
     const bool wood = u(random) < 0.6;
     cv::Mat desk(size, CV_8UC3);
     cv::Mat noise(size, CV_32F);
-    cv::randn(noise, 0, 1);
+    grain.fill(noise, cv::RNG::NORMAL, 0, 1);
     cv::GaussianBlur(noise, noise, cv::Size(), 2.5);
     const cv::Vec3d base = wood ? cv::Vec3d(60, 95, 140) : cv::Vec3d(90, 80, 70);
     const double period = 18 + 20 * u(random), phase = 6 * u(random);
@@ -311,7 +311,10 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
 
     cv::Mat page;
     cv::remap(bent.flat, page, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    bent.photo = DrawDesk(photoSize, random);
+    // The noise of each photo comes from a generator of its own, so that a
+    // page is the same whichever pages were made before it.
+    cv::RNG grain;
+    bent.photo = DrawDesk(photoSize, random, grain);
     const cv::Vec3d facing(200, 208, 212);
     for (int v = 0; v < photoSize.height; ++v) {
         for (int col = 0; col < photoSize.width; ++col) {
@@ -336,7 +339,7 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
                 float(1 - fall * double(col + v) / (photoSize.width + photoSize.height));
     cv::GaussianBlur(photo, photo, cv::Size(), 0.7);
     cv::Mat noise(photoSize, CV_32FC3);
-    cv::randn(noise, 0, 3);
+    grain.fill(noise, cv::RNG::NORMAL, 0, 3);
     photo += noise;
     photo.convertTo(bent.photo, CV_8UC3);
     return bent;
