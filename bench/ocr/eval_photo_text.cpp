@@ -10,7 +10,8 @@
 // length; the totals are over all characters of the print and of the
 // handwriting.
 //
-// build/release/bench/ocr/eval_photo_text [FOLDER]
+// build/release/bench/ocr/eval_photo_text [--show] [FOLDER]
+//   --show  prints every reading beside the known text
 #include "ocr/Recogniser.h"
 #include "page/PageFilter.h"
 #include "tests/ocr/PrintedText.h"
@@ -97,7 +98,14 @@ class PlainEngine {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string folder = argc > 1 ? argv[1] : "tests/data/ocr/photo-text";
+    bool show = false;
+    std::string folder = "tests/data/ocr/photo-text";
+    for (int k = 1; k < argc; ++k) {
+        if (std::string(argv[k]) == "--show")
+            show = true;
+        else
+            folder = argv[k];
+    }
     Recogniser recogniser("eng");
     PlainEngine plain;
     const PageFilter filters[] = {PageFilter::None, PageFilter::Whiten, PageFilter::Grey,
@@ -136,8 +144,12 @@ int main(int argc, char** argv) {
         }
         chars[crop.handwriting] += length;
         std::printf("\n");
-        if (crop.handwriting)
-            std::printf("%-22s \"%s\"\n", "  our text, grey:", NormalisedText(read[2]).c_str());
+        if (show) {
+            const char* columns[] = {"none", "whiten", "grey", "bw", "sauvola", "otsu"};
+            std::printf("  known:   \"%s\"\n", NormalisedText(known).c_str());
+            for (std::size_t k = 0; k < read.size(); ++k)
+                std::printf("  %-8s \"%s\"\n", columns[k], NormalisedText(read[k]).c_str());
+        }
         std::fflush(stdout);
     }
     for (int kind = 0; kind < 2; ++kind) {
