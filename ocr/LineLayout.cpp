@@ -113,7 +113,49 @@ std::optional<double> AscenderBalance(const cv::Mat& page, double ppi) {
     return (above - below) / (above + below);
 }
 
+NeighbourLayout MeasureNeighbours(const cv::Mat& page, double ppi) {
+    cv::Mat ink = InkDensity(page, ppi);
+    ink = ink >= 0.5f;
+    const double perMm = std::min(ppi, LayoutPpi) / 25.4;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8, CV_32S);
+    // Pieces the size of characters: no specks, no rules or frames.
+    std::vector<cv::Point2d> pieces;
+    for (int k = 1; k < count; ++k) {
+        const int w = stats.at<int>(k, cv::CC_STAT_WIDTH), h = stats.at<int>(k, cv::CC_STAT_HEIGHT);
+        if (stats.at<int>(k, cv::CC_STAT_AREA) >= 3 && std::max(w, h) <= 8 * perMm)
+            pieces.emplace_back(centroids.at<double>(k, 0), centroids.at<double>(k, 1));
+    }
+    NeighbourLayout layout;
+    const double reach = 10 * perMm;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        double nearest = reach * reach;
+        cv::Point2d step;
+        for (std::size_t j = 0; j < pieces.size(); ++j) {
+            const cv::Point2d d = pieces[j] - pieces[i];
+            const double distance = d.dot(d);
+            if (j != i && distance < nearest) {
+                nearest = distance;
+                step = d;
+            }
+        }
+        if (nearest >= reach * reach)
+            continue;
+        if (std::abs(step.x) > std::abs(step.y))
+            ++layout.across;
+        else
+            ++layout.down;
+    }
+    return layout;
+}
+
 bool SidewaysLines(const cv::Mat& page, double ppi) {
     const LineLayout layout = MeasureLineLayout(page, ppi);
     return layout.columns > 0 && layout.columns >= SidewaysShare * layout.rows;
+}
+
+bool SidewaysCharacters(const cv::Mat& page, double ppi) {
+    const NeighbourLayout neighbours = MeasureNeighbours(page, ppi);
+    return neighbours.across + neighbours.down >= MinPieces &&
+           neighbours.down >= NeighbourShare * neighbours.across;
 }

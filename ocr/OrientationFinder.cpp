@@ -26,8 +26,7 @@ constexpr double ReadingBandInches = 1.2;
 
 } // namespace
 
-OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata)
-    : m_tessdata(tessdata) {
+OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) : m_tessdata(tessdata) {
     RequireOcrLanguages(OrientationModel, tessdata);
     m_engine = std::make_unique<tesseract::TessBaseAPI>();
     // The engine's progress notes would go to standard error, among ours.
@@ -87,17 +86,23 @@ TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
 }
 
 std::optional<int> OrientationFinder::SidewaysTurns(const cv::Mat& picture, double ppi) {
-    if (!SidewaysLines(picture, ppi))
-        return std::nullopt;
-    // Two witnesses of the way, the cheaper first: the ascenders of the
+    // Two witnesses of the way, the cheaper first: the ascenders of long
     // lines turned one way (handwriting and mixed-case print show them
-    // clearly; capitals and digits hardly), then the English model's
-    // confidence reading them each way (print; of handwriting it is as
-    // unsure either way).
+    // clearly), then the English model's confidence reading them each way
+    // (print; of handwriting it is as unsure either way). The short lines
+    // of capitals and digits that only their characters show to be sideways
+    // (a receipt's) have no ascenders to tell by, and the ends of their
+    // lines and their headings give a balance of either sign: the model
+    // alone tells their way.
+    const bool lines = SidewaysLines(picture, ppi);
+    if (!lines && !SidewaysCharacters(picture, ppi))
+        return std::nullopt;
     const cv::Mat right = TurnedClockwise(picture, 1);
-    const std::optional<double> balance = AscenderBalance(right, ppi);
-    if (balance && std::abs(*balance) >= SureBalance)
-        return *balance > 0 ? 1 : 3;
+    if (lines) {
+        const std::optional<double> balance = AscenderBalance(right, ppi);
+        if (balance && std::abs(*balance) >= SureBalance)
+            return *balance > 0 ? 1 : 3;
+    }
     const std::optional<double> rightSure = ReadingConfidence(right, ppi);
     const std::optional<double> leftSure = ReadingConfidence(TurnedClockwise(picture, 3), ppi);
     if (rightSure && leftSure && std::abs(*rightSure - *leftSure) >= SureReading)
@@ -121,8 +126,8 @@ std::optional<double> OrientationFinder::ReadingConfidence(const cv::Mat& page, 
         return std::nullopt;
     // A band of a few lines across the middle is enough to tell, and
     // reading it both ways takes a fraction of reading the page.
-    const int height = std::clamp(page.rows * ReadingBand / 100, 1,
-                                  static_cast<int>(ReadingBandInches * ppi));
+    const int height =
+        std::clamp(page.rows * ReadingBand / 100, 1, static_cast<int>(ReadingBandInches * ppi));
     const cv::Mat band = page.rowRange((page.rows - height) / 2, (page.rows + height) / 2).clone();
     m_reader->SetPageSegMode(tesseract::PSM_AUTO);
     m_reader->SetImage(band.data, band.cols, band.rows, 1, int(band.step));

@@ -62,7 +62,9 @@ class OrientationFinder {
     // sure, a page whose lines clearly run up or down it (SidewaysLines) is
     // turned the way its lines' ascenders clearly say (AscenderBalance) or,
     // where they do not, the way the English model reads it surer by
-    // SureReading; a page is never turned upside down that way.
+    // SureReading; one whose characters alone show it sideways
+    // (SidewaysCharacters: a receipt's short lines) only by the model. A
+    // page is never turned upside down that way.
     // Throws
     // std::invalid_argument for other pictures or a ppi that is not positive.
     TextOrientation Find(const cv::Mat& page, double ppi);

@@ -161,8 +161,8 @@ cv::Mat PaperEstimate::ReducedPictures() const {
     // median's window.
     const int reach = OddWindow(MedianMm / 2 * perMm);
     cv::Mat around;
-    cv::dilate(grey, around, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1},
-               1, cv::BORDER_REPLICATE);
+    cv::dilate(grey, around, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1}, 1,
+               cv::BORDER_REPLICATE);
     cv::Mat dark;
     cv::compare(grey, around * PictureShare, dark, cv::CMP_LT);
     cv::Mat labels, stats, centroids;

@@ -62,7 +62,8 @@ PrintedPictures::PrintedPictures(const PaperEstimate& paper) {
     paper.Closed().convertTo(closed, CV_32F);
     cv::divide(closed, m_around->Estimate(), tone);
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(reduced, labels, stats, centroids, 4, CV_32S);
+    const int count =
+        cv::connectedComponentsWithStats(reduced, labels, stats, centroids, 4, CV_32S);
     // The tone is read away from the border, which mixes with the paper.
     cv::Mat inner;
     cv::erode(reduced, inner, cv::Mat(), {-1, -1}, 1, cv::BORDER_CONSTANT, cv::Scalar(0));
@@ -116,7 +117,7 @@ PrintedPictures::PrintedPictures(const PaperEstimate& paper) {
     cv::resize(kept, whole, {}, page.factor, page.factor, cv::INTER_NEAREST);
     m_mask = cv::Mat(page.page, CV_8UC1, cv::Scalar(0));
     const cv::Rect common({0, 0}, cv::Size(std::min(whole.cols, page.page.width),
-                                          std::min(whole.rows, page.page.height)));
+                                           std::min(whole.rows, page.page.height)));
     whole(common).copyTo(m_mask(common));
 }
 

@@ -34,9 +34,9 @@ struct Page {
 };
 
 std::string Word(cv::RNG& rng) {
-    static const char* syllables[] = {"ta", "ren", "mo", "li", "sar", "ve", "qu", "on",
-                                      "del", "pri", "ca", "ust", "ne", "bo", "fra", "gi",
-                                      "ent", "ho", "mis", "ar", "lo", "tem", "du", "by"};
+    static const char* syllables[] = {"ta",  "ren", "mo",  "li",  "sar", "ve",  "qu",  "on",
+                                      "del", "pri", "ca",  "ust", "ne",  "bo",  "fra", "gi",
+                                      "ent", "ho",  "mis", "ar",  "lo",  "tem", "du",  "by"};
     std::string word;
     for (int k = rng.uniform(1, 4); k > 0; --k)
         word += syllables[rng.uniform(0, 24)];
@@ -61,10 +61,10 @@ Page Handwriting(int seed) {
             if (x + size.width > 1150)
                 break;
             cv::Mat piece(size.height * 3, size.width + 20, CV_8UC1, cv::Scalar(0));
-            cv::putText(piece, word, {10, size.height * 2}, cv::FONT_HERSHEY_SCRIPT_SIMPLEX,
-                        scale, 255, thickness, cv::LINE_AA);
-            const cv::Mat slant = (cv::Mat_<double>(2, 3) << 1, -0.25, 0.25 * size.height * 2, 0,
-                                   1, rng.uniform(-4.0, 4.0));
+            cv::putText(piece, word, {10, size.height * 2}, cv::FONT_HERSHEY_SCRIPT_SIMPLEX, scale,
+                        255, thickness, cv::LINE_AA);
+            const cv::Mat slant = (cv::Mat_<double>(2, 3) << 1, -0.25, 0.25 * size.height * 2, 0, 1,
+                                   rng.uniform(-4.0, 4.0));
             cv::warpAffine(piece, piece, slant, piece.size());
             const cv::Rect at(x, y - size.height * 2, piece.cols, piece.rows);
             if ((at & cv::Rect(0, 0, page.cols, page.rows)) == at)
@@ -142,20 +142,21 @@ int main(int argc, char** argv) {
     OrientationFinder finder;
     int right = 0, unturned = 0, wrong = 0, all = 0;
     double totalMs = 0;
-    std::printf("%-20s %-26s %-26s %-26s %-26s\n", "page", "0", "90", "180", "270");
+    std::printf("%-20s %-36s %-36s %-36s %-36s\n", "page", "0", "90", "180", "270");
     std::printf("%-20s %s\n", "",
-                "(each: found turn / margin, L where by layout; rows/columns spread, balance)");
+                "(each: found turn / margin, L where by layout; rows/columns spread, pieces whose "
+                "neighbour is across/down, balance)");
     for (const Page& upright : pages) {
         std::printf("%-20s", upright.name.c_str());
         for (int turned = 0; turned < 4; ++turned) {
             const cv::Mat page = TurnedClockwise(upright.picture, turned);
             const auto start = std::chrono::steady_clock::now();
             const TextOrientation found = finder.Find(page, upright.ppi);
-            totalMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                                 start)
-                           .count();
-            const bool ok = noText ? found.quarterTurns == 0
-                                   : (turned + found.quarterTurns) % 4 == 0;
+            totalMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+            const bool ok =
+                noText ? found.quarterTurns == 0 : (turned + found.quarterTurns) % 4 == 0;
             const bool left = !ok && found.quarterTurns == 0;
             right += ok;
             unturned += left;
@@ -164,9 +165,10 @@ int main(int argc, char** argv) {
             const LineLayout layout = MeasureLineLayout(page, upright.ppi);
             const cv::Mat across = TurnedClockwise(page, 1);
             const auto balance = AscenderBalance(across, upright.ppi);
-            std::printf(" %3d/%4.1f%s%s %.2f/%.2f %5.2f", found.quarterTurns * 90,
-                        found.confidence, found.byLayout ? "L" : " ",
-                        ok ? " " : (left ? "-" : "!"), layout.rows, layout.columns,
+            const NeighbourLayout neighbours = MeasureNeighbours(page, upright.ppi);
+            std::printf(" %3d/%4.1f%s%s %.2f/%.2f %4d/%-4d %5.2f", found.quarterTurns * 90,
+                        found.confidence, found.byLayout ? "L" : " ", ok ? " " : (left ? "-" : "!"),
+                        layout.rows, layout.columns, neighbours.across, neighbours.down,
                         balance ? *balance : 0.0);
         }
         std::printf("\n");

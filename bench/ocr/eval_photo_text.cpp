@@ -40,9 +40,9 @@ struct Crop {
 };
 
 constexpr Crop Crops[] = {
-    {"print-on-dark-desk", 150, false},   {"print-on-white-desk", 150, false},
-    {"handwriting-lines", 150, true},     {"handwriting-in-a-box", 150, true},
-    {"handwriting-large", 75, true},      {"handwriting-list-line", 150, true},
+    {"print-on-dark-desk", 150, false}, {"print-on-white-desk", 150, false},
+    {"handwriting-lines", 150, true},   {"handwriting-in-a-box", 150, true},
+    {"handwriting-large", 75, true},    {"handwriting-list-line", 150, true},
 };
 
 // The crop laid on an A4 sheet of its median colour at `ppi`, a tenth of
@@ -158,7 +158,8 @@ int main(int argc, char** argv) {
             std::printf(" %7.2f%%", chars[kind] > 0 ? 100 * e / chars[kind] : 0.0);
         std::printf("\n");
     }
-    std::printf("none, whiten, grey, bw: the recogniser on the crop as straightened and after each\n"
-                "  filter; sauvola, otsu: the engine alone, its own layout, on such a copy\n");
+    std::printf(
+        "none, whiten, grey, bw: the recogniser on the crop as straightened and after each\n"
+        "  filter; sauvola, otsu: the engine alone, its own layout, on such a copy\n");
     return 0;
 }

@@ -463,8 +463,7 @@ PicturePage RenderPicturePage(std::uint32_t seed, cv::Size size) {
         d.TextLine(print(), d.Px(22), d.Px(188), d.Px(y), body, scale, thickness);
     }
     for (double y = 157; y < 188; y += 6)
-        d.TextLine(print(), box.x + d.Px(3), box.br().x - d.Px(3), d.Px(y), body, scale,
-                   thickness);
+        d.TextLine(print(), box.x + d.Px(3), box.br().x - d.Px(3), d.Px(y), body, scale, thickness);
     const double fill = rng.uniform(0.55, 0.8);
     d.NewLayer(cv::Scalar::all(255 * fill)).mark = false;
     d.Layers().back().coverage(box).setTo(255);

@@ -267,20 +267,18 @@ void PrintPicturesAndSideways(const Settings& settings) {
         const RenderedPage page =
             RenderPage(static_cast<std::uint32_t>(seed), colour, settings.size, settings.harsh);
         cv::Mat sideways;
-        cv::rotate(page.photo, sideways, seed % 2 ? cv::ROTATE_90_CLOCKWISE
-                                                  : cv::ROTATE_90_COUNTERCLOCKWISE);
+        cv::rotate(page.photo, sideways,
+                   seed % 2 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE);
         const auto back = [&](const cv::Mat& turned) {
             cv::Mat upright;
-            cv::rotate(turned, upright, seed % 2 ? cv::ROTATE_90_COUNTERCLOCKWISE
-                                                 : cv::ROTATE_90_CLOCKWISE);
+            cv::rotate(turned, upright,
+                       seed % 2 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
             return upright;
         };
-        const Binarisation turned =
-            MeasureBinarisation(back(InkOf(FilterPage(sideways, {PageFilter::Bw, false}).picture)),
-                                page.ink);
-        const Binarisation upright =
-            MeasureBinarisation(InkOf(FilterPage(page.photo, {PageFilter::Bw, false}).picture),
-                                page.ink);
+        const Binarisation turned = MeasureBinarisation(
+            back(InkOf(FilterPage(sideways, {PageFilter::Bw, false}).picture)), page.ink);
+        const Binarisation upright = MeasureBinarisation(
+            InkOf(FilterPage(page.photo, {PageFilter::Bw, false}).picture), page.ink);
         const Level grey =
             PaperLevel(back(FilterPage(sideways, {PageFilter::Grey, false}).picture), page.paper);
         std::printf("%-10s %6.2f %5.2f %6.2f %5.2f %5.1f/%4.2f\n",

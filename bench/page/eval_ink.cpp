@@ -4,8 +4,8 @@
 // the strokes of print with the paper around them, smoothed over 2 mm), the
 // page's grey is divided by it so that paper is 255, and the ink is where
 // that division is below 160, 5 % or more from the page's edges (what lies
-// along them may be desk, which the filters make paper). Printed: the 5th percentile and the median of
-// the ink's grey, and the paper's median, for the division and each filter.
+// along them may be desk, which the filters make paper). Printed: the 5th percentile and the median
+// of the ink's grey, and the paper's median, for the division and each filter.
 //
 // build/release/bench/page/eval_ink PAGE...
 #include "core/ImageFile.h"

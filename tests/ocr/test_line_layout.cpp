@@ -21,9 +21,13 @@ cv::Mat Fixture(const std::string& name) {
 // pixels per inch: nothing rises above or hangs below them.
 cv::Mat CapitalLines() {
     cv::Mat page(1754, 1240, CV_8UC1, cv::Scalar(255));
-    for (int line = 0; line < 14; ++line)
-        cv::putText(page, "ITEM " + std::to_string(1000 + 37 * line) + " TOTAL 12.50",
-                    {120, 200 + 70 * line}, cv::FONT_HERSHEY_SIMPLEX, 1.3, 0, 3, cv::LINE_AA);
+    for (int line = 0; line < 14; ++line) {
+        std::string text = "ITEM ";
+        text += std::to_string(1000 + 37 * line);
+        text += " TOTAL 12.50";
+        cv::putText(page, text, {120, 200 + 70 * line}, cv::FONT_HERSHEY_SIMPLEX, 1.3, 0, 3,
+                    cv::LINE_AA);
+    }
     return page;
 }
 
@@ -36,6 +40,27 @@ TEST(LineLayout, LinesAcrossThePageAreNotSidewaysAndTurnedAQuarterTheyAre) {
         for (int turned = 0; turned < 4; ++turned) {
             SCOPED_TRACE(90 * turned);
             EXPECT_EQ(SidewaysLines(TurnedClockwise(page, turned), 150), turned % 2 == 1);
+        }
+    }
+}
+
+// A receipt's short lines in two columns make both profiles strong; its
+// characters still find their neighbours along its lines.
+TEST(LineLayout, CharactersOfShortLinesShowThemSidewaysAndUprightNot) {
+    const struct {
+        const char* name;
+        cv::Mat page;
+    } cases[] = {
+        {"capitals and digits", CapitalLines()},
+        {"a printed letter", Fixture("ocr/printed-letter-bw.png")},
+        {"a packing list", Fixture("ocr/packing-list-bw.png")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.page.empty());
+        for (int turned = 0; turned < 4; ++turned) {
+            SCOPED_TRACE(90 * turned);
+            EXPECT_EQ(SidewaysCharacters(TurnedClockwise(c.page, turned), 150), turned % 2 == 1);
         }
     }
 }
