@@ -1,5 +1,6 @@
 #include "ocr/OrientationFinder.h"
 
+#include "ocr/LineLayout.h"
 #include "ocr/MarginJunk.h"
 #include "ocr/Recogniser.h"
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -16,10 +18,15 @@
 namespace {
 
 constexpr double MostPpi = 300;
+// The share of the page's height, in per cent, read to tell which way a
+// sideways page lies.
+constexpr int ReadingBand = 30;
+// And at most this many inches of it: some six lines of print.
+constexpr double ReadingBandInches = 1.2;
 
 } // namespace
 
-OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) {
+OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) : m_tessdata(tessdata) {
     RequireOcrLanguages(OrientationModel, tessdata);
     m_engine = std::make_unique<tesseract::TessBaseAPI>();
     // The engine's progress notes would go to standard error, among ours.
@@ -35,6 +42,8 @@ OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) {
 OrientationFinder::~OrientationFinder() {
     if (m_engine)
         m_engine->End();
+    if (m_reader)
+        m_reader->End();
 }
 
 TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
@@ -60,14 +69,79 @@ TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     const bool told =
         m_engine->DetectOrientationScript(&degrees, &margin, &script, &scriptConfidence);
     m_engine->Clear();
-    if (!told || !std::isfinite(margin))
-        return found;
-    found.confidence = margin;
-    // The engine gives how far the page is turned clockwise from upright;
-    // what is left of a whole turn brings it back.
-    if (margin >= SureOrientation)
-        found.quarterTurns = (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
+    if (told && std::isfinite(margin)) {
+        found.confidence = margin;
+        // The engine gives how far the page is turned clockwise from
+        // upright; what is left of a whole turn brings it back.
+        if (margin >= SureOrientation) {
+            found.quarterTurns = (4 - ((degrees / 90) % 4 + 4) % 4) % 4;
+            return found;
+        }
+    }
+    if (const std::optional<int> turns = SidewaysTurns(picture, ppi)) {
+        found.quarterTurns = *turns;
+        found.byLayout = true;
+    }
     return found;
+}
+
+std::optional<int> OrientationFinder::SidewaysTurns(const cv::Mat& picture, double ppi) {
+    // Two witnesses of the way, the cheaper first: the ascenders of long
+    // lines turned one way (handwriting and mixed-case print show them
+    // clearly), then the English model's confidence reading them each way
+    // (print; of handwriting it is as unsure either way). The short lines
+    // of capitals and digits that only their characters show to be sideways
+    // (a receipt's) have no ascenders to tell by, and the ends of their
+    // lines and their headings give a balance of either sign: the model
+    // alone tells their way.
+    const bool lines = SidewaysLines(picture, ppi);
+    if (!lines && !SidewaysCharacters(picture, ppi))
+        return std::nullopt;
+    const cv::Mat right = TurnedClockwise(picture, 1);
+    if (lines) {
+        const std::optional<double> balance = AscenderBalance(right, ppi);
+        if (balance && std::abs(*balance) >= SureBalance)
+            return *balance > 0 ? 1 : 3;
+    }
+    const std::optional<double> rightSure = ReadingConfidence(right, ppi);
+    const std::optional<double> leftSure = ReadingConfidence(TurnedClockwise(picture, 3), ppi);
+    if (rightSure && leftSure && std::abs(*rightSure - *leftSure) >= SureReading)
+        return *rightSure > *leftSure ? 1 : 3;
+    return std::nullopt;
+}
+
+std::optional<double> OrientationFinder::ReadingConfidence(const cv::Mat& page, double ppi) {
+    if (!m_readerTried) {
+        m_readerTried = true;
+        if (MissingOcrLanguages("eng", m_tessdata).empty()) {
+            auto reader = std::make_unique<tesseract::TessBaseAPI>();
+            std::vector<std::string> names{"debug_file"};
+            std::vector<std::string> values{"/dev/null"};
+            if (reader->Init(m_tessdata.c_str(), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
+                             &names, &values, false) == 0)
+                m_reader = std::move(reader);
+        }
+    }
+    if (!m_reader)
+        return std::nullopt;
+    // A band of a few lines across the middle is enough to tell, and
+    // reading it both ways takes a fraction of reading the page.
+    const int height =
+        std::clamp(page.rows * ReadingBand / 100, 1, static_cast<int>(ReadingBandInches * ppi));
+    const cv::Mat band = page.rowRange((page.rows - height) / 2, (page.rows + height) / 2).clone();
+    m_reader->SetPageSegMode(tesseract::PSM_AUTO);
+    m_reader->SetImage(band.data, band.cols, band.rows, 1, int(band.step));
+    m_reader->SetSourceResolution(int(std::clamp(std::lround(ppi), 70L, 2400L)));
+    if (m_reader->Recognize(nullptr) != 0) {
+        m_reader->Clear();
+        return std::nullopt;
+    }
+    const int confidence = m_reader->MeanTextConf();
+    const std::unique_ptr<char[]> text(m_reader->GetUTF8Text());
+    m_reader->Clear();
+    if (!text || std::string_view(text.get()).find_first_not_of(" \n") == std::string_view::npos)
+        return std::nullopt;
+    return confidence;
 }
 
 cv::Mat TurnedClockwise(const cv::Mat& picture, int quarterTurns) {
