@@ -79,7 +79,11 @@ struct Viewpoint {
 // the lens, which tells its focal length. Where they do not (a pair of sides
 // nearly parallel in the photo), a phone's own lens is taken: about 26 mm of a
 // 36 mm frame, 0.75 of the photo's longer side.
-double FocalLength(const PageEdges& edges) {
+namespace {
+
+// The focal length from the corners' vanishing points; 0 where they do not
+// tell it.
+double FocalFromCorners(const PageEdges& edges) {
     const double longer = std::max(edges.picture.width, edges.picture.height);
     const cv::Point2d centre(0.5 * edges.picture.width, 0.5 * edges.picture.height);
     std::array<cv::Vec3d, 4> c;
@@ -96,7 +100,20 @@ double FocalLength(const PageEdges& edges) {
         if (square > 0 && std::sqrt(square) > 0.4 * longer && std::sqrt(square) < 3 * longer)
             return std::sqrt(square);
     }
-    return 0.75 * longer;
+    return 0;
+}
+
+} // namespace
+
+double FocalLength(const PageEdges& edges) {
+    if (edges.focal > 0)
+        return edges.focal;
+    const double focal = FocalFromCorners(edges);
+    return focal > 0 ? focal : 0.75 * std::max(edges.picture.width, edges.picture.height);
+}
+
+bool CornersTellFocalLength(const PageEdges& edges) {
+    return FocalFromCorners(edges) > 0;
 }
 
 namespace {

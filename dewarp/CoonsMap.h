@@ -23,5 +23,10 @@ PageMap CoonsMap(const PageEdges& edges, cv::Size size);
 cv::Size2d EdgeLengths(const PageEdges& edges, cv::Size size);
 
 // The lens's focal length in photo pixels, for a lens whose axis goes through
-// the photo's centre, from the edges' corners.
+// the photo's centre: the edges' own where set, else from their corners' two
+// vanishing points, else a phone's wide lens.
 double FocalLength(const PageEdges& edges);
+
+// Whether the corners' two vanishing points tell the focal length; a page
+// seen square on in one direction leaves it to a guess.
+bool CornersTellFocalLength(const PageEdges& edges);

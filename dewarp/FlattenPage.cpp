@@ -1,6 +1,8 @@
 #include "dewarp/FlattenPage.h"
 
+#include "dewarp/BookPage.h"
 #include "dewarp/CoonsMap.h"
+#include "dewarp/LineSpacing.h"
 #include "dewarp/PageEdges.h"
 #include "dewarp/PageSurface.h"
 #include "dewarp/TextLines.h"
@@ -115,9 +117,12 @@ constexpr double StraightLines = 0.0011;
 // The page's lines of text, found on a small copy of the page as its edges
 // flatten it, and its top and bottom edges where they were followed, all in
 // source pixels; then the surface fitted to them. Empty where all four edges
-// were followed and leave the lines straight, and where the fit fails.
+// were followed and leave the lines straight, and where the fit fails. A book's
+// page is fitted whatever its edges do to its lines: they say nothing of how
+// steeply the paper rises from the gutter, which only the surface's depth
+// unfolds.
 std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdges& edges,
-                                           cv::Size size) {
+                                           cv::Size size, Gutter gutter) {
     const bool followAll =
         std::all_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
     const SheetPicture sheet(picture, TextLongSide);
@@ -132,11 +137,13 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
     cv::remap(sheet.Reduced(), flat, reducedX, reducedY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
 
     SurfaceClues clues;
+    clues.gutter = gutter;
+    const bool book = gutter != Gutter::None;
     std::vector<TextLine> lines = FindTextLines(flat);
     // Lines that the edges alone leave straight need no surface: the edges'
     // own map keeps what they tell of the page's proportions.
     const double crooked = Crookedness(lines, small.height);
-    if (followAll && crooked < StraightLines)
+    if (!book && followAll && crooked < StraightLines)
         return std::nullopt;
     for (TextLine& line : lines) {
         for (cv::Point2d& p : line)
@@ -153,53 +160,38 @@ std::optional<PageSurface> SurfaceFromText(const cv::Mat& picture, const PageEdg
     // than the edges' own map does.
     const bool followed =
         std::any_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
-    if (surface && followed && !(surface->spread < crooked))
+    if (surface && !book && followed && !(surface->spread < crooked))
         return std::nullopt;
     return surface;
 }
 
-} // namespace
-
-FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
-                     DewarpMode mode, const SheetPicture* reduced) {
-    if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
-        return {};
-    std::optional<PageEdges> edges;
-    try {
-        edges = FollowEdges(picture, quad, reduced);
-    } catch (const cv::Exception&) {
-        return {};
-    }
-    if (!edges)
-        return {};
-    return FlattenPage(picture, *edges, size, trueSize, mode);
-}
-
-FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& given, cv::Size size, bool trueSize,
-                     DewarpMode mode) {
+// Flattens the page within `edges`, a book's page when `gutter` says which
+// of its sides is the gutter.
+FlatPage Flatten(const cv::Mat& picture, PageEdges edges, Gutter gutter, cv::Size size,
+                 bool trueSize, DewarpMode mode) {
     FlatPage page;
-    if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
-        return page;
     try {
-        const PageEdges* const edges = &given;
         const bool followed =
-            std::any_of(edges->followed.begin(), edges->followed.end(), [](bool f) { return f; });
+            std::any_of(edges.followed.begin(), edges.followed.end(), [](bool f) { return f; });
+        const bool isBook = gutter != Gutter::None;
         if (followed) {
-            page.bend = edges->Bend();
-            if (mode == DewarpMode::Auto && page.bend < FlatBend)
+            page.bend = edges.Bend();
+            if (mode == DewarpMode::Auto && page.bend < FlatBend && !isBook)
                 return page;
         }
         // A page bent across its width (its top and bottom bowing more than
         // its sides, or its edges hidden) is fitted as a surface to its text
         // and those edges; one bent down its length goes by its edges alone.
-        const bool across = std::max(SideBend(edges->sides[0]), SideBend(edges->sides[2])) >=
-                            std::max(SideBend(edges->sides[1]), SideBend(edges->sides[3]));
+        const bool across =
+            isBook || std::max(SideBend(edges.sides[0]), SideBend(edges.sides[2])) >=
+                          std::max(SideBend(edges.sides[1]), SideBend(edges.sides[3]));
         if (across) {
-            if (const std::optional<PageSurface> surface = SurfaceFromText(picture, *edges, size)) {
+            if (const std::optional<PageSurface> surface =
+                    SurfaceFromText(picture, edges, size, gutter)) {
                 const double bend = surface->Bend();
                 if (!followed)
                     page.bend = bend;
-                if (followed || mode == DewarpMode::On || bend >= FlatBend) {
+                if (followed || isBook || mode == DewarpMode::On || bend >= FlatBend) {
                     const cv::Size target =
                         trueSize ? TrueSize(SurfaceLengths(*surface), size) : size;
                     Remap(picture, SurfaceMap(*surface, target), page.picture);
@@ -209,10 +201,17 @@ FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& given, cv::Size si
                 return page;
             }
         }
-        if (!followed)
+        if (!followed && !isBook)
             return page;
-        const cv::Size target = trueSize ? TrueSize(EdgeLengths(*edges, size), size) : size;
-        Remap(picture, CoonsMap(*edges, target), page.picture);
+        // A page bent down its length rises over the plane of its corners by
+        // as much as the lens makes of its rows' lengths; where the corners
+        // do not tell the lens, the lines of text do.
+        if (!across && !CornersTellFocalLength(edges)) {
+            const SheetPicture sheet(picture, TextLongSide);
+            edges.focal = FocalFromLineSpacing(sheet.Reduced(), sheet.Scale(), edges, size);
+        }
+        const cv::Size target = trueSize ? TrueSize(EdgeLengths(edges, size), size) : size;
+        Remap(picture, CoonsMap(edges, target), page.picture);
         page.by = FlattenedBy::Edges;
     } catch (const cv::Exception&) {
         // The image library declined something about this picture (a type
@@ -220,4 +219,43 @@ FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& given, cv::Size si
         page = FlatPage{};
     }
     return page;
+}
+
+} // namespace
+
+// A book's outline may take in the facing page: from the gutter on, the page
+// is the one page's, followed and flattened (or straightened) by its own
+// corners.
+FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
+                     DewarpMode mode, const SheetPicture* reduced) {
+    if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
+        return {};
+    try {
+        const BookPage book = FindGutter(picture, quad);
+        std::optional<PageEdges> edges = FollowEdges(picture, book.quad, reduced);
+        if (!edges)
+            return {};
+        return Flatten(picture, std::move(*edges), book.gutter, size, trueSize, mode);
+    } catch (const cv::Exception&) {
+        return {};
+    }
+}
+
+// Edges a person shaped stand for the page, unless they take in a book's
+// facing page: then the one page is followed from the gutter as above.
+FlatPage FlattenPage(const cv::Mat& picture, const PageEdges& edges, cv::Size size, bool trueSize,
+                     DewarpMode mode) {
+    if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
+        return {};
+    try {
+        const BookPage book = FindGutter(picture, edges.corners);
+        if (book.gutter == Gutter::None)
+            return Flatten(picture, edges, Gutter::None, size, trueSize, mode);
+        std::optional<PageEdges> page = FollowEdges(picture, book.quad);
+        if (!page)
+            return {};
+        return Flatten(picture, std::move(*page), book.gutter, size, trueSize, mode);
+    } catch (const cv::Exception&) {
+        return {};
+    }
 }

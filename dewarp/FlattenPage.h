@@ -36,7 +36,10 @@ struct FlatPage {
 // Flattens the page whose outline is `quad` (source pixels, Quad order, as
 // the sheet finder gives it) in `picture` onto a page of `size` pixels, or of
 // the page's own proportions when `trueSize` (the longer of width and height
-// as `size` has it). A page bent across its width whose edges leave its lines
+// as `size` has it). An outline that takes in a book's facing page is first
+// cut at the gutter (FindGutter); such a page is always flattened, by a
+// surface fitted to its text and edges where it can be, else by its edges or
+// its cut corners, since the plain transform would keep the facing page. A page bent across its width whose edges leave its lines
 // of text bent, or whose edges do not all show, is mapped from a surface
 // fitted to its lines and the edges that show (by Text or EdgesAndText); a
 // page whose followed edges leave the lines straight, or that bends down its

@@ -24,6 +24,9 @@ struct PageEdges {
     std::array<bool, 4> followed{};
     // The size of the picture they were followed in.
     cv::Size picture;
+    // The lens's focal length in photo pixels where something beside the
+    // corners told it; 0 where the corners alone tell it (FocalLength).
+    double focal = 0;
 
     // The largest distance of an edge from the straight line between its
     // corners, over that line's length.

@@ -17,6 +17,10 @@ constexpr double Pi = 3.14159265358979323846;
 // from its gutter over a tenth of its width, few enough to stay smooth.
 constexpr int ProfileTerms = 10;
 
+// The widths (fractions of the page's width) over which a book page's rise
+// from its gutter terms climb most of their way.
+constexpr std::array<double, 3> GutterRises{0.025, 0.06, 0.15};
+
 // Residuals are in thousandths of the page's height.
 constexpr double ResidualUnit = 1000;
 
@@ -65,24 +69,25 @@ class ProfileFit : public cv::LMSolver::Callback {
     bool compute(cv::InputArray param, cv::OutputArray err,
                  cv::OutputArray jacobian) const override {
         const cv::Mat p = param.getMat();
-        for (int j = 0; j < ProfileTerms; ++j)
+        const int terms = int(m_surface.profile.size());
+        for (int j = 0; j < terms; ++j)
             m_surface.profile[j] = p.at<double>(j);
-        std::size_t rows = ProfileTerms;
+        std::size_t rows = std::size_t(terms);
         for (const Group& group : m_groups)
             rows += group.sightings.size();
         err.create(int(rows), 1, CV_64F);
         cv::Mat e = err.getMat();
         cv::Mat J;
         if (jacobian.needed()) {
-            jacobian.create(int(rows), ProfileTerms, CV_64F);
+            jacobian.create(int(rows), terms, CV_64F);
             J = jacobian.getMat();
             J.setTo(0);
         }
         const double unit = ResidualUnit / m_surface.size.height;
-        const double width = m_surface.size.width, chord = m_surface.Chord();
+        const double chord = m_surface.Chord();
         int row = 0;
         std::vector<double> ys;
-        std::vector<std::array<double, ProfileTerms>> dys;
+        std::vector<std::vector<double>> dys;
         for (const Group& group : m_groups) {
             ys.clear();
             dys.clear();
@@ -91,11 +96,11 @@ class ProfileFit : public cv::LMSolver::Callback {
                 if (!Meet(m_surface, s, x, y))
                     x = s.x0, y = s.y0;
                 const double slope = m_surface.Slope(x);
-                std::array<double, ProfileTerms> dy{};
-                for (int j = 0; j < ProfileTerms; ++j) {
+                std::vector<double> dy(std::size_t(terms), 0.0);
+                for (int j = 0; j < terms; ++j) {
                     // The implicit derivative of the meeting point along the
                     // ray, then of its height down the page.
-                    const double dz = chord * std::sin((j + 1) * Pi * x / width);
+                    const double dz = chord * m_surface.Term(std::size_t(j), x);
                     const double dx = s.x1 * dz / (1 - s.x1 * slope);
                     dy[j] = s.y1 * (dz + slope * dx);
                 }
@@ -103,26 +108,28 @@ class ProfileFit : public cv::LMSolver::Callback {
                 dys.push_back(dy);
             }
             double mean = group.known;
-            std::array<double, ProfileTerms> meanDy{};
+            std::vector<double> meanDy(std::size_t(terms), 0.0);
             if (std::isnan(group.known)) {
                 mean = 0;
                 for (std::size_t i = 0; i < ys.size(); ++i) {
                     mean += ys[i] / ys.size();
-                    for (int j = 0; j < ProfileTerms; ++j)
+                    for (int j = 0; j < terms; ++j)
                         meanDy[j] += dys[i][j] / ys.size();
                 }
             }
             for (std::size_t i = 0; i < ys.size(); ++i, ++row) {
                 e.at<double>(row) = unit * (ys[i] - mean);
                 if (!J.empty())
-                    for (int j = 0; j < ProfileTerms; ++j)
+                    for (int j = 0; j < terms; ++j)
                         J.at<double>(row, j) = unit * (dys[i][j] - meanDy[j]);
             }
         }
-        for (int j = 0; j < ProfileTerms; ++j, ++row) {
-            e.at<double>(row) = Smoothness * (j + 1) * m_surface.profile[j];
+        for (int j = 0; j < terms; ++j, ++row) {
+            // The gutter's rises cost as much as the first sine.
+            const double cost = Smoothness * (j < ProfileTerms ? j + 1 : 0.25);
+            e.at<double>(row) = cost * m_surface.profile[j];
             if (!J.empty())
-                J.at<double>(row, j) = Smoothness * (j + 1);
+                J.at<double>(row, j) = cost;
         }
         return true;
     }
@@ -182,19 +189,38 @@ double PageSurface::Chord() const {
     return size.width * cv::norm(across);
 }
 
+double PageSurface::Term(std::size_t j, double x) const {
+    if (j < std::size_t(ProfileTerms))
+        return std::sin(double(j + 1) * Pi * x / size.width);
+    // 1 - exp(-u / c) from the gutter, less the line that brings it back to
+    // naught at the far side.
+    const double c = GutterRises[(j - ProfileTerms) % GutterRises.size()];
+    const double u = gutter == Gutter::Right ? 1 - x / size.width : x / size.width;
+    return 1 - std::exp(-u / c) - u * (1 - std::exp(-1 / c));
+}
+
+double PageSurface::TermSlope(std::size_t j, double x) const {
+    if (j < std::size_t(ProfileTerms)) {
+        const double k = double(j + 1) * Pi / size.width;
+        return k * std::cos(k * x);
+    }
+    const double c = GutterRises[(j - ProfileTerms) % GutterRises.size()];
+    const double u = gutter == Gutter::Right ? 1 - x / size.width : x / size.width;
+    const double du = (gutter == Gutter::Right ? -1.0 : 1.0) / size.width;
+    return du * (std::exp(-u / c) / c - (1 - std::exp(-1 / c)));
+}
+
 double PageSurface::Height(double x) const {
     double z = 0;
     for (std::size_t j = 0; j < profile.size(); ++j)
-        z += profile[j] * std::sin(double(j + 1) * Pi * x / size.width);
+        z += profile[j] * Term(j, x);
     return Chord() * z;
 }
 
 double PageSurface::Slope(double x) const {
     double slope = 0;
-    for (std::size_t j = 0; j < profile.size(); ++j) {
-        const double k = double(j + 1) * Pi / size.width;
-        slope += profile[j] * k * std::cos(k * x);
-    }
+    for (std::size_t j = 0; j < profile.size(); ++j)
+        slope += profile[j] * TermSlope(j, x);
     return Chord() * slope;
 }
 
@@ -236,7 +262,10 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
         scale = -scale;
     surface.across = scale * m1, surface.down = scale * m2, surface.origin = scale * m3;
     surface.normal = cv::normalize(m1.cross(m2));
-    surface.profile.assign(ProfileTerms, 0);
+    surface.gutter = clues.gutter;
+    const int terms =
+        ProfileTerms + (clues.gutter == Gutter::None ? 0 : int(GutterRises.size()));
+    surface.profile.assign(std::size_t(terms), 0);
 
     std::vector<Group> groups;
     const auto add = [&](const std::vector<cv::Point2d>& points, double known) {
@@ -258,12 +287,12 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
     add(clues.top, 0);
     add(clues.bottom, size.height);
 
-    cv::Mat param(ProfileTerms, 1, CV_64F, cv::Scalar(0));
+    cv::Mat param(terms, 1, CV_64F, cv::Scalar(0));
     for (int round = 0; round < 2; ++round) {
         const cv::Ptr<cv::LMSolver> solver = cv::LMSolver::create(
             cv::Ptr<ProfileFit>(std::make_shared<ProfileFit>(surface, groups)), 40, 1e-8);
         solver->run(param);
-        for (int j = 0; j < ProfileTerms; ++j)
+        for (int j = 0; j < terms; ++j)
             surface.profile[j] = param.at<double>(j);
         if (round == 1)
             break;
@@ -288,7 +317,7 @@ std::optional<PageSurface> FitSurface(const QuadF& corners, cv::Size picture, do
     // The fit must make the lines straighter than the plane of the corners.
     const std::vector<double> after = Spread(surface, groups);
     PageSurface flat = surface;
-    flat.profile.assign(ProfileTerms, 0);
+    flat.profile.assign(std::size_t(terms), 0);
     const std::vector<double> flatSpread = Spread(flat, groups);
     // Measured on the lines of text alone, the edges being fitted too.
     const auto text = [&](const std::vector<double>& all) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dewarp/BookPage.h"
 #include "dewarp/CoonsMap.h"
 #include "dewarp/TextLines.h"
 
@@ -24,14 +25,18 @@ struct PageSurface {
     cv::Vec3d origin, across, down;
     cv::Vec3d normal; // unit, of the plane
     cv::Size size;
-    // The profile: Height(x) = chord * sum_j profile[j] sin((j + 1) pi x / width),
-    // naught at the page's sides.
+    // The profile: Height(x) = chord * sum_j profile[j] Term(j, x), naught at
+    // the page's sides. The first terms are sines, sin((j + 1) pi x / width);
+    // a book's page has three more, each a steep rise from its gutter side.
     std::vector<double> profile;
+    Gutter gutter = Gutter::None;
     // How far the lines it was fitted to stay from one height each: the
     // median over the lines of their root mean square, over the page's height.
     double spread = 0;
 
     double Chord() const; // the page's width in the plane, the plane's units
+    double Term(std::size_t j, double x) const;
+    double TermSlope(std::size_t j, double x) const; // of Term, per page pixel
     double Height(double x) const;
     double Slope(double x) const; // of Height, per page pixel
     // The largest height over the chord.
@@ -46,6 +51,8 @@ struct PageSurface {
 struct SurfaceClues {
     std::vector<TextLine> text;
     std::vector<cv::Point2d> top, bottom;
+    // The side at a book's gutter, where the page rises steeply.
+    Gutter gutter = Gutter::None;
 };
 
 // Fits the profile of the surface over `corners` (photo pixels, Quad order)

@@ -22,6 +22,8 @@ class OcrEngine {
 
     virtual ~OcrEngine() = default;
     virtual void SetLayout(Layout layout) = 0;
+    // One of the engine's settings, by its name.
+    virtual void SetVariable(const char* name, const char* value) = 0;
     // The picture to read: 8 bits, one channel, at `ppi` pixels per inch. The
     // engine reads the caller's pixels, which must live until Clear.
     virtual void SetPicture(const cv::Mat& picture, int ppi) = 0;
@@ -29,6 +31,8 @@ class OcrEngine {
     virtual std::string Text() = 0;
     // Reads the picture; false when the engine fails.
     virtual bool Recognise() = 0;
+    // The mean confidence (0 to 100) of the words Recognise read.
+    virtual int MeanConfidence() = 0;
     // What Recognise read: the words in reading order, each with its glyphs
     // and the ordinal numbers of its block, paragraph and line.
     virtual std::vector<EngineWord> Words() = 0;
@@ -47,8 +51,9 @@ class OcrEngine {
 // What the engine's module hands out.
 struct OcrEngines {
     // Starts an engine on the models of `languages` ("chi_sim+eng") from
-    // `tessdata`: the line recogniser, or with `legacy` the older classifier
-    // (the orientation model's). Empty when the engine does not start.
+    // `tessdata`, with its notes to standard error silenced and its other
+    // settings its own: the line recogniser, or with `legacy` the older
+    // classifier (the orientation model's). Empty when it does not start.
     std::unique_ptr<OcrEngine> (*start)(const std::filesystem::path& tessdata,
                                         const std::string& languages, bool legacy);
     // Leptonica's skew search on the dark pixels (below 128) of an 8-bit

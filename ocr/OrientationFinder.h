@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include <opencv2/core/mat.hpp>
 
@@ -22,6 +23,9 @@ struct TextOrientation {
     // (the engine's margin; 0 without text). QuarterTurns is left at 0 below
     // SureOrientation.
     double confidence = 0;
+    // Turned by the layout of the lines (SidewaysTurns) where the engine was
+    // not sure.
+    bool byLayout = false;
 };
 
 // The margin from which the orientation found is taken. Real printed pages
@@ -52,13 +56,39 @@ class OrientationFinder {
     // The orientation of a straightened page after the Bw filter (one channel
     // of 0 and 255), or of any 8-bit grey, BGR or BGRA page, made bilevel at
     // mid-grey; `ppi` is its pixels per inch (> 0). What lies beyond the
-    // sheet is not looked at (RecognitionPicture). Throws
+    // sheet is not looked at (RecognitionPicture). Where the model is not
+    // sure, a page whose lines clearly run up or down it (SidewaysLines) is
+    // turned the way its lines' ascenders clearly say (AscenderBalance) or,
+    // where they do not, the way the English model reads it surer by
+    // SureReading; one whose characters alone show it sideways
+    // (SidewaysCharacters: a receipt's short lines) only by the model. A
+    // page is never turned upside down that way.
+    // Throws
     // std::invalid_argument for other pictures or a ppi that is not positive.
     TextOrientation Find(const cv::Mat& page, double ppi);
 
+    // The quarter turns clockwise (1 or 3) that bring upright a page whose
+    // lines run up or down it, as Find takes them where the model is unsure;
+    // empty where the lines run across, or where neither way is sure.
+    // `picture`: bilevel, ink 0, at most 300 pixels per inch.
+    std::optional<int> SidewaysTurns(const cv::Mat& picture, double ppi);
+    // The mean confidence (0 to 100) of the English model reading a band
+    // across the middle of a bilevel page (8 bits, ink 0) at `ppi`; empty
+    // without the model or without words.
+    std::optional<double> ReadingConfidence(const cv::Mat& page, double ppi);
+
   private:
+    std::filesystem::path m_tessdata;
     std::unique_ptr<OcrEngine> m_engine;
+    // Started on the first page whose way the layout is asked for.
+    std::unique_ptr<OcrEngine> m_reader;
+    bool m_readerTried = false;
 };
+
+// How much surer the English model must read a page one way of lying
+// sideways than the other (mean confidences, 0 to 100) for a turn by
+// layout.
+inline constexpr double SureReading = 12.0;
 
 // The picture turned by quarter turns clockwise (any whole number; 4 is a
 // whole turn); the picture itself, not a copy, for a whole number of turns.

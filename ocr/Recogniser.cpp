@@ -38,6 +38,10 @@ std::unique_ptr<OcrEngine> StartEngine(const std::string& languages,
     if (!engine)
         throw OcrError("the OCR engine could not start with the languages " + languages + " from " +
                        tessdata.string());
+    engine->SetLayout(OcrEngine::Layout::Auto);
+    // Inverted text is rare on a filtered page, and looking for it doubles
+    // the time for every line that reads poorly.
+    engine->SetVariable("tessedit_do_invert", "0");
     return engine;
 }
 

@@ -32,19 +32,13 @@ class TesseractEngine final : public OcrEngine {
         // The engine's progress notes would go to standard error, among ours.
         std::vector<std::string> names{"debug_file"};
         std::vector<std::string> values{"/dev/null"};
-        if (m_api.Init(tessdata.c_str(), languages.c_str(),
-                       legacy ? tesseract::OEM_TESSERACT_ONLY : tesseract::OEM_LSTM_ONLY, nullptr,
-                       0, &names, &values, false) != 0)
-            return false;
-        if (legacy) {
-            m_api.SetPageSegMode(tesseract::PSM_OSD_ONLY);
-        } else {
-            m_api.SetPageSegMode(tesseract::PSM_AUTO);
-            // Inverted text is rare on a filtered page, and looking for it
-            // doubles the time for every line that reads poorly.
-            m_api.SetVariable("tessedit_do_invert", "0");
-        }
-        return true;
+        return m_api.Init(tessdata.c_str(), languages.c_str(),
+                          legacy ? tesseract::OEM_TESSERACT_ONLY : tesseract::OEM_LSTM_ONLY,
+                          nullptr, 0, &names, &values, false) == 0;
+    }
+
+    void SetVariable(const char* name, const char* value) override {
+        m_api.SetVariable(name, value);
     }
 
     void SetLayout(Layout layout) override {
@@ -72,6 +66,8 @@ class TesseractEngine final : public OcrEngine {
     }
 
     bool Recognise() override { return m_api.Recognize(nullptr) == 0; }
+
+    int MeanConfidence() override { return m_api.MeanTextConf(); }
 
     std::vector<EngineWord> Words() override {
         std::vector<EngineWord> words;

@@ -6,6 +6,7 @@
 #include "page/InkEdges.h"
 #include "page/PageScale.h"
 #include "page/PaperEstimate.h"
+#include "page/PrintedPictures.h"
 #include "page/SauvolaInk.h"
 
 #include <algorithm>
@@ -132,6 +133,17 @@ FilteredPage GreyPage(const cv::Mat& grey, const ReducedPage& reducedGrey) {
     return Whitened(grey, PaperEstimate(reducedGrey), PageFilter::Grey);
 }
 
+// Puts the dots of the pictures (`black`, 0 for a dot) back over what the
+// marks painted in `coloured`; returns whether colour is left outside them.
+bool RepaintPictures(const cv::Mat& black, const cv::Mat& pictures, cv::Mat& coloured) {
+    cv::Mat dots;
+    cv::cvtColor(black, dots, cv::COLOR_GRAY2BGR);
+    dots.copyTo(coloured, pictures);
+    cv::Mat planes[3];
+    cv::split(coloured, planes);
+    return cv::countNonZero((planes[0] != planes[1]) | (planes[1] != planes[2])) > 0;
+}
+
 FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     const PageScale scale(page.size());
     const cv::Mat grey = GreyOf(page);
@@ -173,6 +185,16 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     ink |= smoothed < DarkInk;
     if (despeckle)
         RemoveInkSpots(ink, std::max(2, static_cast<int>(std::lround(scale.Area(SpeckMm2)))));
+    // A printed picture's tones are dots by now, which neither despeckle
+    // nor the colour of marks may touch: a picture in colour is kept in its
+    // dots of black.
+    const PrintedPictures pictures(paper);
+    cv::Mat lineInk = ink;
+    if (pictures.Any()) {
+        lineInk = ink.clone();
+        lineInk.setTo(0, pictures.Mask());
+        pictures.Dither(grey, ink);
+    }
 
     FilteredPage result;
     result.applied = PageFilter::Bw;
@@ -181,7 +203,9 @@ FilteredPage BwPage(const cv::Mat& page, bool despeckle) {
     cv::Mat coloured;
     if (marks && marks->Any()) {
         cv::cvtColor(black, coloured, cv::COLOR_GRAY2BGR);
-        if (!marks->Paint(page, ink, coloured))
+        if (!marks->Paint(page, lineInk, coloured))
+            coloured.release();
+        else if (pictures.Any() && !RepaintPictures(black, pictures.Mask(), coloured))
             coloured.release();
     }
     if (coloured.empty()) {

@@ -151,17 +151,18 @@ PaperEstimate PaperEstimate::UnderShades(double floor) const {
     return local;
 }
 
-PaperEstimate PaperEstimate::AroundPictures() const {
+cv::Mat PaperEstimate::ReducedPictures() const {
     const double perMm = PageScale(m_reduced.page).pixelsPerMm / m_reduced.factor;
     cv::Mat closed;
     m_closed.convertTo(closed, CV_32F);
     const cv::Mat grey = GreyOf(closed);
+    cv::Mat pictures(grey.size(), CV_8UC1, cv::Scalar(0));
     // The paper around each point: the brightest closing within half the
     // median's window.
     const int reach = OddWindow(MedianMm / 2 * perMm);
     cv::Mat around;
-    cv::dilate(grey, around, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1},
-               1, cv::BORDER_REPLICATE);
+    cv::dilate(grey, around, cv::getStructuringElement(cv::MORPH_RECT, {reach, reach}), {-1, -1}, 1,
+               cv::BORDER_REPLICATE);
     cv::Mat dark;
     cv::compare(grey, around * PictureShare, dark, cv::CMP_LT);
     cv::Mat labels, stats, centroids;
@@ -175,7 +176,7 @@ PaperEstimate PaperEstimate::AroundPictures() const {
         any = any || candidate[std::size_t(k)];
     }
     if (!any)
-        return *this;
+        return pictures;
     // The slope at each region's border against its contrast with the paper.
     cv::Mat dx, dy, slope;
     cv::Sobel(grey, dx, CV_32F, 1, 0, 3, 0.125, 0, cv::BORDER_REPLICATE);
@@ -204,8 +205,6 @@ PaperEstimate PaperEstimate::AroundPictures() const {
             }
         }
     }
-    cv::Mat pictures(labels.size(), CV_8UC1, cv::Scalar(0));
-    any = false;
     for (int k = 1; k < count; ++k) {
         if (!candidate[std::size_t(k)] || borderCount[std::size_t(k)] == 0)
             continue;
@@ -213,10 +212,18 @@ PaperEstimate PaperEstimate::AroundPictures() const {
         if (border[std::size_t(k)] / borderCount[std::size_t(k)] < PictureEdge * meanContrast)
             continue;
         pictures.setTo(255, labels == k);
-        any = true;
     }
-    if (!any)
+    return pictures;
+}
+
+PaperEstimate PaperEstimate::AroundPictures() const {
+    cv::Mat pictures = ReducedPictures();
+    if (cv::countNonZero(pictures) == 0)
         return *this;
+    const double perMm = PageScale(m_reduced.page).pixelsPerMm / m_reduced.factor;
+    const int reach = OddWindow(MedianMm / 2 * perMm);
+    cv::Mat closed;
+    m_closed.convertTo(closed, CV_32F);
 
     // Under the pictures, the paper's level filled in from the closing
     // beside them; around them, where the median's window reached into them,
@@ -279,8 +286,13 @@ void PaperEstimate::WhitenInPlace(cv::Mat& page) const {
 }
 
 cv::Mat PaperEstimate::WhitenKeepingInk(const cv::Mat& page) const {
-    cv::Mat result(page.size(), page.type());
-    WhitenInto(page, cv::Rect(0, 0, page.cols, page.rows), result, true);
+    return WhitenKeepingInk(page, cv::Rect(0, 0, page.cols, page.rows));
+}
+
+cv::Mat PaperEstimate::WhitenKeepingInk(const cv::Mat& page, cv::Rect area) const {
+    area &= cv::Rect(0, 0, page.cols, page.rows);
+    cv::Mat result(area.size(), page.type());
+    WhitenInto(page, area, result, true);
     return result;
 }
 

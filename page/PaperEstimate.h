@@ -49,6 +49,7 @@ class PaperEstimate {
     // 0.65), from there it rises smoothly to white at PaperWhite of the
     // paper. What the whiten and grey filters give.
     cv::Mat WhitenKeepingInk(const cv::Mat& page) const;
+    cv::Mat WhitenKeepingInk(const cv::Mat& page, cv::Rect area) const;
 
     // The estimate of the paper as what lies under the print: where a shade
     // wider than the strokes of text (a table's grey header cells) lies on
@@ -67,11 +68,17 @@ class PaperEstimate {
     // around it the paper's level is filled in from the paper beside it. The
     // estimate itself where the page holds no such picture.
     PaperEstimate AroundPictures() const;
+    // The pictures that AroundPictures finds, at the reduced scale: 8 bits,
+    // 255 inside a picture, 0 elsewhere.
+    cv::Mat ReducedPictures() const;
 
     const ReducedPage& Reduced() const { return m_reduced; }
     // The estimate itself, at the reduced scale: 32-bit floating point from 0
     // to 255, the page's channels.
     const cv::Mat& Estimate() const { return m_paper; }
+    // The reduced page after the closing (its print filled with the paper or
+    // the shade around it): 8 bits, the page's channels.
+    const cv::Mat& Closed() const { return m_closed; }
 
     // The reduced page whitened, 32-bit floating point from 0 to 1.
     cv::Mat ReducedWhitened() const;

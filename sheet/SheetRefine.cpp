@@ -1,5 +1,7 @@
 #include "sheet/SheetRefine.h"
 
+#include "sheet/PaperEdges.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -35,6 +37,17 @@ constexpr double FollowReach = 1.5;
 // near its ends a bowed side may turn a little more.
 constexpr double MaximumTurn = 2.0 * std::numbers::pi / 180;
 constexpr double MaximumEndTurn = 10.0 * std::numbers::pi / 180;
+// A corner lifted off the desk turns the stretch of this share of the side
+// nearest it by up to MaximumFlareTurn.
+constexpr double FlareStretch = 0.075;
+constexpr double MaximumFlareTurn = 25.0 * std::numbers::pi / 180;
+// What lies beyond a side is read at this many points; two stretches show the
+// same desk where their grey differs by at most DeskLevels or DeskShare of it,
+// and their colour by DeskColour.
+constexpr int DeskSamples = 8;
+constexpr double DeskLevels = 10;
+constexpr double DeskShare = 0.1;
+constexpr double DeskColour = 8;
 // Samples of a line's edge strength near a corner.
 constexpr int StrengthSamples = 24;
 
@@ -120,6 +133,9 @@ std::optional<cv::Point2d> EdgePoint(const SheetPicture& picture, std::size_t pl
 struct RefinedSide {
     std::optional<SheetLine> whole;
     std::array<std::optional<SheetLine>, 2> ends; // near a, near b
+    // Whether the line near an end was fitted to the nearer half of the
+    // stretch only, where the side turns sharply short of its corner.
+    std::array<bool, 2> flared{};
 };
 
 // The line through `points`, fitted again without those that lie off it (a
@@ -210,16 +226,19 @@ RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const She
     }
 
     std::vector<cv::Point2d> points;
-    std::array<std::vector<cv::Point2d>, 2> near;
-    std::array<int, 2> nearSamples{};
+    std::array<std::vector<cv::Point2d>, 2> near, nearer;
+    std::array<int, 2> nearSamples{}, nearerSamples{};
     for (int s = 0; s < samples; ++s) {
         const double t = position(s);
         const int end = t < EndStretch ? 0 : t > 1 - EndStretch ? 1 : -1;
+        const bool closer = std::min(t, 1 - t) < FlareStretch;
         const cv::Point2d at = a + (b - a) * t;
         if (!inPicture(at, follow))
             continue;
         if (end >= 0)
             ++nearSamples[end];
+        if (end >= 0 && closer)
+            ++nearerSamples[end];
         const double o = offset[static_cast<std::size_t>(s)];
         if (std::isnan(o))
             continue;
@@ -228,13 +247,25 @@ RefinedSide RefineSide(const SheetPicture& picture, std::size_t plane, const She
             points.push_back(p);
         if (end >= 0)
             near[end].push_back(p);
+        if (end >= 0 && closer)
+            nearer[end].push_back(p);
     }
     const double tolerance = std::max(1.0, 0.5 * picture.Scale());
     if (points.size() * 3 >= static_cast<std::size_t>(samples))
         refined.whole = RobustFit(points, line, tolerance, 6, MaximumTurn, reach);
-    for (int end = 0; end < 2; ++end)
+    for (int end = 0; end < 2; ++end) {
         if (near[end].size() * 2 >= static_cast<std::size_t>(nearSamples[end]))
             refined.ends[end] = RobustFit(near[end], line, tolerance, 5, MaximumEndTurn, 3 * reach);
+        // A corner lifted off the desk turns the last stretch of its sides
+        // by more than a bow does: no line fits the whole stretch near the
+        // corner, one fits its nearer half.
+        if (!refined.ends[end] &&
+            nearer[end].size() * 2 >= static_cast<std::size_t>(nearerSamples[end])) {
+            refined.ends[end] =
+                RobustFit(nearer[end], line, tolerance, 4, MaximumFlareTurn, 3 * reach);
+            refined.flared[end] = refined.ends[end].has_value();
+        }
+    }
     return refined;
 }
 
@@ -274,9 +305,44 @@ double EdgeStrength(const SheetPicture& picture, std::size_t plane, const SheetL
     return count > 0 ? sum / count : 0;
 }
 
+// Whether what lies just beyond `flare` on the stretch of the side from its
+// corner `corner` towards `far` that the line was fitted to looks like what
+// lies just beyond the side's `line` further along it: where a corner has
+// risen off the desk, the desk shows in its place; a thumb or a cup over a
+// corner is no desk.
+bool DeskBeyond(const SheetPicture& picture, const SheetLine& flare, const SheetLine& line,
+                cv::Point2d corner, cv::Point2d far, cv::Point2d centre) {
+    const double off = std::max(2.0, 1.5 * picture.Scale());
+    const std::size_t planes = picture.ColourPlanes().empty() ? 1 : 3;
+    const auto beyond = [&](const SheetLine& on, double from, double to, std::size_t plane) {
+        cv::Point2d inward = on.Normal();
+        if ((centre - on.point).dot(inward) < 0)
+            inward = -inward;
+        double sum = 0;
+        for (int i = 0; i < DeskSamples; ++i) {
+            const cv::Point2d at =
+                corner + (far - corner) * (from + (to - from) * (i + 0.5) / DeskSamples);
+            const cv::Point2d p = on.point + on.At(at) * on.direction - inward * off;
+            sum += picture.SourcePlane(plane, p.x, p.y);
+        }
+        return sum / DeskSamples;
+    };
+    for (std::size_t plane = 0; plane < planes; ++plane) {
+        const double zone = beyond(flare, EndSkip, FlareStretch, plane);
+        const double desk = beyond(line, EndStretch, 2 * EndStretch, plane);
+        const double allowed = plane == 0 ? std::max(DeskLevels, DeskShare * desk) : DeskColour;
+        if (std::abs(zone - desk) > allowed)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
-QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
+QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& chosen) {
+    // A shadow's, a halo's or a second sheet's edge beside the paper is no
+    // side of the sheet: each side goes onto the paper's own edge first.
+    const SheetOutline outline = OntoPaperEdges(chosen, picture.Reduced());
     std::array<SheetLine, 4> found;
     std::array<cv::Point2d, 4> corners;
     for (int k = 0; k < 4; ++k) {
@@ -330,17 +396,28 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
     // first, each along whichever of the line fitted near that end, the line
     // through the whole piece and the line found shows the edge most strongly
     // there: a fit near an end may have followed texture beside a faint edge.
-    const auto nearEnd = [&](int k, int end) {
+    // A line fitted to the stretch nearest a lifted corner takes part where
+    // `lifted` says so.
+    const auto flared = [&](int k, int end) {
+        return !outline.lines[k].border && near[k][end].refined.flared[end];
+    };
+    const auto nearEnd = [&](int k, int end, bool lifted) {
         const SidePiece& piece = near[k][end];
         if (outline.lines[k].border)
             return piece.line;
         const double sense = outline.brighterInside[k] ? 1.0 : -1.0;
-        const double t0 = end == 0 ? EndSkip : 1 - EndStretch;
-        const double t1 = end == 0 ? EndStretch : 1 - EndSkip;
+        // Where the side turns short of its corner, the lines are judged on
+        // the stretch nearest it, where the fit near the end was made.
+        const bool flare = lifted && piece.refined.flared[end];
+        const double stretch = flare ? FlareStretch : EndStretch;
+        const double t0 = end == 0 ? EndSkip : 1 - stretch;
+        const double t1 = end == 0 ? stretch : 1 - EndSkip;
         SheetLine best = piece.line;
         double strongest = -1e300;
+        const std::optional<SheetLine> endFit =
+            piece.refined.flared[end] && !flare ? std::nullopt : piece.refined.ends[end];
         for (const std::optional<SheetLine>& candidate :
-             {piece.refined.ends[end], piece.refined.whole, std::optional<SheetLine>(piece.line)}) {
+             {endFit, piece.refined.whole, std::optional<SheetLine>(piece.line)}) {
             if (!candidate)
                 continue;
             const double strength = EdgeStrength(picture, outline.plane[k], *candidate, piece.a,
@@ -354,9 +431,24 @@ QuadF RefineOutline(const SheetPicture& picture, const SheetOutline& outline) {
     };
     QuadF quad;
     for (int k = 0; k < 4; ++k) {
-        const SheetLine first = nearEnd((k + 3) % 4, 1);
-        const SheetLine second = nearEnd(k, 0);
-        const cv::Point2d c = Meet(first, second).value_or(corners[k]);
+        const int before = (k + 3) % 4;
+        cv::Point2d c = Meet(nearEnd(before, 1, false), nearEnd(k, 0, false)).value_or(corners[k]);
+        // A corner lifted off the desk meets where the lines fitted nearest
+        // it do, where the desk shows beyond them.
+        if (flared(before, 1) || flared(k, 0)) {
+            const std::optional<cv::Point2d> lifted =
+                Meet(nearEnd(before, 1, true), nearEnd(k, 0, true));
+            const auto desk = [&](int side, int end) {
+                const SidePiece& piece = near[side][end];
+                const cv::Point2d corner = end == 0 ? piece.a : piece.b;
+                const cv::Point2d far = end == 0 ? piece.b : piece.a;
+                return !flared(side, end) ||
+                       DeskBeyond(picture, *piece.refined.ends[end],
+                                  piece.refined.whole.value_or(piece.line), corner, far, centre);
+            };
+            if (lifted && desk(before, 1) && desk(k, 0))
+                c = *lifted;
+        }
         quad.corners[k] = {c.x, c.y};
     }
     return quad;

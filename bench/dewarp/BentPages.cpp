@@ -36,8 +36,8 @@ namespace {
 constexpr double Pi = 3.14159265358979323846;
 
 // The page as printed: a title, paragraphs of words in two sizes, a ruled
-// table and a footer, on slightly tinted paper.
-cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
+// table and a footer, on slightly tinted paper; its words go to `text`.
+cv::Mat DrawPage(cv::Size size, std::mt19937& random, std::string& text) {
     cv::Mat page(size, CV_8UC3, cv::Scalar(238, 244, 246));
     const double unit = size.width / 840.0;
     std::uniform_int_distribution<int> letters(0, 25), wordLength(2, 9);
@@ -48,13 +48,16 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
         return w;
     };
     const int margin = int(70 * unit);
-    cv::putText(page, "Quarterly report " + word(), {margin, int(110 * unit)},
+    const std::string title = "Quarterly report " + word();
+    text = title + "\n";
+    cv::putText(page, title, {margin, int(110 * unit)},
                 cv::FONT_HERSHEY_DUPLEX, 1.3 * unit, cv::Scalar(30, 30, 30),
                 std::max(1, int(2 * unit)), cv::LINE_AA);
     int y = int(170 * unit);
     const auto paragraph = [&](int lines, double fontScale, int lineHeight) {
         for (int l = 0; l < lines && y < size.height - margin; ++l, y += lineHeight) {
             int x = margin;
+            std::string line;
             while (true) {
                 const std::string w = word();
                 int base = 0;
@@ -62,10 +65,12 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
                     cv::getTextSize(w, cv::FONT_HERSHEY_SIMPLEX, fontScale, 1, &base);
                 if (x + extent.width > size.width - margin)
                     break;
+                line += (line.empty() ? "" : " ") + w;
                 cv::putText(page, w, {x, y}, cv::FONT_HERSHEY_SIMPLEX, fontScale,
                             cv::Scalar(40, 35, 35), std::max(1, int(unit + 0.5)), cv::LINE_AA);
                 x += extent.width + int(12 * unit);
             }
+            text += line + "\n";
         }
         y += lineHeight;
     };
@@ -80,13 +85,19 @@ cv::Mat DrawPage(cv::Size size, std::mt19937& random) {
         cv::line(page, {x, top}, {x, top + rows * cell}, cv::Scalar(60, 60, 60),
                  std::max(1, int(unit + 0.5)));
     }
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < 4; ++c)
-            cv::putText(page, word(),
+    for (int r = 0; r < rows; ++r) {
+        std::string line;
+        for (int c = 0; c < 4; ++c) {
+            const std::string w = word();
+            line += (c ? " " : "") + w;
+            cv::putText(page, w,
                         {margin + c * (size.width - 2 * margin) / 4 + int(10 * unit),
                          top + r * cell + int(26 * unit)},
                         cv::FONT_HERSHEY_SIMPLEX, 0.55 * unit, cv::Scalar(40, 40, 40),
                         std::max(1, int(unit + 0.5)), cv::LINE_AA);
+        }
+        text += line + "\n";
+    }
     y = top + rows * cell + int(50 * unit);
     paragraph(30, 0.5 * unit, int(26 * unit));
     return page;
@@ -135,12 +146,12 @@ void Profile(BendKind kind, double strength, double length, int samples, std::ve
 }
 
 // A wooden or cloth desk, darker than paper.
-cv::Mat DrawDesk(cv::Size size, std::mt19937& random) {
+cv::Mat DrawDesk(cv::Size size, std::mt19937& random, cv::RNG& grain) {
     std::uniform_real_distribution<double> u(0, 1);
     const bool wood = u(random) < 0.6;
     cv::Mat desk(size, CV_8UC3);
     cv::Mat noise(size, CV_32F);
-    cv::randn(noise, 0, 1);
+    grain.fill(noise, cv::RNG::NORMAL, 0, 1);
     cv::GaussianBlur(noise, noise, cv::Size(), 2.5);
     const cv::Vec3d base = wood ? cv::Vec3d(60, 95, 140) : cv::Vec3d(90, 80, 70);
     const double period = 18 + 20 * u(random), phase = 6 * u(random);
@@ -165,7 +176,7 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
     std::uniform_real_distribution<double> u(0, 1);
     const cv::Size pageSize(pageWidth, int(std::lround(pageWidth * std::sqrt(2.0))));
     BentPage bent;
-    bent.flat = DrawPage(pageSize, random);
+    bent.flat = DrawPage(pageSize, random, bent.text);
     bent.name = std::string(BendName(kind)) + "-" + std::to_string(seed);
 
     // The cross-section runs along s: across the width, or along the height.
@@ -300,7 +311,10 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
 
     cv::Mat page;
     cv::remap(bent.flat, page, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    bent.photo = DrawDesk(photoSize, random);
+    // The noise of each photo comes from a generator of its own, so that a
+    // page is the same whichever pages were made before it.
+    cv::RNG grain;
+    bent.photo = DrawDesk(photoSize, random, grain);
     const cv::Vec3d facing(200, 208, 212);
     for (int v = 0; v < photoSize.height; ++v) {
         for (int col = 0; col < photoSize.width; ++col) {
@@ -325,7 +339,7 @@ BentPage RenderBentPage(BendKind kind, std::uint32_t seed, int pageWidth, cv::Si
                 float(1 - fall * double(col + v) / (photoSize.width + photoSize.height));
     cv::GaussianBlur(photo, photo, cv::Size(), 0.7);
     cv::Mat noise(photoSize, CV_32FC3);
-    cv::randn(noise, 0, 3);
+    grain.fill(noise, cv::RNG::NORMAL, 0, 3);
     photo += noise;
     photo.convertTo(bent.photo, CV_8UC3);
     return bent;

@@ -33,6 +33,9 @@ struct BentPage {
     // bottom-right, bottom-left.
     std::array<cv::Point2d, 4> corners;
     std::string name;
+    // The page's text as printed, in reading order: the words of a line (or
+    // of a table's row) joined by spaces, each line ending with '\n'.
+    std::string text;
 };
 
 // The page for a kind and a seed: the content, the bend's strength, the

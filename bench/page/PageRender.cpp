@@ -443,3 +443,64 @@ RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size, bool har
     }
     return page;
 }
+
+PicturePage RenderPicturePage(std::uint32_t seed, cv::Size size) {
+    Drawing d(size, seed + 1000);
+    cv::RNG& rng = d.Rng();
+    // The print is layer 0; a reference to it would not outlive the next layer.
+    d.NewLayer(cv::Scalar(28, 26, 24));
+    const auto print = [&]() -> cv::Mat& { return d.Layers()[0].coverage; };
+    const int body = BodyFonts[static_cast<std::size_t>(rng.uniform(0, int(BodyFonts.size())))];
+    const int thickness = d.Thick(0.26);
+    const double scale = cv::getFontScaleFromHeight(body, d.Px(2.5), thickness);
+    const cv::Rect picture(d.Px(22), d.Px(150), d.Px(70), d.Px(52));
+    const cv::Rect box(d.Px(108), d.Px(150), d.Px(80), d.Px(40));
+    // Body text above and below; the photograph and the box side by side
+    // between, the box's words on its fill.
+    for (double y = 30; y < 270; y += 6) {
+        if (y > 145 && y < 210)
+            continue;
+        d.TextLine(print(), d.Px(22), d.Px(188), d.Px(y), body, scale, thickness);
+    }
+    for (double y = 157; y < 188; y += 6)
+        d.TextLine(print(), box.x + d.Px(3), box.br().x - d.Px(3), d.Px(y), body, scale, thickness);
+    const double fill = rng.uniform(0.55, 0.8);
+    d.NewLayer(cv::Scalar::all(255 * fill)).mark = false;
+    d.Layers().back().coverage(box).setTo(255);
+
+    cv::Mat printed = Print(d.Layers(), size);
+    // The photograph: blurred blobs over a slope of light, in 0.12 to 0.9.
+    cv::Mat shapes(picture.size(), CV_32F);
+    for (int y = 0; y < shapes.rows; ++y)
+        for (int x = 0; x < shapes.cols; ++x)
+            shapes.at<float>(y, x) = float(0.3 + 0.4 * x / shapes.cols);
+    for (int k = 0; k < 14; ++k) {
+        const cv::Point centre(rng.uniform(0, shapes.cols), rng.uniform(0, shapes.rows));
+        cv::circle(shapes, centre, rng.uniform(d.Px(3), d.Px(14)),
+                   cv::Scalar(rng.uniform(-0.3, 0.3)), cv::FILLED, cv::LINE_AA, 0);
+    }
+    cv::GaussianBlur(shapes, shapes, {0, 0}, d.Px(1.2));
+    shapes = cv::max(cv::min(shapes, 0.9), 0.12);
+    cv::Mat region = printed(picture);
+    for (int y = 0; y < region.rows; ++y)
+        for (int x = 0; x < region.cols; ++x)
+            region.at<cv::Vec3f>(y, x) = cv::Vec3f::all(shapes.at<float>(y, x));
+
+    PicturePage page;
+    cv::Mat clean;
+    printed.convertTo(clean, CV_8UC3, 255);
+    cv::cvtColor(clean, page.tone, cv::COLOR_BGR2GRAY);
+    page.photo = Photograph(printed, seed, false, page.spoils, page.desk);
+    page.picture = cv::Mat::zeros(size, CV_8UC1);
+    page.picture(picture).setTo(255);
+    page.ink = AtLeastHalf(print()) & ~page.picture & ~page.desk;
+    cv::Mat inBox = cv::Mat::zeros(size, CV_8UC1);
+    inBox(box).setTo(255);
+    page.boxWords = page.ink & inBox;
+    cv::Mat near;
+    const int margin = std::max(1, d.Px(0.3));
+    cv::dilate(print() > 0, near,
+               cv::getStructuringElement(cv::MORPH_ELLIPSE, {2 * margin + 1, 2 * margin + 1}));
+    page.boxPaper = inBox & ~near & ~page.desk;
+    return page;
+}

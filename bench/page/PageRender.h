@@ -36,3 +36,21 @@ struct RenderedPage {
 // and sharper shadows, more blur and noise.
 RenderedPage RenderPage(std::uint32_t seed, bool colour, cv::Size size = {2480, 3508},
                         bool harsh = false);
+
+// A page with a photograph printed on it and a large shaded box of text
+// beside it, photographed as RenderPage's pages are: what bw must keep as a
+// picture and what it must keep as paper with words.
+struct PicturePage {
+    cv::Mat photo;    // 8-bit BGR, as RenderedPage's
+    cv::Mat ink;      // the text, every stroke covering half a pixel, outside the picture
+    cv::Mat picture;  // the printed photograph's place
+    cv::Mat tone;     // 8-bit grey, the page as printed: the photograph's tones
+    cv::Mat boxPaper; // the shaded box's fill where no word lies within 0.3 mm
+    cv::Mat boxWords; // the words on the shaded box
+    cv::Mat desk;     // as RenderedPage's
+    std::string spoils;
+};
+// The photograph is 70 x 52 mm, its tones from dark to light in soft
+// shapes, as a portrait or a landscape has them; the box 80 x 40 mm of a
+// flat grey from 55 to 80 %; both vary with the seed.
+PicturePage RenderPicturePage(std::uint32_t seed, cv::Size size = {2480, 3508});

@@ -3,7 +3,8 @@
 // (bw: the DIBCO F-measure and DRD against the clean page's ink, the share of
 // the pencil line, the stamp and the logo kept; whiten and grey: the paper's
 // mean and spread over clean paper; auto: its choice), then the time of each
-// filter on an A4 page at 300 dots per inch on one core.
+// filter on an A4 page at 300 dots per inch on one core. Tables of pages
+// with a printed photograph and of pages lying sideways follow the first.
 //
 //   bench_page [--seeds=N] [--first=S] [--size=WxH] [--harsh] [--no-table] [--save=FOLDER]
 //              [--benchmark_filter=...]
@@ -199,6 +200,95 @@ void PrintTable(const Settings& settings) {
         std::printf("bw gave the wrong kind of page (bilevel or colour) %d times\n\n", wrongKinds);
 }
 
+// The mean difference (0 to 255) between the means of a filtered page's
+// grey and of the printed tones over squares of 2 mm inside `where`'s box,
+// a millimetre in from its border: how well a picture's tones are kept.
+double ToneError(const cv::Mat& filtered, const cv::Mat& tone, const cv::Mat& where) {
+    const cv::Rect box = cv::boundingRect(where);
+    const int mm = std::max(1, tone.cols / 210);
+    cv::Mat grey = filtered;
+    if (grey.channels() == 3)
+        cv::cvtColor(filtered, grey, cv::COLOR_BGR2GRAY);
+    double sum = 0;
+    int count = 0;
+    for (int y = box.y + mm; y + 2 * mm <= box.br().y - mm; y += 2 * mm)
+        for (int x = box.x + mm; x + 2 * mm <= box.br().x - mm; x += 2 * mm, ++count) {
+            const cv::Rect square(x, y, 2 * mm, 2 * mm);
+            sum += std::abs(cv::mean(grey(square))[0] - cv::mean(tone(square))[0]);
+        }
+    return count ? sum / count : 0;
+}
+
+// Pages with a printed photograph and a large shaded box of text; then
+// RenderPage's pages lying sideways, filtered so and turned back.
+void PrintPicturesAndSideways(const Settings& settings) {
+    std::printf("Pages with a printed photograph and a shaded box of text, %dx%d\n\n",
+                settings.size.width, settings.size.height);
+    std::printf("%-10s %6s %5s %6s %5s %7s %7s %7s %6s %6s %6s %6s\n", "page", "bw F", "DRD",
+                "sauv F", "DRD", "bw pic", "sv pic", "gr pic", "bw box", "sv box", "bw wd",
+                "sv wd");
+    for (int seed = settings.first; seed < settings.first + settings.seeds; ++seed) {
+        const PicturePage page = RenderPicturePage(static_cast<std::uint32_t>(seed), settings.size);
+        const FilteredPage bw = FilterPage(page.photo, {PageFilter::Bw, false});
+        const FilteredPage grey = FilterPage(page.photo, {PageFilter::Grey, false});
+        const cv::Mat bwInk = InkOf(bw.picture);
+        const cv::Mat sauvola = PlainSauvola(page.photo);
+        const cv::Mat outside = ~page.picture;
+        const Binarisation bwText = MeasureBinarisation(bwInk & outside, page.ink);
+        const Binarisation svText = MeasureBinarisation(sauvola & outside, page.ink);
+        std::printf("%-10s %6.2f %5.2f %6.2f %5.2f %7.1f %7.1f %7.1f %5.1f%% %5.1f%% %5.1f%% "
+                    "%5.1f%% %s\n",
+                    ("picture-" + std::to_string(seed)).c_str(), bwText.fMeasure, bwText.drd,
+                    svText.fMeasure, svText.drd, ToneError(bw.picture, page.tone, page.picture),
+                    ToneError(~sauvola, page.tone, page.picture),
+                    ToneError(grey.picture, page.tone, page.picture),
+                    100 * ShareOf(bwInk, page.boxPaper), 100 * ShareOf(sauvola, page.boxPaper),
+                    100 * ShareOf(bwInk, page.boxWords), 100 * ShareOf(sauvola, page.boxWords),
+                    page.spoils.c_str());
+        if (!settings.save.empty()) {
+            const std::string stem = settings.save + "/picture-" + std::to_string(seed);
+            cv::imwrite(stem + "-photo.jpg", page.photo);
+            cv::imwrite(stem + "-bw.png", bw.picture);
+            cv::imwrite(stem + "-sauvola.png", ~sauvola);
+        }
+        std::fflush(stdout);
+    }
+    std::printf(
+        "bw F, DRD, sauv F, DRD: as above, for the text outside the photograph\n"
+        "bw pic, sv pic, gr pic: the mean difference (0-255) of 2 mm squares of the photograph\n"
+        "  from its printed tones, in bw, plain Sauvola and grey\n"
+        "bw box, sv box: share of the shaded box's fill black; bw wd, sv wd: share of its words\n"
+        "  black\n\n");
+
+    std::printf("Pages lying sideways, filtered so and turned back\n\n");
+    std::printf("%-10s %6s %5s %6s %5s %11s\n", "page", "bw F", "DRD", "up F", "DRD", "grey");
+    for (int seed = settings.first; seed < settings.first + std::min(settings.seeds, 4); ++seed) {
+        const bool colour = seed % 3 != 0;
+        const RenderedPage page =
+            RenderPage(static_cast<std::uint32_t>(seed), colour, settings.size, settings.harsh);
+        cv::Mat sideways;
+        cv::rotate(page.photo, sideways,
+                   seed % 2 ? cv::ROTATE_90_CLOCKWISE : cv::ROTATE_90_COUNTERCLOCKWISE);
+        const auto back = [&](const cv::Mat& turned) {
+            cv::Mat upright;
+            cv::rotate(turned, upright,
+                       seed % 2 ? cv::ROTATE_90_COUNTERCLOCKWISE : cv::ROTATE_90_CLOCKWISE);
+            return upright;
+        };
+        const Binarisation turned = MeasureBinarisation(
+            back(InkOf(FilterPage(sideways, {PageFilter::Bw, false}).picture)), page.ink);
+        const Binarisation upright = MeasureBinarisation(
+            InkOf(FilterPage(page.photo, {PageFilter::Bw, false}).picture), page.ink);
+        const Level grey =
+            PaperLevel(back(FilterPage(sideways, {PageFilter::Grey, false}).picture), page.paper);
+        std::printf("%-10s %6.2f %5.2f %6.2f %5.2f %5.1f/%4.2f\n",
+                    ("side-" + std::to_string(seed)).c_str(), turned.fMeasure, turned.drd,
+                    upright.fMeasure, upright.drd, grey.mean, grey.spread);
+    }
+    std::printf("bw F, DRD: bw of the page lying sideways, turned back; up F, DRD: of the page\n"
+                "  upright; grey: the paper's mean/spread in grey of the page lying sideways\n\n");
+}
+
 const RenderedPage& TimedPage() {
     static const RenderedPage page = RenderPage(1, true);
     return page;
@@ -259,8 +349,10 @@ int main(int argc, char** argv) {
         else
             rest.push_back(argv[k]);
     }
-    if (settings.table)
+    if (settings.table) {
         PrintTable(settings);
+        PrintPicturesAndSideways(settings);
+    }
 
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

@@ -35,8 +35,11 @@ void FindSheetOn(benchmark::State& state, PhotoKind kind) {
     bool found = false;
     for (auto _ : state) {
         const std::optional<QuadF> quad = FindSheet(photo.image);
+        // The outline itself is kept from the optimiser: handed a bool to
+        // read and write, DoNotOptimize may leave it holding register junk,
+        // and the label then said "none" where an outline was found.
+        benchmark::DoNotOptimize(quad);
         found = quad.has_value();
-        benchmark::DoNotOptimize(found);
     }
     state.SetLabel(std::to_string(photo.image.cols) + "x" + std::to_string(photo.image.rows) +
                    (found ? " found" : " none"));

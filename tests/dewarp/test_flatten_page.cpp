@@ -76,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FlattenBent,
     testing::Values(BentCase{BendKind::Curl, 1, 0.5}, BentCase{BendKind::Curl, 2, 0.5},
                     BentCase{BendKind::Wave, 2, 0.8}, BentCase{BendKind::Fold, 2, 0.5},
-                    BentCase{BendKind::Curl, 4, 0.5}, BentCase{BendKind::Book, 2, 0.7}),
+                    BentCase{BendKind::Curl, 4, 0.5}, BentCase{BendKind::Book, 2, 0.7},
+                    BentCase{BendKind::Lengthwise, 1, 0.5}),
     [](const testing::TestParamInfo<BentCase>& info) {
         return std::string(BendName(info.param.kind)) + "_" + std::to_string(info.param.seed);
     });

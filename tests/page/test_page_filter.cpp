@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -276,6 +277,50 @@ TEST(FilterPage, BwMakesShadedCellsPaperAndKeepsTheirWords) {
                 << "the mark at " << mark.x;
         }
     }
+}
+
+// A photograph printed on the page comes out of bw as dots whose density
+// follows its tones, block by block, where a threshold leaves a blot of ink
+// and a blank; a shaded box as large, its grey fill even, stays clean paper
+// with its words, as a table's shaded cells do.
+TEST(FilterPage, BwDithersAPrintedPictureAndKeepsALargeShadedBoxPaper) {
+    const TestPage printed = PrintedPage(false);
+    cv::Mat page = printed.picture.clone();
+    const cv::Rect picture(330, 400, 220, 160), shaded(40, 100, 240, 150);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const double tone = 50 + 170.0 * x / picture.width + 30 * std::sin(y / 7.0);
+            page.at<cv::Vec3b>(picture.y + y, picture.x + x) =
+                cv::Vec3b::all(cv::saturate_cast<uchar>(tone));
+        }
+    cv::Mat inShade = cv::Mat::zeros(page.size(), CV_8UC1);
+    inShade(shaded).setTo(255);
+    const cv::Mat words = printed.text & inShade;
+    page.setTo(cv::Scalar::all(175), inShade & ~printed.text);
+    cv::Mat shadeOnly;
+    cv::dilate(words, shadeOnly, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    shadeOnly = inShade & ~shadeOnly;
+
+    const cv::Mat photo = Photographed(page);
+    const cv::Mat grey = Filter(photo, PageFilter::Grey).picture;
+    const FilteredPage bw = Filter(photo, PageFilter::Bw);
+    ASSERT_TRUE(bw.bilevel);
+    // The mean of 10 x 10 blocks of the dots against the grey page's tone.
+    double error = 0;
+    int blocks = 0;
+    for (int y = picture.y + 5; y + 10 <= picture.br().y - 5; y += 10)
+        for (int x = picture.x + 5; x + 10 <= picture.br().x - 5; x += 10, ++blocks) {
+            const cv::Rect block(x, y, 10, 10);
+            error += std::abs(cv::mean(bw.picture(block))[0] - cv::mean(grey(block))[0]);
+        }
+    EXPECT_LE(error / blocks, 20) << "levels of 255, over " << blocks << " blocks";
+
+    const cv::Mat black = bw.picture == 0;
+    EXPECT_LE(ShareOf(black, shadeOnly), 0.002);
+    EXPECT_GE(ShareOf(black, Core(words)), 0.98);
+    cv::Mat paper = printed.paper & ~inShade;
+    paper(picture) = 0;
+    EXPECT_LE(ShareOf(black, paper), 0.001);
 }
 
 // Through a lens whose colours do not quite meet, black print has a fringe

@@ -409,9 +409,10 @@ TEST(FindSheetAccuracyTest, RunsOnPastARulePrintedAcrossTheSheet) {
 // along a whole side, and each crease shows as a step of light across paper.
 // On these photos a crease was taken for a side (an outline of two panels of
 // three), or the corners were taken where straight lines through whole sides
-// meet, 2.6% of the diagonal off.
+// meet, 2.6% of the diagonal off; on the last, a corner lifted off the desk
+// was taken where the sides' lines meet beyond the stretch it turns, 1.6% off.
 TEST(FindSheetAccuracyTest, FollowsSidesThatBendAtCreases) {
-    for (std::uint32_t seed : {6u, 21u}) {
+    for (std::uint32_t seed : {6u, 21u, 20u}) {
         SCOPED_TRACE("Folded-" + std::to_string(seed));
         const Photo photo = MakePhoto(PhotoKind::Folded, seed, 1000);
         const std::optional<QuadF> found = FindSheet(photo.image);
@@ -435,6 +436,41 @@ TEST(FindSheetAccuracyTest, KeepsASideWhereAHandLiesAcrossIt) {
         const std::optional<QuadF> found = FindSheet(photo.image);
         ASSERT_TRUE(found.has_value());
         EXPECT_GE(QuadOverlap(*found, *photo.outline), Enough) << Text(*found);
+    }
+}
+
+// A side is the paper's own edge: where a second line runs just outside it
+// (the outer edge of a grey halo round the sheet, of a second sheet under
+// it), the side runs along the paper, and where a line runs just inside it (a
+// rule printed up to the edge or beside it, a step of light across the sheet)
+// the side stays at the paper's edge. Each photo's outline has every corner
+// within 1% of the diagonal. The outer edges were taken on the first four
+// before, and the line inside the side on the others by a rule that looked
+// only for a darker or paler strip between two edges.
+TEST(FindSheetAccuracyTest, PutsEachSideAtThePapersOwnEdge) {
+    const struct {
+        const char* name;
+        PhotoKind kind;
+        std::uint32_t seed;
+    } cases[] = {
+        {"in a halo", PhotoKind::ShadowBeside, 2},
+        {"in a halo on green", PhotoKind::ShadowBeside, 10},
+        {"in a halo round a form", PhotoKind::ShadowBeside, 14},
+        {"on a second sheet", PhotoKind::ShadowBeside, 22},
+        {"a rule printed up to the edge", PhotoKind::RuledToEdge, 27},
+        {"a rule beside a margin", PhotoKind::RuledToEdge, 12},
+        {"a step of light along a side", PhotoKind::UnevenLight, 21},
+        {"a step of light by a rule", PhotoKind::UnevenLight, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::string(KindName(c.kind)) + "-" +
+                     std::to_string(c.seed));
+        const Photo photo = MakePhoto(c.kind, c.seed, 1000);
+        const std::optional<QuadF> found = FindSheet(photo.image);
+        ASSERT_TRUE(found.has_value());
+        EXPECT_LT(LargestCornerError(*found, *photo.outline),
+                  0.01 * std::hypot(photo.image.cols, photo.image.rows))
+            << Text(*found);
     }
 }
 
