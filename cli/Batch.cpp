@@ -102,9 +102,14 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
     const Corrector::OutlineFinder border = BorderFinder();
     std::optional<QuadF> found;
     std::optional<double> confidence;
+    // The photo as the finder reduced it, which following the page's edges
+    // takes too.
+    std::optional<SheetPicture> reduced;
     const auto remember = [&](const cv::Mat& source, const fs::path& workFolder) {
         if (sheet) {
-            const std::optional<FoundSheet> located = LocateSheet(source);
+            reduced = SheetSearchPicture(source);
+            const std::optional<FoundSheet> located =
+                reduced ? LocateSheet(*reduced) : std::nullopt;
             found = located ? std::optional(located->outline) : std::nullopt;
             confidence = located ? std::optional(located->confidence) : std::nullopt;
         } else {
@@ -137,7 +142,8 @@ PictureResult Correct(const PictureTask& task, const PictureSettings& settings, 
         // flat one keeps the plain transform's result.
         const FlatPage flat =
             FlattenPage(corrector.Source(), *found, corrector.CurrentImage().size(),
-                        settings.size.kind == SizeMode::Kind::True, settings.dewarp);
+                        settings.size.kind == SizeMode::Kind::True, settings.dewarp,
+                        reduced ? &*reduced : nullptr);
         if (!flat.picture.empty())
             corrector.RestoreCurrent(flat.picture, true);
         result.flattened = flat.by;

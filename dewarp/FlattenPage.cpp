@@ -227,12 +227,12 @@ FlatPage Flatten(const cv::Mat& picture, PageEdges edges, Gutter gutter, cv::Siz
 // is the one page's, followed and flattened (or straightened) by its own
 // corners.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
-                     DewarpMode mode) {
+                     DewarpMode mode, const SheetPicture* reduced) {
     if (mode == DewarpMode::Off || picture.empty() || size.width < 2 || size.height < 2)
         return {};
     try {
         const BookPage book = FindGutter(picture, quad);
-        std::optional<PageEdges> edges = FollowEdges(picture, book.quad);
+        std::optional<PageEdges> edges = FollowEdges(picture, book.quad, reduced);
         if (!edges)
             return {};
         return Flatten(picture, std::move(*edges), book.gutter, size, trueSize, mode);

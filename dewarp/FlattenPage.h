@@ -48,9 +48,11 @@ struct FlatPage {
 // fitted surface flat), and when neither edges nor text can be followed: the
 // page is then left to the plain perspective transform, byte for byte. The
 // flattened page has the source's type; what lies beyond the source is black.
-// Takes any decoded picture and throws nothing for it.
+// Takes any decoded picture and throws nothing for it. `reduced` is the
+// picture's copy as the sheet finder reduced it, if the caller has it (see
+// FollowEdges); the page comes out the same with it or without.
 FlatPage FlattenPage(const cv::Mat& picture, const QuadF& quad, cv::Size size, bool trueSize,
-                     DewarpMode mode);
+                     DewarpMode mode, const SheetPicture* reduced = nullptr);
 
 // As above, with the page's edges given rather than followed from its
 // corners: the outline as a person shaped it, in source pixels of `picture`

@@ -199,14 +199,24 @@ double PageEdges::Bend() const {
     return bend;
 }
 
-std::optional<PageEdges> FollowEdges(const cv::Mat& picture, const QuadF& quad) {
+std::optional<PageEdges> FollowEdges(const cv::Mat& picture, const QuadF& quad,
+                                     const SheetPicture* reduced) {
     for (const PointF& corner : quad.corners)
         if (!std::isfinite(corner.x) || !std::isfinite(corner.y))
             return std::nullopt;
     if (picture.empty() || picture.channels() > 4)
         return std::nullopt;
 
-    const SheetPicture sheet(picture, FollowLongSide);
+    // The finder's copy is this one where it reduced the same pixels as far.
+    const bool shared = reduced && reduced->LongSide() == FollowLongSide &&
+                        reduced->Source().data == picture.data &&
+                        reduced->Source().size() == picture.size() &&
+                        reduced->Source().type() == picture.type() &&
+                        reduced->Source().step == picture.step;
+    std::optional<SheetPicture> own;
+    if (!shared)
+        own.emplace(picture, FollowLongSide);
+    const SheetPicture& sheet = shared ? *reduced : *own;
     cv::Mat grey;
     sheet.Reduced().convertTo(grey, CV_32F);
     cv::GaussianBlur(grey, grey, cv::Size(), 1.2);

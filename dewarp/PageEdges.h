@@ -9,6 +9,8 @@
 #include <opencv2/core/mat.hpp>
 #include <opencv2/core/types.hpp>
 
+class SheetPicture;
+
 // A sheet's four edges as curves, in source pixels. Side k runs from corner k
 // to corner k + 1 (Quad order, indices modulo 4): the top from top-left to
 // top-right, the right side down, the bottom from bottom-right to bottom-left,
@@ -38,4 +40,8 @@ struct PageEdges {
 // where the followed edges meet. Takes any decoded picture; empty for an empty
 // one, a quad with a side shorter than a few pixels, or corners that are not
 // finite. Throws nothing for a picture the image library can read.
-std::optional<PageEdges> FollowEdges(const cv::Mat& picture, const QuadF& quad);
+// `reduced` is the picture's copy as the sheet finder reduced it
+// (SheetSearchPicture), if the caller has it: where it is the copy that the
+// following would make, it is taken instead of reducing the picture again.
+std::optional<PageEdges> FollowEdges(const cv::Mat& picture, const QuadF& quad,
+                                     const SheetPicture* reduced = nullptr);

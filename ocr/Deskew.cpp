@@ -1,17 +1,14 @@
 #include "ocr/Deskew.h"
 
+#include "ocr/OcrEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
-#include <leptonica/allheaders.h>
 #include <opencv2/imgproc.hpp>
 
 namespace {
-
-struct PixDeleter {
-    void operator()(PIX* pix) const { pixDestroy(&pix); }
-};
 
 // Below this the search's answer is a guess: Leptonica scores how much more
 // the best angle lines up the ink than the worst.
@@ -26,21 +23,10 @@ constexpr double DegreesToRadians = 3.14159265358979323846 / 180;
 double SkewAngle(const cv::Mat& picture) {
     if (picture.empty())
         return 0;
-    const std::unique_ptr<PIX, PixDeleter> pix(pixCreate(picture.cols, picture.rows, 1));
-    if (!pix)
+    const std::optional<std::pair<float, float>> skew = TheOcrEngines().findSkew(picture);
+    if (!skew || skew->second < MinConfidence)
         return 0;
-    l_uint32* data = pixGetData(pix.get());
-    const int words = pixGetWpl(pix.get());
-    for (int y = 0; y < picture.rows; ++y) {
-        const unsigned char* row = picture.ptr<unsigned char>(y);
-        l_uint32* line = data + std::ptrdiff_t(y) * words;
-        for (int x = 0; x < picture.cols; ++x)
-            if (row[x] < 128)
-                SET_DATA_BIT(line, x);
-    }
-    l_float32 angle = 0, confidence = 0;
-    if (pixFindSkew(pix.get(), &angle, &confidence) != 0 || confidence < MinConfidence)
-        return 0;
+    const float angle = skew->first;
     // Leptonica gives the clockwise turn that levels the lines; lines that
     // rise to the right want just that.
     return angle;

@@ -2,6 +2,7 @@
 
 #include "ocr/LineLayout.h"
 #include "ocr/MarginJunk.h"
+#include "ocr/OcrEngine.h"
 #include "ocr/Recogniser.h"
 
 #include <algorithm>
@@ -13,7 +14,6 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
 
 namespace {
 
@@ -28,23 +28,14 @@ constexpr double ReadingBandInches = 1.2;
 
 OrientationFinder::OrientationFinder(const std::filesystem::path& tessdata) : m_tessdata(tessdata) {
     RequireOcrLanguages(OrientationModel, tessdata);
-    m_engine = std::make_unique<tesseract::TessBaseAPI>();
-    // The engine's progress notes would go to standard error, among ours.
-    std::vector<std::string> names{"debug_file"};
-    std::vector<std::string> values{"/dev/null"};
-    if (m_engine->Init(tessdata.c_str(), OrientationModel, tesseract::OEM_TESSERACT_ONLY, nullptr,
-                       0, &names, &values, false) != 0)
+    m_engine = TheOcrEngines().start(tessdata, OrientationModel, true);
+    if (!m_engine)
         throw OcrError("the OCR engine could not start with the orientation model from " +
                        tessdata.string());
-    m_engine->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+    m_engine->SetLayout(OcrEngine::Layout::OrientationOnly);
 }
 
-OrientationFinder::~OrientationFinder() {
-    if (m_engine)
-        m_engine->End();
-    if (m_reader)
-        m_reader->End();
-}
+OrientationFinder::~OrientationFinder() = default;
 
 TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     if (!(ppi > 0) || !std::isfinite(ppi))
@@ -60,15 +51,12 @@ TextOrientation OrientationFinder::Find(const cv::Mat& page, double ppi) {
     TextOrientation found;
     if (picture.empty() || cv::countNonZero(picture) == int(picture.total()))
         return found;
-    m_engine->SetImage(picture.data, picture.cols, picture.rows, 1, int(picture.step));
-    m_engine->SetSourceResolution(int(std::clamp(std::lround(ppi), 70L, 2400L)));
-    int degrees = 0;
-    float margin = 0, scriptConfidence = 0;
-    const char* script = nullptr;
-    // False where the page has too few characters to tell.
-    const bool told =
-        m_engine->DetectOrientationScript(&degrees, &margin, &script, &scriptConfidence);
+    m_engine->SetPicture(picture, int(std::clamp(std::lround(ppi), 70L, 2400L)));
+    // Empty where the page has too few characters to tell.
+    const std::optional<OcrEngine::Orientation> told = m_engine->FindOrientation();
     m_engine->Clear();
+    const int degrees = told ? told->degrees : 0;
+    const float margin = told ? told->margin : 0;
     if (told && std::isfinite(margin)) {
         found.confidence = margin;
         // The engine gives how far the page is turned clockwise from
@@ -114,12 +102,7 @@ std::optional<double> OrientationFinder::ReadingConfidence(const cv::Mat& page, 
     if (!m_readerTried) {
         m_readerTried = true;
         if (MissingOcrLanguages("eng", m_tessdata).empty()) {
-            auto reader = std::make_unique<tesseract::TessBaseAPI>();
-            std::vector<std::string> names{"debug_file"};
-            std::vector<std::string> values{"/dev/null"};
-            if (reader->Init(m_tessdata.c_str(), "eng", tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                             &names, &values, false) == 0)
-                m_reader = std::move(reader);
+            m_reader = TheOcrEngines().start(m_tessdata, "eng", false);
         }
     }
     if (!m_reader)
@@ -129,17 +112,16 @@ std::optional<double> OrientationFinder::ReadingConfidence(const cv::Mat& page, 
     const int height =
         std::clamp(page.rows * ReadingBand / 100, 1, static_cast<int>(ReadingBandInches * ppi));
     const cv::Mat band = page.rowRange((page.rows - height) / 2, (page.rows + height) / 2).clone();
-    m_reader->SetPageSegMode(tesseract::PSM_AUTO);
-    m_reader->SetImage(band.data, band.cols, band.rows, 1, int(band.step));
-    m_reader->SetSourceResolution(int(std::clamp(std::lround(ppi), 70L, 2400L)));
-    if (m_reader->Recognize(nullptr) != 0) {
+    m_reader->SetLayout(OcrEngine::Layout::Auto);
+    m_reader->SetPicture(band, int(std::clamp(std::lround(ppi), 70L, 2400L)));
+    if (!m_reader->Recognise()) {
         m_reader->Clear();
         return std::nullopt;
     }
-    const int confidence = m_reader->MeanTextConf();
-    const std::unique_ptr<char[]> text(m_reader->GetUTF8Text());
+    const int confidence = m_reader->MeanConfidence();
+    const std::string text = m_reader->Text();
     m_reader->Clear();
-    if (!text || std::string_view(text.get()).find_first_not_of(" \n") == std::string_view::npos)
+    if (text.find_first_not_of(" \n") == std::string::npos)
         return std::nullopt;
     return confidence;
 }

@@ -8,9 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-namespace tesseract {
-class TessBaseAPI;
-}
+class OcrEngine;
 
 // Which way the text of a page runs, as quarter turns: a page photographed
 // lying sideways on the desk, or upside down, is straightened with its text
@@ -81,9 +79,9 @@ class OrientationFinder {
 
   private:
     std::filesystem::path m_tessdata;
-    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
+    std::unique_ptr<OcrEngine> m_engine;
     // Started on the first page whose way the layout is asked for.
-    std::unique_ptr<tesseract::TessBaseAPI> m_reader;
+    std::unique_ptr<OcrEngine> m_reader;
     bool m_readerTried = false;
 };
 

@@ -3,6 +3,7 @@
 #include "ocr/Deskew.h"
 #include "ocr/EngineWords.h"
 #include "ocr/MarginJunk.h"
+#include "ocr/OcrEngine.h"
 
 #include "core/Utf8.h"
 
@@ -12,70 +13,9 @@
 #include <utility>
 #include <stdexcept>
 
-#include <omp.h>
 #include <opencv2/imgproc.hpp>
-#include <tesseract/baseapi.h>
-#include <tesseract/resultiterator.h>
 
 namespace {
-
-// The engine's OpenMP threads would compete with the pages that run in
-// parallel, several for each core. OMP_THREAD_LIMIT cannot do it from
-// inside the program, since the OpenMP runtime reads the environment when it
-// is loaded; allowing no active parallel region has the same effect. The
-// setting holds for the process in older OpenMP runtimes and for the calling
-// thread in newer ones, so every thread that recognises makes it.
-void SingleThreaded() {
-    if (omp_get_max_active_levels() != 0)
-        omp_set_max_active_levels(0);
-}
-
-std::string Text(tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
-    const std::unique_ptr<char[]> text(iterator.GetUTF8Text(level));
-    return text ? std::string(text.get()) : std::string();
-}
-
-cv::Rect Box(const tesseract::ResultIterator& iterator, tesseract::PageIteratorLevel level) {
-    int left = 0, top = 0, right = 0, bottom = 0;
-    if (!iterator.BoundingBox(level, &left, &top, &right, &bottom))
-        return {};
-    return {left, top, right - left, bottom - top};
-}
-
-// The engine's words in reading order, each with its glyphs and the ordinal
-// numbers of its block, paragraph and line.
-std::vector<EngineWord> EngineWords(tesseract::TessBaseAPI& engine) {
-    std::vector<EngineWord> words;
-    const std::unique_ptr<tesseract::ResultIterator> iterator(engine.GetIterator());
-    if (!iterator)
-        return words;
-    int block = -1, paragraph = -1, line = -1;
-    using tesseract::RIL_BLOCK, tesseract::RIL_PARA, tesseract::RIL_TEXTLINE, tesseract::RIL_WORD,
-        tesseract::RIL_SYMBOL;
-    do {
-        if (iterator->IsAtBeginningOf(RIL_BLOCK))
-            ++block;
-        if (iterator->IsAtBeginningOf(RIL_PARA))
-            ++paragraph;
-        if (iterator->IsAtBeginningOf(RIL_TEXTLINE))
-            ++line;
-        if (iterator->Empty(RIL_WORD))
-            continue;
-        EngineWord word;
-        word.box = Box(*iterator, RIL_WORD);
-        word.confidence = iterator->Confidence(RIL_WORD);
-        word.block = std::max(block, 0);
-        word.paragraph = std::max(paragraph, 0);
-        word.line = std::max(line, 0);
-        tesseract::ResultIterator glyph(*iterator);
-        do {
-            if (!glyph.Empty(RIL_SYMBOL))
-                word.glyphs.push_back({Text(glyph, RIL_SYMBOL), Box(glyph, RIL_SYMBOL)});
-        } while (!glyph.IsAtFinalElement(RIL_WORD, RIL_SYMBOL) && glyph.Next(RIL_SYMBOL));
-        words.push_back(std::move(word));
-    } while (iterator->Next(RIL_WORD));
-    return words;
-}
 
 // The engine's boxes of Chinese characters and punctuation reach beyond
 // their ink; each word is boxed by the ink within its box.
@@ -92,21 +32,21 @@ void BoxInk(std::vector<OcrWord>& words, const cv::Mat& picture) {
 }
 
 // An engine on the models of `languages`, set up as every page is read.
-std::unique_ptr<tesseract::TessBaseAPI> StartEngine(const std::string& languages,
-                                                    const std::filesystem::path& tessdata) {
-    auto engine = std::make_unique<tesseract::TessBaseAPI>();
-    // The engine's progress notes would go to standard error, among ours.
-    std::vector<std::string> names{"debug_file"};
-    std::vector<std::string> values{"/dev/null"};
-    if (engine->Init(tessdata.c_str(), languages.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0,
-                     &names, &values, false) != 0)
+std::unique_ptr<OcrEngine> StartEngine(const std::string& languages,
+                                       const std::filesystem::path& tessdata) {
+    std::unique_ptr<OcrEngine> engine = TheOcrEngines().start(tessdata, languages, false);
+    if (!engine)
         throw OcrError("the OCR engine could not start with the languages " + languages + " from " +
                        tessdata.string());
-    engine->SetPageSegMode(tesseract::PSM_AUTO);
+    engine->SetLayout(OcrEngine::Layout::Auto);
     // Inverted text is rare on a filtered page, and looking for it doubles
     // the time for every line that reads poorly.
     engine->SetVariable("tessedit_do_invert", "0");
     return engine;
+}
+
+void SingleThreaded() {
+    TheOcrEngines().singleThreaded();
 }
 
 // The models among `languages` for scripts written without spaces, joined
@@ -182,15 +122,9 @@ Recogniser::Recogniser(std::string languages, const std::filesystem::path& tessd
     m_engine = StartEngine(m_languages, tessdata);
 }
 
-Recogniser::~Recogniser() {
-    if (m_engine)
-        m_engine->End();
-    if (m_cjkEngine)
-        m_cjkEngine->End();
-}
+Recogniser::~Recogniser() = default;
 
-tesseract::TessBaseAPI& Recogniser::EngineFor(const cv::Mat& picture, int ppi,
-                                              std::string& languages) {
+OcrEngine& Recogniser::EngineFor(const cv::Mat& picture, int ppi, std::string& languages) {
     languages = m_languages;
     if (m_cjkLanguages.empty())
         return *m_engine;
@@ -198,8 +132,8 @@ tesseract::TessBaseAPI& Recogniser::EngineFor(const cv::Mat& picture, int ppi,
     // a line of Chinese now and then comes out as Latin letters.
     if (!m_cjkEngine)
         m_cjkEngine = StartEngine(m_cjkLanguages, m_tessdata);
-    tesseract::TessBaseAPI& probe = *m_cjkEngine;
-    probe.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    OcrEngine& probe = *m_cjkEngine;
+    probe.SetLayout(OcrEngine::Layout::SingleBlock);
     // Every strip with text must be mostly Chinese, so that a page of both
     // keeps all its models.
     bool cjk = false, other = false;
@@ -207,17 +141,15 @@ tesseract::TessBaseAPI& Recogniser::EngineFor(const cv::Mat& picture, int ppi,
         // Each strip a picture of its own: the engine's rectangles within a
         // page read it poorly.
         const cv::Mat part = picture(strip);
-        probe.SetImage(part.data, part.cols, part.rows, 1, int(part.step));
-        probe.SetSourceResolution(ppi);
-        const std::unique_ptr<char[]> read(probe.GetUTF8Text());
-        const std::string text = read ? read.get() : "";
+        probe.SetPicture(part, ppi);
+        const std::string text = probe.Text();
         const auto [cjkCount, otherCount] = Characters(text);
         if (MostlyCjk(text))
             cjk = true;
         else if (cjkCount + otherCount >= 5)
             other = true;
     }
-    probe.SetPageSegMode(tesseract::PSM_AUTO);
+    probe.SetLayout(OcrEngine::Layout::Auto);
     probe.Clear();
     if (!cjk || other)
         return *m_engine;
@@ -237,15 +169,14 @@ OcrPage Recogniser::Recognise(const cv::Mat& page, double ppi) {
     SingleThreaded();
     // The engine takes whole numbers, and below 70 it guesses its own.
     const int resolution = int(std::clamp(std::lround(ppi), 70L, 2400L));
-    tesseract::TessBaseAPI& engine = EngineFor(picture, resolution, result.languages);
-    engine.SetImage(picture.data, picture.cols, picture.rows, 1, int(picture.step));
-    engine.SetSourceResolution(resolution);
-    if (engine.Recognize(nullptr) != 0) {
+    OcrEngine& engine = EngineFor(picture, resolution, result.languages);
+    engine.SetPicture(picture, resolution);
+    if (!engine.Recognise()) {
         engine.Clear();
         throw OcrError("the OCR engine could not read the page");
     }
     result.words = WithoutDoubtfulWords(JoinEngineWords(
-        WithoutShadowWords(WithoutMarginJunk(EngineWords(engine), picture.size()))));
+        WithoutShadowWords(WithoutMarginJunk(engine.Words(), picture.size()))));
     engine.Clear();
     BoxInk(result.words, picture);
     for (OcrWord& word : result.words)

@@ -8,9 +8,7 @@
 
 #include <opencv2/core/mat.hpp>
 
-namespace tesseract {
-class TessBaseAPI;
-}
+class OcrEngine;
 
 // The engine failed to start or to read a page; the message is for the user.
 class OcrError : public std::runtime_error {
@@ -57,13 +55,13 @@ class Recogniser {
 
   private:
     // The engine that reads the page, its models' names in `languages`.
-    tesseract::TessBaseAPI& EngineFor(const cv::Mat& picture, int ppi, std::string& languages);
+    OcrEngine& EngineFor(const cv::Mat& picture, int ppi, std::string& languages);
 
     std::string m_languages;
     std::filesystem::path m_tessdata;
     std::string m_cjkLanguages; // empty: every page is read with all models
-    std::unique_ptr<tesseract::TessBaseAPI> m_engine;
-    std::unique_ptr<tesseract::TessBaseAPI> m_cjkEngine; // started with the first page
+    std::unique_ptr<OcrEngine> m_engine;
+    std::unique_ptr<OcrEngine> m_cjkEngine; // started with the first page
 };
 
 // Whether seven in ten or more of the letters in a text are Chinese or

@@ -13,9 +13,13 @@ bash scripts/install-deps.sh dpkg-dev file lintian
 out=$PWD/build/package
 tree=$out/tree
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+# Installed under /usr, as the package does, so that the OCR engine's module
+# goes to Debian's folder for the architecture's private libraries.
 cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZARQUENT_BUILD_TESTS=OFF \
+  -DCMAKE_INSTALL_PREFIX=/usr \
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 cmake --build "$tree" -j "${JOBS:-$(nproc)}"
 
 rm -f "$out"/*.deb

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The search runs on a copy whose longer side is about this long: enough for
-// a sheet's sides to be long straight lines, small enough to be quick.
-constexpr int ReducedLongSide = 1000;
 // A picture whose reduced copy is narrower than this holds no sheet that
 // could be told from its border.
 constexpr int SmallestSide = 32;
@@ -53,10 +50,18 @@ void AddColourLines(std::vector<SheetLine>& lines, const cv::Mat& redGreen,
 
 } // namespace
 
-std::optional<FoundSheet> LocateSheet(const cv::Mat& picture) {
+std::optional<SheetPicture> SheetSearchPicture(const cv::Mat& picture) {
     if (picture.empty() || picture.dims != 2 || picture.channels() > 4)
         return std::nullopt;
-    const SheetPicture sheet(picture, ReducedLongSide);
+    return std::optional<SheetPicture>(std::in_place, picture, SheetSearchLongSide);
+}
+
+std::optional<FoundSheet> LocateSheet(const cv::Mat& picture) {
+    const std::optional<SheetPicture> sheet = SheetSearchPicture(picture);
+    return sheet ? LocateSheet(*sheet) : std::nullopt;
+}
+
+std::optional<FoundSheet> LocateSheet(const SheetPicture& sheet) {
     const cv::Mat& reduced = sheet.Reduced();
     const int shorter = std::min(reduced.cols, reduced.rows);
     if (shorter < SmallestSide)

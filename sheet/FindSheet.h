@@ -2,6 +2,7 @@
 
 #include "core/Corrector.h"
 #include "core/Types.h"
+#include "sheet/SheetPicture.h"
 
 #include <optional>
 
@@ -27,6 +28,19 @@ struct FoundSheet {
 
 // FindSheet with its confidence; the same contract.
 std::optional<FoundSheet> LocateSheet(const cv::Mat& picture);
+
+// The search runs on a copy whose longer side is about this long: enough for
+// a sheet's sides to be long straight lines, small enough to be quick.
+inline constexpr int SheetSearchLongSide = 1000;
+
+// The picture reduced for the search, made once so that the work after the
+// search on the same photo (following its edges) can take it too; empty for
+// a picture that holds no sheet for the finder (empty, not two-dimensional,
+// more than four channels).
+std::optional<SheetPicture> SheetSearchPicture(const cv::Mat& picture);
+
+// LocateSheet on the picture reduced by SheetSearchPicture; the same result.
+std::optional<FoundSheet> LocateSheet(const SheetPicture& sheet);
 
 // An outline found with less confidence than this is worth a second look.
 inline constexpr double DoubtfulConfidence = 0.7;

@@ -69,7 +69,7 @@ void OpponentPlanes(const cv::Mat& colour, double unit, std::array<cv::Mat, 2>& 
 
 } // namespace
 
-SheetPicture::SheetPicture(const cv::Mat& source, int longSide) {
+SheetPicture::SheetPicture(const cv::Mat& source, int longSide) : m_longSide(longSide) {
     if (source.empty() || source.channels() > 4 || source.dims != 2)
         throw std::invalid_argument("the sheet finder takes a picture of one to four channels");
 

@@ -20,6 +20,8 @@ class SheetPicture {
     SheetPicture(const cv::Mat& source, int longSide);
 
     const cv::Mat& Source() const { return m_source; }
+    // The longest side it was asked to reduce to.
+    int LongSide() const { return m_longSide; }
     // The reduced grey copy, 8 bits.
     const cv::Mat& Reduced() const { return m_reduced; }
     // The planes beside grey that an edge may show in, for colour pictures:
@@ -56,4 +58,5 @@ class SheetPicture {
     // floating point.
     double m_unit = 1;
     int m_colourChannels = 1;
+    int m_longSide = 0;
 };

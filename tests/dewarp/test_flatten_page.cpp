@@ -237,3 +237,53 @@ TEST(FlattenGivenEdges, TheFollowedOnesMakeTheCornersPageAndOthersAnother) {
                 cv::norm(other.picture, byCorners.picture, cv::NORM_L1) > 0);
     EXPECT_TRUE(FlattenPage(bent.photo, *edges, size, true, DewarpMode::Off).picture.empty());
 }
+
+namespace {
+
+void ExpectSameEdges(const std::optional<PageEdges>& a, const std::optional<PageEdges>& b) {
+    ASSERT_EQ(a.has_value(), b.has_value());
+    if (!a)
+        return;
+    EXPECT_EQ(a->followed, b->followed);
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(a->corners.corners[k].x, b->corners.corners[k].x);
+        EXPECT_EQ(a->corners.corners[k].y, b->corners.corners[k].y);
+        EXPECT_EQ(a->sides[k], b->sides[k]) << "side " << k;
+    }
+}
+
+// The finder's reduced copy of a photo stands in for the one that following
+// the edges makes, with the same result; a copy reduced otherwise, or of
+// other pixels, is not taken for it.
+TEST(FollowEdgesOnTheFindersCopy, GivesWhatItsOwnCopyGives) {
+    for (const BendKind kind : {BendKind::Curl, BendKind::Flat}) {
+        SCOPED_TRACE(BendName(kind));
+        // Larger than the reduced copies, so that they are reductions.
+        const BentPage bent = RenderBentPage(kind, 2, 2 * PageWidth, PhotoSize * 2);
+        const QuadF quad = TrueCorners(bent);
+        const std::optional<PageEdges> own = FollowEdges(bent.photo, quad);
+        ASSERT_TRUE(own);
+
+        const std::optional<SheetPicture> finders = SheetSearchPicture(bent.photo);
+        ASSERT_TRUE(finders);
+        ASSERT_LT(finders->Reduced().cols, bent.photo.cols);
+        ExpectSameEdges(FollowEdges(bent.photo, quad, &*finders), own);
+
+        const SheetPicture smaller(bent.photo, SheetSearchLongSide / 2);
+        ExpectSameEdges(FollowEdges(bent.photo, quad, &smaller), own);
+        cv::Mat flipped;
+        cv::flip(bent.photo, flipped, 1);
+        const SheetPicture other(flipped, SheetSearchLongSide);
+        ExpectSameEdges(FollowEdges(bent.photo, quad, &other), own);
+
+        const cv::Size size = *TargetSize(quad, {SizeMode::Kind::True}, bent.photo.size());
+        const FlatPage alone = FlattenPage(bent.photo, quad, size, true, DewarpMode::On);
+        const FlatPage shared =
+            FlattenPage(bent.photo, quad, size, true, DewarpMode::On, &*finders);
+        EXPECT_EQ(shared.by, alone.by);
+        ASSERT_EQ(shared.picture.size(), alone.picture.size());
+        EXPECT_EQ(cv::norm(shared.picture, alone.picture, cv::NORM_INF), 0);
+    }
+}
+
+} // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +158,17 @@ TEST_F(InstalledFiles, GoWhereDebianLooksForThem) {
              "share/doc/zarquent/changelog.gz",
          })
         EXPECT_TRUE(fs::is_regular_file(At(path))) << path;
+}
+
+TEST_F(InstalledFiles, TheInstalledProgramOpensItsOcrEngine) {
+    EXPECT_TRUE(fs::is_regular_file(At(ZARQUENT_MODULE_SUBDIR "/zarquent-ocr.so")));
+    // Reading a page starts the engine, which the program opens as a module.
+    const TempDir dir;
+    const std::string blank = dir.File("blank.png");
+    ASSERT_TRUE(cv::imwrite(blank, cv::Mat(120, 200, CV_8UC1, cv::Scalar(255))));
+    const ToolRun run =
+        RunTool({At("bin/zarquent-cli").string(), "text", "--ocr=eng", "--rotate", "off", blank});
+    EXPECT_EQ(run.status, 0) << run.output;
 }
 
 TEST_F(InstalledFiles, ManualPagesRenderWithoutWarnings) {
