@@ -356,7 +356,7 @@ void TForm1::DressPage(const DocumentPage& page) {
             picks[k] = {Round(page.corners->corners[k].x), Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
         if (page.edges)
-            KeepShaped(*page.edges);
+            m_edges.KeepShaped(PicksNow(), *page.edges);
     }
     // The page's own choices; the settings stay those of the picture.
     CheckQuietly(CheckBox1, page.size.kind == SizeMode::Kind::True);
