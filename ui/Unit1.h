@@ -7,6 +7,7 @@
 #include "ui/BackgroundWork.h"
 #include "ui/DeferredView.h"
 #include "ui/Dialogs.h"
+#include "ui/FilteredResultCache.h"
 #include "ui/EdgeSnap.h"
 #include "ui/PageEditor.h"
 #include "ui/PageListModel.h"
@@ -518,11 +519,7 @@ class TForm1 : public QWidget, public ImageView {
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;
     // The filtered result, and what it was made of.
-    FilteredPage m_filtered;
-    // The result itself, held (shared): while it is held its pixels cannot
-    // be freed and handed to another picture at the same address.
-    cv::Mat m_filteredFrom;
-    PageFilterOptions m_filteredWith;
+    FilteredResultCache m_filtered;
     // The long side of a page's thumbnail in the strip, in logical pixels.
     static constexpr int ThumbnailSide = 96;
     // The document's page edits and the page at work.

@@ -194,22 +194,18 @@ const cv::Mat& TForm1::FilteredResult() {
     const cv::Mat& result = m_corrector->CurrentImage();
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
-        m_filtered = {};
-        m_filteredFrom.release();
+        m_filtered.Forget();
         return result;
     }
-    if (m_filteredFrom.data != result.data || m_filteredFrom.size != result.size ||
-        m_filteredFrom.type() != result.type() || m_filteredWith.filter != chosen.filter) {
+    if (!m_filtered.Holds(result, chosen)) {
         FilteredPage page;
         {
             const BusyScope busy(*this, Hints::Filtering);
             OffThread([&] { page = FilterPage(result, chosen); });
         }
-        m_filtered = std::move(page);
-        m_filteredFrom = result;
-        m_filteredWith = chosen;
+        m_filtered.Keep(result, chosen, std::move(page));
     }
-    return m_filtered.picture;
+    return m_filtered.Page().picture;
 }
 
 Outcome TForm1::SaveResultAs(const std::string& path) {
@@ -219,7 +215,7 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const PageFilterOptions chosen = ChosenFilter();
     // The page is saved as it shows, filtered once for both.
     FilteredResult();
-    FilteredPage filtered = m_filtered;
+    FilteredPage filtered = m_filtered.Page();
     if (chosen.filter == PageFilter::None)
         filtered = {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
     const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
