@@ -7,9 +7,11 @@
 #include "ui/BackgroundWork.h"
 #include "ui/DeferredView.h"
 #include "ui/Dialogs.h"
+#include "ui/FilteredResultCache.h"
 #include "ui/EdgeSnap.h"
 #include "ui/PageEditor.h"
 #include "ui/PageListModel.h"
+#include "ui/PickedEdges.h"
 #include "ui/TClickLabel.h"
 #include "ui/TPageStrip.h"
 #include "ui/TPaintBox.h"
@@ -297,14 +299,6 @@ class TForm1 : public QWidget, public ImageView {
     // instead of following the edges from the corners. Empty when no drag
     // shaped them.
     std::optional<PageEdges> ShapedEdges() const;
-    // Edges of the sheet, and the picks (in corner order) of the picture
-    // they belong to.
-    struct EdgesOfPicks {
-        std::string source;
-        int turns = 0;
-        std::array<TPoint, 4> corners{};
-        std::optional<PageEdges> edges;
-    };
 
   signals:
     // The export has put `done` of its `total` pages into the PDF; heard on
@@ -446,18 +440,13 @@ class TForm1 : public QWidget, public ImageView {
     QuadF KeptFractions(const QuadF& picks) const;
     // The picture and the picks as they stand; empty with fewer than four.
     // Reads the Corrector: not while a command runs.
-    std::optional<EdgesOfPicks> PicksNow() const;
-    // The edges that the outline shows as curves: shaped by a side's drag,
-    // or followed from the picks of a bent sheet. Empty where the outline is
-    // straight: "展平" off, the corner mode, fewer than four picks, a sheet
-    // found flat. Reads the Corrector: not while a command runs.
-    std::optional<PageEdges> EdgesForPicks();
+    std::optional<PickedEdges::Picks> PicksNow() const;
+    // The outline is drawn with curves where the sheet is bent: as the
+    // corrections flatten, "展平" on and not in the corner mode.
+    bool CurvesOutline() const;
     // The edges as a drag carries them, its corners moved: what the outline
     // shows while the drag lasts.
     std::optional<PageEdges> DraggedEdges() const;
-    // Remembers edges shaped for the picks as they stand, so that undo, redo
-    // and showing a page again find them.
-    void KeepShaped(PageEdges edges);
 
     std::unique_ptr<Dialogs> m_dialogs;
     std::filesystem::path m_workFolder;
@@ -509,11 +498,8 @@ class TForm1 : public QWidget, public ImageView {
         QRect reach;
     };
     std::optional<Drag> m_drag;
-    // The edges last followed, and those that drags shaped (the latest last).
-    std::optional<EdgesOfPicks> m_followed;
-    std::vector<EdgesOfPicks> m_shaped;
-    // The edges the outline shows as it stands; empty for straight sides.
-    std::optional<PageEdges> m_outlineEdges;
+    // The curved outline's edges: followed, shaped by drags, shown.
+    PickedEdges m_edges;
     // The corner that a press on its ring or its number selected.
     std::optional<std::size_t> m_selectedCorner;
     // The area pixel under the pointer while it is over the visible canvas.
@@ -533,11 +519,7 @@ class TForm1 : public QWidget, public ImageView {
     // called, as events may come while the window is being taken down.
     const QObject* m_stripArea = nullptr;
     // The filtered result, and what it was made of.
-    FilteredPage m_filtered;
-    // The result itself, held (shared): while it is held its pixels cannot
-    // be freed and handed to another picture at the same address.
-    cv::Mat m_filteredFrom;
-    PageFilterOptions m_filteredWith;
+    FilteredResultCache m_filtered;
     // The long side of a page's thumbnail in the strip, in logical pixels.
     static constexpr int ThumbnailSide = 96;
     // The document's page edits and the page at work.

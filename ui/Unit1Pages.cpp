@@ -194,22 +194,18 @@ const cv::Mat& TForm1::FilteredResult() {
     const cv::Mat& result = m_corrector->CurrentImage();
     const PageFilterOptions chosen = ChosenFilter();
     if (chosen.filter == PageFilter::None) {
-        m_filtered = {};
-        m_filteredFrom.release();
+        m_filtered.Forget();
         return result;
     }
-    if (m_filteredFrom.data != result.data || m_filteredFrom.size != result.size ||
-        m_filteredFrom.type() != result.type() || m_filteredWith.filter != chosen.filter) {
+    if (!m_filtered.Holds(result, chosen)) {
         FilteredPage page;
         {
             const BusyScope busy(*this, Hints::Filtering);
             OffThread([&] { page = FilterPage(result, chosen); });
         }
-        m_filtered = std::move(page);
-        m_filteredFrom = result;
-        m_filteredWith = chosen;
+        m_filtered.Keep(result, chosen, std::move(page));
     }
-    return m_filtered.picture;
+    return m_filtered.Page().picture;
 }
 
 Outcome TForm1::SaveResultAs(const std::string& path) {
@@ -219,7 +215,7 @@ Outcome TForm1::SaveResultAs(const std::string& path) {
     const PageFilterOptions chosen = ChosenFilter();
     // The page is saved as it shows, filtered once for both.
     FilteredResult();
-    FilteredPage filtered = m_filtered;
+    FilteredPage filtered = m_filtered.Page();
     if (chosen.filter == PageFilter::None)
         filtered = {straightened, PageFilter::None, false, std::nullopt, std::nullopt};
     const std::optional<std::string> ocr = IsPdfName(path) ? ChosenOcr() : std::nullopt;
@@ -356,7 +352,7 @@ void TForm1::DressPage(const DocumentPage& page) {
             picks[k] = {Round(page.corners->corners[k].x), Round(page.corners->corners[k].y)};
         m_corrector->RestorePicks(picks, 3);
         if (page.edges)
-            KeepShaped(*page.edges);
+            m_edges.KeepShaped(PicksNow(), *page.edges);
     }
     // The page's own choices; the settings stay those of the picture.
     CheckQuietly(CheckBox1, page.size.kind == SizeMode::Kind::True);

@@ -36,34 +36,8 @@ std::int32_t Nudge(std::int32_t value, int by) {
         moved, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-// The slots of the four corners in corner order (top-left, top-right,
-// bottom-right, bottom-left), as the manual correction will take them.
-std::array<std::size_t, 4> SlotsInCornerOrder(const std::array<TPoint, 4>& points) {
-    std::array<TPoint, 4> ordered = points;
-    OrderCorners(ordered);
-    std::array<std::size_t, 4> order{};
-    std::array<bool, 4> used{};
-    for (std::size_t k = 0; k < 4; ++k) {
-        for (std::size_t slot = 0; slot < 4; ++slot) {
-            if (!used[slot] && points[slot] == ordered[k]) {
-                used[slot] = true;
-                order[k] = slot;
-                break;
-            }
-        }
-    }
-    return order;
-}
-
 PointF ToPointF(TPoint p) {
     return {double(p.x), double(p.y)};
-}
-
-// Drags shaped the edges of this many outlines at most, the latest kept.
-constexpr std::size_t ShapedKept = 64;
-
-bool SamePicks(const TForm1::EdgesOfPicks& a, const TForm1::EdgesOfPicks& b) {
-    return a.source == b.source && a.turns == b.turns && a.corners == b.corners;
 }
 
 // The pixels of the picture from centre - reach to centre + reach each way,
@@ -185,7 +159,7 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
     const Drag drag = *m_drag;
     // A side's drag carries the curve of a bent sheet's edge with it.
     const std::optional<PageEdges> carried =
-        drag.slot >= 4 && m_outlineEdges ? DraggedEdges() : std::nullopt;
+        drag.slot >= 4 && m_edges.Outline() ? DraggedEdges() : std::nullopt;
     const std::array<std::size_t, 4> order = SlotsInCornerOrder(m_corrector->PickedPoints());
     m_drag.reset();
     if (drag.at == drag.from && !drag.snapped)
@@ -204,7 +178,7 @@ void TForm1::PaintBox1MouseUp(Qt::MouseButton Button, std::int32_t X, std::int32
         m_corrector->RestorePicks(points, m_corrector->PickIndex());
         // Kept within the step, so that what it shows has them.
         if (carried && SlotsInCornerOrder(points) == order)
-            KeepShaped(*carried);
+            m_edges.KeepShaped(PicksNow(), *carried);
     });
 }
 
@@ -227,10 +201,10 @@ QuadF TForm1::KeptFractions(const QuadF& picks) const {
     return picks;
 }
 
-std::optional<TForm1::EdgesOfPicks> TForm1::PicksNow() const {
+std::optional<PickedEdges::Picks> TForm1::PicksNow() const {
     if (!ShowsPicks() || m_corrector->PickIndex() < 3)
         return std::nullopt;
-    EdgesOfPicks now;
+    PickedEdges::Picks now;
     now.source = m_corrector->SourcePath();
     now.turns = m_corrector->SourceTurns();
     now.corners = m_corrector->PickedPoints();
@@ -239,76 +213,15 @@ std::optional<TForm1::EdgesOfPicks> TForm1::PicksNow() const {
 }
 
 std::optional<PageEdges> TForm1::ShapedEdges() const {
-    const std::optional<EdgesOfPicks> now = PicksNow();
-    if (!now)
-        return std::nullopt;
-    for (auto shaped = m_shaped.rbegin(); shaped != m_shaped.rend(); ++shaped) {
-        if (SamePicks(*shaped, *now))
-            return shaped->edges;
-    }
-    return std::nullopt;
+    return m_edges.Shaped(PicksNow());
 }
 
-void TForm1::KeepShaped(PageEdges edges) {
-    std::optional<EdgesOfPicks> now = PicksNow();
-    if (!now)
-        return;
-    now->edges = std::move(edges);
-    std::erase_if(m_shaped, [&](const EdgesOfPicks& kept) { return SamePicks(kept, *now); });
-    if (m_shaped.size() >= ShapedKept)
-        m_shaped.erase(m_shaped.begin());
-    m_shaped.push_back(std::move(*now));
-}
-
-std::optional<PageEdges> TForm1::EdgesForPicks() {
-    // As the corrections flatten: "展平" on, and not in the corner mode.
-    if (!CheckBox4.isChecked() || ChosenSizeMode().kind == SizeMode::Kind::Corner)
-        return std::nullopt;
-    std::optional<EdgesOfPicks> now = PicksNow();
-    if (!now || m_source.empty())
-        return std::nullopt;
-    std::optional<PageEdges> edges = ShapedEdges();
-    if (!edges) {
-        if (!m_followed || !SamePicks(*m_followed, *now)) {
-            QuadF quad;
-            for (std::size_t k = 0; k < 4; ++k)
-                quad.corners[k] = ToPointF(now->corners[k]);
-            try {
-                now->edges = FollowEdges(m_source, quad);
-            } catch (const cv::Exception&) {
-                now->edges.reset(); // straight sides, as the flattening then takes them
-            }
-            m_followed = std::move(now);
-        }
-        edges = m_followed->edges;
-    }
-    // A sheet found flat keeps its straight outline, as it keeps its plain
-    // correction.
-    if (!edges || std::none_of(edges->followed.begin(), edges->followed.end(),
-                               [](bool followed) { return followed; }) ||
-        edges->Bend() < FlatBend)
-        return std::nullopt;
-    return edges;
+bool TForm1::CurvesOutline() const {
+    return CheckBox4.isChecked() && ChosenSizeMode().kind != SizeMode::Kind::Corner;
 }
 
 std::optional<PageEdges> TForm1::DraggedEdges() const {
-    if (!m_outlineEdges || !m_drag || m_drag->moved.empty())
-        return m_outlineEdges;
-    const std::array<std::size_t, 4> order = SlotsInCornerOrder(m_picks);
-    const auto by = [&](std::size_t slot) {
-        for (const auto& [moved, p] : m_drag->moved) {
-            if (moved == slot)
-                return cv::Point2d(p.x - m_picks[slot].x, p.y - m_picks[slot].y);
-        }
-        return cv::Point2d();
-    };
-    if (m_drag->slot < 4) {
-        const std::size_t k =
-            std::size_t(std::find(order.begin(), order.end(), m_drag->slot) - order.begin());
-        return MoveCorner(*m_outlineEdges, k, by(m_drag->slot));
-    }
-    const std::size_t k = m_drag->slot - 4;
-    return MoveSide(*m_outlineEdges, k, by(order[k]));
+    return m_drag ? m_edges.Dragged(m_picks, m_drag->slot, m_drag->moved) : m_edges.Outline();
 }
 
 std::optional<std::size_t> TForm1::SelectedCorner() const {
@@ -576,7 +489,7 @@ void TForm1::ShowPickState() {
         // While a command runs elsewhere the Corrector is its own.
         m_picks = m_corrector->PickedPoints();
         m_pickIndex = m_corrector->PickIndex();
-        m_outlineEdges = EdgesForPicks();
+        m_edges.Refresh(PicksNow(), CurvesOutline(), m_source);
     }
     QLocale locale = QLocale::system();
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
@@ -613,7 +526,7 @@ void TForm1::ShowPickState() {
     for (QPointF& handle : handles)
         handle -= offset;
     std::vector<std::vector<QPointF>> curves;
-    if (outline.size() == 4 && m_outlineEdges) {
+    if (outline.size() == 4 && m_edges.Outline()) {
         const std::optional<PageEdges> edges = DraggedEdges();
         for (const std::vector<cv::Point2d>& side : edges->sides) {
             std::vector<QPointF> curve;
