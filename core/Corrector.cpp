@@ -20,11 +20,6 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-namespace {
-
-// Warps `source` so that the quad's four corners go to the corners of the
-// rectangle from the origin to `corner`, into a picture of `size`: bilinear,
-// black outside.
 cv::Mat Straighten(const cv::Mat& source, const QuadF& quad, cv::Size corner, cv::Size size) {
     std::array<cv::Point2f, 4> from;
     for (std::size_t k = 0; k < 4; ++k)
@@ -42,8 +37,6 @@ cv::Mat Straighten(const cv::Mat& source, const QuadF& quad, cv::Size corner, cv
                         cv::BORDER_CONSTANT, cv::Scalar::all(0));
     return straightened;
 }
-
-} // namespace
 
 Corrector::Corrector(ImageView& view, std::filesystem::path workFolder, Options options)
     : m_view(view), m_workFolder(std::move(workFolder)), m_options(options) {

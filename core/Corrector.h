@@ -42,6 +42,11 @@ struct CorrectorOptions {
 // The warp takes pictures and results up to this many pixels a side.
 inline constexpr int MaxWarpSide = 32766;
 
+// Warps `source` so that the quad's four corners go to the corners of the
+// rectangle from the origin to `corner`, into a picture of `size`: bilinear,
+// black outside. The plain straightening that every correction makes.
+cv::Mat Straighten(const cv::Mat& source, const QuadF& quad, cv::Size corner, cv::Size size);
+
 class Corrector {
   public:
     using Options = CorrectorOptions;
@@ -72,7 +77,7 @@ class Corrector {
         ino_t inode = 0;
         off_t size = 0;
         std::timespec modified{};
-        int turns = 0; // quarter turns clockwise applied after the upright turn
+        int turns = 0;         // quarter turns clockwise applied after the upright turn
         std::size_t frame = 0; // of a file of several (a multi-page TIFF), from 0
         cv::Mat picture;
     };

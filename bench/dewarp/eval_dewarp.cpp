@@ -19,6 +19,7 @@
 #include "BentPages.h"
 #include "PageDistortion.h"
 
+#include "core/Corrector.h"
 #include "core/SizeMode.h"
 #include "dewarp/FlattenPage.h"
 #include "ocr/Recogniser.h"
@@ -49,17 +50,7 @@ double Ms(Clock::time_point since) {
 }
 
 cv::Mat Plain(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
-    std::array<cv::Point2f, 4> from;
-    for (std::size_t k = 0; k < 4; ++k)
-        from[k] = {float(quad.corners[k].x), float(quad.corners[k].y)};
-    const std::array<cv::Point2f, 4> to{cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
-                                        cv::Point2f(float(size.width), float(size.height)),
-                                        cv::Point2f(0, float(size.height))};
-    cv::Mat transform, out;
-    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
-    return out;
+    return Straighten(photo, quad, size, size);
 }
 
 // The text with each run of white space made one space, trimmed.
@@ -174,9 +165,10 @@ int main(int argc, char** argv) {
         else if (arg == "--cer")
             cer = true;
         else {
-            std::fprintf(stderr,
-                         "usage: eval_dewarp [--seeds N] [--first S] [--kind NAME] [--save DIR] [--time] "
-                         "[--cer]\n");
+            std::fprintf(
+                stderr,
+                "usage: eval_dewarp [--seeds N] [--first S] [--kind NAME] [--save DIR] [--time] "
+                "[--cer]\n");
             return 2;
         }
     }
@@ -187,9 +179,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<Recogniser> reader;
     if (cer)
         reader = std::make_unique<Recogniser>("eng");
-    std::printf("%-14s %6s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s | %7s %7s\n", "page",
-                "IoU", "plainLD", "plainSS", "LD", "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD",
-                "cSSIM", "plCER%", "CER%");
+    std::printf("%-14s %6s %8s %8s | %8s %8s %-6s %6s %7s | %8s %8s %8s | %7s %7s\n", "page", "IoU",
+                "plainLD", "plainSS", "LD", "SSIM", "by", "bend%", "ms", "cPlainLD", "cLD", "cSSIM",
+                "plCER%", "CER%");
     std::map<std::string, Totals> kinds;
     Totals bentAll;
     for (BendKind kind : BendKinds()) {
@@ -228,7 +220,8 @@ int main(int argc, char** argv) {
             double plainCer = 0, flatCer = 0;
             if (reader) {
                 const std::string plainText = Read(*reader, plain);
-                const std::string flatText = flat.picture.empty() ? plainText : Read(*reader, result);
+                const std::string flatText =
+                    flat.picture.empty() ? plainText : Read(*reader, result);
                 plainCer = CharacterErrorRate(bent.text, plainText);
                 flatCer = CharacterErrorRate(bent.text, flatText);
                 if (!save.empty()) {

@@ -1,6 +1,7 @@
 #include "BentPages.h"
 #include "PageDistortion.h"
 
+#include "core/Corrector.h"
 #include "core/SizeMode.h"
 #include "dewarp/BookPage.h"
 #include "dewarp/FlattenPage.h"
@@ -25,15 +26,7 @@ QuadF TrueCorners(const BentPage& bent) {
 }
 
 cv::Mat PlainOf(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
-    std::array<cv::Point2f, 4> from;
-    for (std::size_t k = 0; k < 4; ++k)
-        from[k] = {float(quad.corners[k].x), float(quad.corners[k].y)};
-    const std::array<cv::Point2f, 4> to{cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
-                                        cv::Point2f(float(size.width), float(size.height)),
-                                        cv::Point2f(0, float(size.height))};
-    cv::Mat out;
-    cv::warpPerspective(photo, out, cv::getPerspectiveTransform(from.data(), to.data()), size);
-    return out;
+    return Straighten(photo, quad, size, size);
 }
 
 // The finder takes in a book's facing page; cut at the gutter, the outline is
@@ -66,8 +59,8 @@ TEST(FindGutter, CutsABookPageFromItsFacingPage) {
 // Pages without a gutter keep their outline: bent ones with their shading and
 // creases, a flat one, and one turned over (its text block's other side).
 TEST(FindGutter, LeavesOtherPagesWhole) {
-    for (const BendKind kind : {BendKind::Flat, BendKind::Curl, BendKind::Wave, BendKind::Fold,
-                                BendKind::Lengthwise}) {
+    for (const BendKind kind :
+         {BendKind::Flat, BendKind::Curl, BendKind::Wave, BendKind::Fold, BendKind::Lengthwise}) {
         SCOPED_TRACE(BendName(kind));
         const BentPage bent = RenderBentPage(kind, 2, PageWidth, PhotoSize);
         const std::optional<QuadF> quad = FindSheet(bent.photo);

@@ -1,6 +1,7 @@
 #include "BentPages.h"
 #include "PageDistortion.h"
 
+#include "core/Corrector.h"
 #include "core/SizeMode.h"
 #include "dewarp/CoonsMap.h"
 #include "dewarp/FlattenPage.h"
@@ -19,17 +20,7 @@ constexpr int PageWidth = 360;
 const cv::Size PhotoSize{720, 540};
 
 cv::Mat PlainStraightened(const cv::Mat& photo, const QuadF& quad, cv::Size size) {
-    std::array<cv::Point2f, 4> from;
-    for (std::size_t k = 0; k < 4; ++k)
-        from[k] = {float(quad.corners[k].x), float(quad.corners[k].y)};
-    const std::array<cv::Point2f, 4> to{cv::Point2f(0, 0), cv::Point2f(float(size.width), 0),
-                                        cv::Point2f(float(size.width), float(size.height)),
-                                        cv::Point2f(0, float(size.height))};
-    cv::Mat transform, out;
-    cv::getPerspectiveTransform(from.data(), to.data()).convertTo(transform, CV_32F);
-    cv::warpPerspective(photo, out, transform, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                        cv::Scalar::all(0));
-    return out;
+    return Straighten(photo, quad, size, size);
 }
 
 struct BentCase {
