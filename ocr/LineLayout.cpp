@@ -33,16 +33,24 @@ cv::Mat InkDensity(const cv::Mat& page, double ppi) {
     return ink(cv::Rect(dx, dy, ink.cols - 2 * dx, ink.rows - 2 * dy)).clone();
 }
 
+// The ink of each row of the `s`th of the vertical strips of `ink`, a column
+// of 32-bit floats; empty where the strip is too narrow to tell.
+cv::Mat StripProfile(const cv::Mat& ink, int s) {
+    const int left = ink.cols * s / Strips, right = ink.cols * (s + 1) / Strips;
+    cv::Mat profile;
+    if (right - left >= 2)
+        cv::reduce(ink.colRange(left, right), profile, 1, cv::REDUCE_SUM, CV_32F);
+    return profile;
+}
+
 // The spread of the row profiles of vertical strips of `ink`, weighted by
 // the ink in each strip.
 double RowSpread(const cv::Mat& ink) {
     double spread = 0, weight = 0;
     for (int s = 0; s < Strips; ++s) {
-        const int left = ink.cols * s / Strips, right = ink.cols * (s + 1) / Strips;
-        if (right - left < 2)
+        const cv::Mat profile = StripProfile(ink, s);
+        if (profile.empty())
             continue;
-        cv::Mat profile;
-        cv::reduce(ink.colRange(left, right), profile, 1, cv::REDUCE_SUM, CV_32F);
         cv::Scalar mean, deviation;
         cv::meanStdDev(profile, mean, deviation);
         if (mean[0] <= 0)
@@ -68,11 +76,9 @@ std::optional<double> AscenderBalance(const cv::Mat& page, double ppi) {
     double above = 0, below = 0;
     int lines = 0;
     for (int s = 0; s < Strips; ++s) {
-        const int left = ink.cols * s / Strips, right = ink.cols * (s + 1) / Strips;
-        if (right - left < 2)
+        const cv::Mat profile = StripProfile(ink, s);
+        if (profile.empty())
             continue;
-        cv::Mat profile;
-        cv::reduce(ink.colRange(left, right), profile, 1, cv::REDUCE_SUM, CV_32F);
         const float* p = profile.ptr<float>();
         const int n = profile.rows;
         double peak = 0;

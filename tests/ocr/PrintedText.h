@@ -51,3 +51,8 @@ double CharacterErrorRate(const std::string& reference, const std::string& recog
 
 // Intersection over union of two boxes; 0 when both are empty.
 double BoxIoU(const cv::Rect& a, const cv::Rect& b);
+
+// A photo of a letter on a dark desk: fifteen lines of print (12 points at
+// 300 pixels per inch) on a light sheet, enough for the orientation search to
+// be sure which way they run.
+cv::Mat LetterPhoto();

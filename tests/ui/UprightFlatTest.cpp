@@ -23,20 +23,6 @@
 
 namespace {
 
-// A letter of printed lines on a light sheet, on a dark desk.
-cv::Mat LetterPhoto() {
-    cv::Mat photo(2200, 1700, CV_8UC3, cv::Scalar(60, 65, 70));
-    const std::vector<cv::Point> corners{{100, 80}, {1600, 104}, {1584, 2120}, {120, 2100}};
-    cv::fillConvexPoly(photo, corners, cv::Scalar(225, 230, 232), cv::LINE_AA);
-    const char* lines[] = {"Dear customer, thank you for your order.",
-                           "Payment is due within thirty days.", "Invoice number 2048 of May",
-                           "Quality goods delivered by road.", "Please keep this letter safe."};
-    TextPrinter printer;
-    for (int k = 0; k < 15; ++k)
-        printer.Print(photo, lines[k % 5], {200, 200 + 120 * k}, 50);
-    return photo;
-}
-
 // A page curling up at one side, photographed on a desk, as the flattening's
 // own tests render it.
 cv::Mat BentSheet() {
